@@ -1,0 +1,35 @@
+#pragma once
+// System settings from Option.ini: the administrator password, the listening ports and the door
+// lock options. Numbers and flags are set by Load and never changed while the service runs;
+// the password text is replaced and read under a lock, since the main thread changes it while
+// connection threads may read.
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+class TSysOption {
+ public:
+  explicit TSysOption(std::string fileName);
+
+  // Reads the nine keys; a missing file or key gives the defaults.
+  void Load();
+  // Writes the nine keys at once; throws EIniFileError("Unable to write to <FileName>").
+  void Save() const;
+
+  std::string Password() const;
+  void SetPassword(std::string storedForm);
+
+  int32_t DoorlockPortNo = 8886;
+  bool UseNativeDoorlockDb = false;
+  bool SaveDoorlockRecord = false;
+  int32_t PolicePortNo = 8885;
+  int32_t MemberPortNo = 8883;
+  int32_t ScanPortNo = 8881;
+  const std::string FileName;
+  int32_t DelayMinutes = 0;
+  int32_t DelayMinutes2 = 0;
+
+ private:
+  mutable std::mutex lock_;
+  std::string password_;
+};

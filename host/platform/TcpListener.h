@@ -1,0 +1,42 @@
+#pragma once
+// A TCP listener on all IPv4 addresses that serves every accepted connection on a thread of
+// its own and keeps track of its live connections, so that stopping can close them all and
+// wait for their threads.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "platform/Connection.h"
+
+class TTcpListener {
+ public:
+  using TExecute = std::function<void(TConnection&)>;
+
+  // execute runs on the connection's own thread; the listener closes the connection after it.
+  explicit TTcpListener(TExecute execute);
+  // Stops listening and waits, without limit, for every connection thread to end.
+  ~TTcpListener();
+
+  TTcpListener(const TTcpListener&) = delete;
+  TTcpListener& operator=(const TTcpListener&) = delete;
+
+  // Binds 0.0.0.0:port (0 picks a free port) with the given backlog and starts accepting.
+  // Throws std::runtime_error with a readable text when the port cannot be bound.
+  void Start(uint16_t port, int backlog = 15);
+  bool Active() const;
+  // The bound port (useful after Start(0)).
+  uint16_t Port() const;
+
+  // Stops accepting, closes every open connection, then waits for the connection threads,
+  // looking every step, for at most wait. Returns false when threads remain after that.
+  bool Stop(std::chrono::milliseconds wait = std::chrono::milliseconds(5000),
+            std::chrono::milliseconds step = std::chrono::milliseconds(250));
+
+  // Waits without limit for every connection thread to end.
+  void JoinAll();
+
+ private:
+  struct TImpl;
+  std::unique_ptr<TImpl> impl_;
+};

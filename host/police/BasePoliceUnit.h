@@ -1,0 +1,32 @@
+#pragma once
+// The abstract police device, the guest record it returns, and the guest's XML text.
+#include <memory>
+#include <string>
+
+// All fields are text in the ANSI code page; empty when the driver does not fill them.
+struct TGuest {
+  std::string RoomNo;
+  std::string EnterTime;
+  std::string IdCardNo;
+  std::string Name;
+  std::string Nationality;
+  std::string GenderID;
+  std::string CountryCode;
+  std::string ProvinceCode;
+  std::string Address;
+  std::string Birthday;
+};
+
+class TBasePolice {
+ public:
+  virtual ~TBasePolice() = default;
+  // Shows the device's options dialog, modally; main thread only.
+  virtual void ShowOptions() {}
+  // Reads the guest from the device, or none (the driver has logged why). May run on several
+  // threads at once.
+  virtual std::unique_ptr<TGuest> ReadGuest() { return nullptr; }
+};
+
+// The Guest element, fields copied unescaped. Throws std::invalid_argument when GenderID is
+// not a decimal integer.
+std::string GuestXml(const TGuest& guest);

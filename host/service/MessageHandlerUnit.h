@@ -1,0 +1,16 @@
+#pragma once
+// The one operation of every request handler, and the framing of every reply.
+#include <string>
+#include <string_view>
+
+#include "platform/Connection.h"
+
+class TMessageHandler {
+ public:
+  virtual ~TMessageHandler() = default;
+  // request: the decoded request text.
+  virtual void Handle(TConnection& connection, const std::u16string& request) = 0;
+};
+
+// Sends replyText (ANSI code page) as UTF-8 followed by one 0x00; a failed write is ignored.
+void SendReply(TConnection& connection, std::string_view replyText) noexcept;
