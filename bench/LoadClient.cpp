@@ -1,0 +1,110 @@
+// load_client: measures the running service as a crowd of PMS clients sees it. Each of
+// CLIENTS threads sends REQUESTS requests one after another (one connection per request, as
+// the protocol wants) and times each exchange; prints throughput and latency percentiles.
+//
+//   load_client [--host HOST] [--port PORT] [--clients N] [--requests N] [--request TEXT]
+//
+// The loop is bounded by the counts given; it talks only to the address given (127.0.0.1 by
+// default).
+#include <asio.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+struct TSettings {
+  std::string Host = "127.0.0.1";
+  std::string Port = "8885";
+  int Clients = 8;
+  int Requests = 100;
+  std::string Request = "<GetGuest/>";
+};
+
+bool Parse(int argc, char** argv, TSettings& settings) {
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string name = argv[i];
+    const std::string value = argv[i + 1];
+    if (name == "--host") settings.Host = value;
+    else if (name == "--port") settings.Port = value;
+    else if (name == "--clients") settings.Clients = std::stoi(value);
+    else if (name == "--requests") settings.Requests = std::stoi(value);
+    else if (name == "--request") settings.Request = value;
+    else return false;
+  }
+  return argc % 2 == 1 && settings.Clients > 0 && settings.Requests > 0;
+}
+
+// One request and its reply; false when the service closed without a reply.
+bool Exchange(asio::io_context& context, const asio::ip::tcp::resolver::results_type& endpoints,
+              const std::string& frame) {
+  asio::ip::tcp::socket socket(context);
+  asio::connect(socket, endpoints);
+  asio::write(socket, asio::buffer(frame));
+  std::string reply;
+  asio::error_code error;
+  asio::read_until(socket, asio::dynamic_buffer(reply), '\0', error);
+  return reply.find('\0') != std::string::npos;
+}
+
+double Percentile(std::vector<double>& sorted, double fraction) {
+  const auto index = static_cast<std::size_t>(fraction * static_cast<double>(sorted.size() - 1));
+  return sorted[index];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TSettings settings;
+  try {
+    if (!Parse(argc, argv, settings)) throw std::invalid_argument("bad arguments");
+  } catch (const std::exception&) {
+    std::cerr << "usage: load_client [--host HOST] [--port PORT] [--clients N] [--requests N] [--request TEXT]\n";
+    return 2;
+  }
+  const std::string frame = settings.Request + std::string(1, '\0');
+
+  std::mutex lock;
+  std::vector<double> latenciesMs;
+  int failures = 0;
+  const auto start = TClock::now();
+  std::vector<std::thread> clients;
+  for (int c = 0; c < settings.Clients; ++c) {
+    clients.emplace_back([&] {
+      asio::io_context context;
+      const auto endpoints = asio::ip::tcp::resolver(context).resolve(settings.Host, settings.Port);
+      std::vector<double> mine;
+      int myFailures = 0;
+      for (int r = 0; r < settings.Requests; ++r) {
+        const auto begin = TClock::now();
+        bool answered = false;
+        try {
+          answered = Exchange(context, endpoints, frame);
+        } catch (const std::exception&) {
+        }
+        if (!answered) ++myFailures;
+        mine.push_back(std::chrono::duration<double, std::milli>(TClock::now() - begin).count());
+      }
+      std::lock_guard guard(lock);
+      latenciesMs.insert(latenciesMs.end(), mine.begin(), mine.end());
+      failures += myFailures;
+    });
+  }
+  for (auto& client : clients) client.join();
+  const double seconds = std::chrono::duration<double>(TClock::now() - start).count();
+
+  std::sort(latenciesMs.begin(), latenciesMs.end());
+  std::printf("clients %d, requests %zu, unanswered %d, %.3f s, %.1f requests/s\n", settings.Clients,
+              latenciesMs.size(), failures, seconds, static_cast<double>(latenciesMs.size()) / seconds);
+  std::printf("latency ms: p50 %.3f, p90 %.3f, p99 %.3f, max %.3f\n", Percentile(latenciesMs, 0.5),
+              Percentile(latenciesMs, 0.9), Percentile(latenciesMs, 0.99), latenciesMs.back());
+  return failures == 0 ? 0 : 1;
+}
