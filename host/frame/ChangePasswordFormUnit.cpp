@@ -1,0 +1,75 @@
+#include "frame/ChangePasswordFormUnit.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "frame/AdminPasswordUnit.h"
+#include "frame/ErrorHandlerUnit.h"
+#include "frame/FormTextUnit.h"
+#include "frame/ImageListUnit.h"
+#include "frame/MessageBoxUnit.h"
+#include "frame/PasswordEditUnit.h"
+
+TChangePasswordForm::TChangePasswordForm(TSysOption& sysOption, QWidget* owner)
+    : QDialog(owner), sysOption_(sysOption) {
+  setObjectName(QStringLiteral("ChangePasswordForm"));
+  setWindowTitle(QString::fromUtf8(u8"更改管理员密码"));
+  setFont(PasswordFormFont());
+
+  auto* image = new QLabel(this);
+  image->setObjectName(QStringLiteral("Image1"));
+  image->setPixmap(KeyPicture());
+  auto* label1 = new QLabel(QString::fromUtf8(u8"新密码："), this);
+  label1->setObjectName(QStringLiteral("Label1"));
+  edtPswd_ = NewPasswordEdit(QStringLiteral("edtPswd"), this);
+  label1->setBuddy(edtPswd_);
+  auto* label2 = new QLabel(QString::fromUtf8(u8"新密码确认："), this);
+  label2->setObjectName(QStringLiteral("Label2"));
+  edtConfirmPswd_ = NewPasswordEdit(QStringLiteral("edtConfirmPswd"), this);
+  label2->setBuddy(edtConfirmPswd_);
+
+  auto* okButton = new QPushButton(QString::fromUtf8(u8"确定"), this);
+  okButton->setObjectName(QStringLiteral("btnOK"));
+  okButton->setDefault(true);
+  auto* cancelButton = new QPushButton(QString::fromUtf8(u8"取消"), this);
+  cancelButton->setObjectName(QStringLiteral("btnCancel"));
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(okButton);
+  buttons->addWidget(cancelButton);
+  auto* layout = new QGridLayout(this);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+  layout->addWidget(image, 0, 0, 3, 1, Qt::AlignTop);
+  layout->addWidget(label1, 0, 1);
+  layout->addWidget(edtPswd_, 0, 2);
+  layout->addWidget(label2, 1, 1);
+  layout->addWidget(edtConfirmPswd_, 1, 2);
+  layout->addLayout(buttons, 2, 1, 1, 2);
+
+  connect(okButton, &QPushButton::clicked, this, [this] { RunGuarded(this, [this] { btnOKClick(); }); });
+  connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+  edtPswd_->setFocus();
+}
+
+void TChangePasswordForm::btnOKClick() {
+  const std::string password = TrimPassword(QStringToAnsi(edtPswd_->text()));
+  const std::string confirmation = TrimPassword(QStringToAnsi(edtConfirmPswd_->text()));
+  if (password != confirmation) {
+    ShowMessageBox(this, QString::fromUtf8(u8"您两次输入的密码不一致，请重新输入！"), HintCaption(),
+                   QMessageBox::Critical);
+    return;
+  }
+  sysOption_.SetPassword(MakeStoredPassword(password));
+  sysOption_.Save();
+  ShowMessageBox(this, QString::fromUtf8(u8"管理员密码更改成功！"), HintCaption(), QMessageBox::Information);
+  accept();
+}
+
+void ShowChangePasswordDialog(QWidget* owner, TSysOption& sysOption) {
+  TChangePasswordForm form(sysOption, owner);
+  form.exec();
+}

@@ -1,0 +1,65 @@
+#include "frame/CheckPasswordFormUnit.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "frame/AdminPasswordUnit.h"
+#include "frame/ErrorHandlerUnit.h"
+#include "frame/FormTextUnit.h"
+#include "frame/ImageListUnit.h"
+#include "frame/MessageBoxUnit.h"
+#include "frame/PasswordEditUnit.h"
+
+TCheckPasswordForm::TCheckPasswordForm(TSysOption& sysOption, QWidget* owner)
+    : QDialog(owner), sysOption_(sysOption) {
+  setObjectName(QStringLiteral("CheckPasswordForm"));
+  setWindowTitle(QString::fromUtf8(u8"请输入管理员密码"));
+  setFont(PasswordFormFont());
+
+  auto* image = new QLabel(this);
+  image->setObjectName(QStringLiteral("Image1"));
+  image->setPixmap(KeyPicture());
+  auto* label = new QLabel(QString::fromUtf8(u8"密码："), this);
+  label->setObjectName(QStringLiteral("Label1"));
+  edtPswd_ = NewPasswordEdit(QStringLiteral("edtPswd"), this);
+  label->setBuddy(edtPswd_);
+
+  auto* okButton = new QPushButton(QString::fromUtf8(u8"确定"), this);
+  okButton->setObjectName(QStringLiteral("btnOK"));
+  okButton->setDefault(true);
+  auto* cancelButton = new QPushButton(QString::fromUtf8(u8"取消"), this);
+  cancelButton->setObjectName(QStringLiteral("btnCancel"));
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(okButton);
+  buttons->addWidget(cancelButton);
+  auto* layout = new QGridLayout(this);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+  layout->addWidget(image, 0, 0, 2, 1, Qt::AlignTop);
+  layout->addWidget(label, 0, 1);
+  layout->addWidget(edtPswd_, 0, 2);
+  layout->addLayout(buttons, 1, 1, 1, 2);
+
+  connect(okButton, &QPushButton::clicked, this, [this] { RunGuarded(this, [this] { btnOKClick(); }); });
+  connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+  edtPswd_->setFocus();
+}
+
+void TCheckPasswordForm::btnOKClick() {
+  const std::string typed = TrimPassword(QStringToAnsi(edtPswd_->text()));
+  if (VerifyPassword(typed, sysOption_.Password())) {
+    accept();
+    return;
+  }
+  ShowMessageBox(this, QString::fromUtf8(u8"密码错误 ！"), HintCaption(), QMessageBox::Critical);
+  edtPswd_->setFocus();
+}
+
+bool CheckAdminPassword(QWidget* owner, TSysOption& sysOption) {
+  TCheckPasswordForm form(sysOption, owner);
+  return form.exec() == QDialog::Accepted;
+}

@@ -1,0 +1,217 @@
+#include "frame/MainFormUnit.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QSessionManager>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <stdexcept>
+#include <string>
+
+#include "frame/AboutFormUnit.h"
+#include "frame/ChangePasswordFormUnit.h"
+#include "frame/CheckPasswordFormUnit.h"
+#include "frame/ErrorHandlerUnit.h"
+#include "frame/FormTextUnit.h"
+#include "frame/ImageListUnit.h"
+#include "frame/MessageBoxUnit.h"
+#include "police/MessageHandlerFactoryUnit.h"
+
+namespace {
+
+constexpr int NoImage = -1;
+
+// The listening port of the run mode, as the settings hold it.
+uint16_t ListeningPort(const THostContext& context) {
+  int32_t port = 0;
+  switch (context.RunMode) {
+    case 1: port = context.SysOption.DoorlockPortNo; break;
+    case 2: port = context.SysOption.PolicePortNo; break;
+    case 3: port = context.SysOption.MemberPortNo; break;
+    default: throw std::invalid_argument("Unknown run mode " + std::to_string(context.RunMode));
+  }
+  // A number beyond the port range would otherwise wrap round to some other port.
+  if (port < 0 || port > 65535) throw std::out_of_range("Port number out of range: " + std::to_string(port));
+  return static_cast<uint16_t>(port);
+}
+
+void NameToolButton(QToolBar* toolBar, QAction* action, const QString& name) {
+  toolBar->widgetForAction(action)->setObjectName(name);
+}
+
+}  // namespace
+
+QString RunModeTitle(int runMode) {
+  switch (runMode) {
+    case 1: return QString::fromUtf8(u8"TavrinMovo门锁接口");
+    case 2: return QString::fromUtf8(u8"TavrinMovo公安接口");
+    case 3: return QString::fromUtf8(u8"TavrinMovo会员卡接口");
+    default: return {};
+  }
+}
+
+TMainForm::TMainForm(THostContext& context, QWidget* parent) : QMainWindow(parent), context_(context) {
+  setObjectName(QStringLiteral("MainForm"));
+  // Every date and time text of the host is made with an explicit pattern (the log's time
+  // stamp, the settings), so no process-wide date or time format needs setting here.
+  const QString title = RunModeTitle(context_.RunMode);
+  QGuiApplication::setApplicationDisplayName(title);
+  setWindowTitle(title);
+  setWindowIcon(ProgramIcon());
+  QFont font(QStringLiteral("MS Sans Serif"));
+  font.setPointSize(8);
+  setFont(font);
+  CreateControls();
+
+  resize(873, 500);
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
+
+  connect(qGuiApp, &QGuiApplication::commitDataRequest, this, &TMainForm::CommitDataRequest);
+  RunGuarded(this, [this] { StartService(); });
+}
+
+TMainForm::~TMainForm() {
+  if (service_) RunGuarded(this, [this] { service_->StopService(); });
+  service_.reset();
+}
+
+QAction* TMainForm::NewAction(const QString& name, const QString& caption, int image,
+                              void (TMainForm::*command)()) {
+  auto* action = new QAction(caption, this);
+  action->setObjectName(name);
+  if (image != NoImage) action->setIcon(ImageListIcon(image));
+  connect(action, &QAction::triggered, this, [this, command] { RunGuarded(this, [this, command] { (this->*command)(); }); });
+  return action;
+}
+
+void TMainForm::CreateControls() {
+  QAction* exitAction = NewAction(QStringLiteral("ExitAction"), QString::fromUtf8(u8"退出(&X)"), 3,
+                                  &TMainForm::ExitActionExecute);
+  QAction* optionAction = NewAction(QStringLiteral("OptionAction"), QString::fromUtf8(u8"选项(&O)..."), 0,
+                                    &TMainForm::OptionActionExecute);
+  QAction* changePasswordAction = NewAction(QStringLiteral("ChangePasswordAction"),
+                                            QString::fromUtf8(u8"更改管理员密码(&C)"), 1,
+                                            &TMainForm::ChangePasswordActionExecute);
+  QAction* aboutAction = NewAction(QStringLiteral("AboutAction"), QString::fromUtf8(u8"关于(&A)..."), 2,
+                                   &TMainForm::AboutActionExecute);
+  QAction* testAction = NewAction(QStringLiteral("TestAction"), QString::fromUtf8(u8"测试(&T)"), NoImage,
+                                  &TMainForm::TestActionExecute);
+
+  menuBar()->setObjectName(QStringLiteral("MainMenu"));
+  QMenu* fileMenu = menuBar()->addMenu(QString::fromUtf8(u8"文件(&F)"));
+  fileMenu->setObjectName(QStringLiteral("FileMenu"));
+  fileMenu->addAction(exitAction);
+  QMenu* toolsMenu = menuBar()->addMenu(QString::fromUtf8(u8"工具(&T)"));
+  toolsMenu->setObjectName(QStringLiteral("ToolsMenu"));
+  toolsMenu->addAction(optionAction);
+  toolsMenu->addAction(testAction);
+  toolsMenu->addSeparator();
+  toolsMenu->addAction(changePasswordAction);
+  QMenu* helpMenu = menuBar()->addMenu(QString::fromUtf8(u8"帮助(&H)"));
+  helpMenu->setObjectName(QStringLiteral("HelpMenu"));
+  helpMenu->addAction(aboutAction);
+
+  auto* toolBar = new QToolBar(this);
+  toolBar->setObjectName(QStringLiteral("ToolBar"));
+  toolBar->setMovable(false);
+  toolBar->setFloatable(false);
+  toolBar->setIconSize(QSize(16, 16));
+  toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  toolBar->addAction(optionAction);
+  toolBar->addAction(changePasswordAction);
+  toolBar->addSeparator();
+  toolBar->addAction(aboutAction);
+  toolBar->addSeparator();
+  toolBar->addAction(exitAction);
+  NameToolButton(toolBar, optionAction, QStringLiteral("OptionButton"));
+  NameToolButton(toolBar, changePasswordAction, QStringLiteral("ChangePasswordButton"));
+  NameToolButton(toolBar, aboutAction, QStringLiteral("HelpButton"));
+  NameToolButton(toolBar, exitAction, QStringLiteral("ExitButton"));
+  addToolBar(Qt::TopToolBarArea, toolBar);
+  // No menu for hiding the tool bar.
+  setContextMenuPolicy(Qt::PreventContextMenu);
+
+  auto* client = new QWidget(this);
+  InfoMemo_ = new QPlainTextEdit(client);
+  InfoMemo_->setObjectName(QStringLiteral("InfoMemo"));
+  InfoMemo_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  InfoMemo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // Outside any layout: the memo keeps its size when the window is resized.
+  InfoMemo_->setGeometry(0, 0, 857, 401);
+  setCentralWidget(client);
+
+  statusBar()->setObjectName(QStringLiteral("StatusBar"));
+}
+
+void TMainForm::StartService() {
+  service_ = std::make_unique<TRequestService>(
+      context_.RunMode, ListeningPort(context_), [&context = context_] { return NewMessageHandler(context); },
+      [this](const std::string& line) { InfoMemo_->appendPlainText(AnsiToQString(line)); });
+  service_->StartService();
+}
+
+uint16_t TMainForm::ServicePort() const { return service_ ? service_->Port() : 0; }
+
+void TMainForm::CloseWithoutPrompt() {
+  closeWithoutPrompt_ = true;
+  // A dialog still open runs a loop of its own: end each one, from the top, before closing.
+  QWidget* previous = nullptr;
+  while (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+    if (dialog == previous) break;
+    previous = dialog;
+    dialog->reject();
+  }
+  close();
+}
+
+bool TMainForm::CloseAllowed() {
+  bool allowed = false;
+  RunGuarded(this, [this, &allowed] { allowed = CheckAdminPassword(this, context_.SysOption); });
+  return allowed;
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  if (closeWithoutPrompt_ || CloseAllowed())
+    event->accept();
+  else
+    event->ignore();
+}
+
+void TMainForm::CommitDataRequest(QSessionManager& manager) {
+  // Without leave to interact no prompt can be shown; the session then ends the program with
+  // a termination signal, which shuts it down in order.
+  if (!manager.allowsInteraction()) return;
+  const bool allowed = CloseAllowed();
+  manager.release();
+  if (!allowed) manager.cancel();
+}
+
+void TMainForm::ExitActionExecute() { close(); }
+
+void TMainForm::OptionActionExecute() {
+  if (!CheckAdminPassword(this, context_.SysOption)) return;
+  // Only the police device slot exists in this program.
+  if (context_.RunMode == 2 && context_.PoliceDevice != nullptr) context_.PoliceDevice->ShowOptions();
+}
+
+void TMainForm::ChangePasswordActionExecute() {
+  if (CheckAdminPassword(this, context_.SysOption)) ShowChangePasswordDialog(this, context_.SysOption);
+}
+
+void TMainForm::TestActionExecute() {
+  if (context_.RunMode != 2 || context_.PoliceDevice == nullptr) return;
+  const std::unique_ptr<TGuest> guest = context_.PoliceDevice->ReadGuest();
+  if (guest)
+    ShowMessageBox(this, AnsiToQString(GuestXml(*guest)), QGuiApplication::applicationDisplayName(),
+                   QMessageBox::NoIcon);
+  else
+    ShowMessageBox(this, QString::fromUtf8(u8"未能读取身份证信息！"), HintCaption(), QMessageBox::Warning);
+}
+
+void TMainForm::AboutActionExecute() { ShowAboutBox(this, context_.RunMode); }
