@@ -1,0 +1,33 @@
+#include "frame/OptionUnit.h"
+
+#include "platform/IniFile.h"
+
+namespace {
+constexpr const char* Section = "DoorlockOption";
+constexpr const char* PortNameKey = "PortName";
+constexpr const char* DefaultPortName = "COM1";
+}  // namespace
+
+TOption::TOption(std::string fileName)
+    : FileName(std::move(fileName)), portName_(DefaultPortName) {}
+
+void TOption::Load() {
+  const TIniFile ini(FileName);
+  SetPortName(ini.ReadString(Section, PortNameKey, DefaultPortName));
+}
+
+void TOption::Save() const {
+  TIniFile ini(FileName);
+  ini.WriteString(Section, PortNameKey, PortName());
+  ini.UpdateFile();
+}
+
+std::string TOption::PortName() const {
+  const std::lock_guard<std::mutex> hold(lock_);
+  return portName_;
+}
+
+void TOption::SetPortName(std::string portName) {
+  const std::lock_guard<std::mutex> hold(lock_);
+  portName_ = std::move(portName);
+}

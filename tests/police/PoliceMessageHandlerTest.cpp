@@ -1,0 +1,146 @@
+#include "police/PoliceMessageHandlerUnit.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "FakeConnection.h"
+#include "PoliceLogTestSupport.h"
+#include "platform/CodePage.h"
+#include "police/MessageHandlerFactoryUnit.h"
+
+namespace {
+
+// A police device that returns a copy of its guest, or none after logging why, as a driver does.
+class TFakePolice : public TBasePolice {
+ public:
+  TFakePolice(TLogFile& log, std::optional<TGuest> guest) : log_(log), guest_(std::move(guest)) {}
+  std::unique_ptr<TGuest> ReadGuest() override {
+    ++Reads;
+    if (!guest_) {
+      log_.WriteLog("no card");
+      return nullptr;
+    }
+    return std::make_unique<TGuest>(*guest_);
+  }
+  int Reads = 0;
+
+ private:
+  TLogFile& log_;
+  const std::optional<TGuest> guest_;
+};
+
+TGuest CardGuest() {
+  TGuest guest;
+  guest.IdCardNo = "110101198001010011";
+  guest.Name = Utf8ToAnsi(u8"张三");
+  guest.Nationality = Utf8ToAnsi(u8"汉");
+  guest.GenderID = "0";
+  guest.Address = Utf8ToAnsi(u8"北京市 <东城区> & 1号");
+  guest.Birthday = "19800101";
+  return guest;
+}
+
+// A UTF-8 source literal as bytes.
+std::string Utf8Bytes(std::u8string_view text) { return std::string(text.begin(), text.end()); }
+
+const std::string Received = Utf8ToAnsi(u8"收到消息: ") + "\r\n";
+const std::string Result = Utf8ToAnsi(u8"返回结果: ") + "\r\n";
+const std::string EmptyReply = "<PoliceResponse></PoliceResponse>";
+
+class PoliceMessageHandler : public testing::Test {
+ protected:
+  TStillLog log_;
+  TFakeConnection connection_;
+};
+
+TEST_F(PoliceMessageHandler, GuestIsLoggedAndSentAsUtf8) {
+  TFakePolice device(log_.Log(), CardGuest());
+  TPoliceMessageHandler handler(log_.Log(), &device);
+
+  handler.Handle(connection_, u"<Request>\u8BF7</Request>");
+
+  const std::string replyUtf8 = Utf8Bytes(
+      u8"<PoliceResponse><Guest><RoomNo></RoomNo><EnterTime></EnterTime><IdCardTypeID>11</IdCardTypeID>"
+      u8"<IdCardNo>110101198001010011</IdCardNo><Name>张三</Name><Nationality>汉</Nationality>"
+      u8"<GenderID>0</GenderID><SalutationID>1</SalutationID><CountryCode></CountryCode>"
+      u8"<ProvinceCode></ProvinceCode><Address>北京市 <东城区> & 1号</Address>"
+      u8"<Birthday>19800101</Birthday></Guest></PoliceResponse>");
+  EXPECT_EQ(connection_.Written, replyUtf8 + '\0');
+  EXPECT_EQ(device.Reads, 1);
+  EXPECT_EQ(log_.Text(), LogEntry(Received + Utf8ToAnsi(u8"<Request>请</Request>")) +
+                             LogEntry(Result + Utf8ToAnsi(std::string_view(replyUtf8))));
+}
+
+TEST_F(PoliceMessageHandler, NoGuestGivesTheEmptyReplyAfterTheDevicesLine) {
+  TFakePolice device(log_.Log(), std::nullopt);
+  TPoliceMessageHandler handler(log_.Log(), &device);
+
+  handler.Handle(connection_, u"");
+
+  EXPECT_EQ(connection_.Written, EmptyReply + '\0');
+  EXPECT_EQ(device.Reads, 1);
+  EXPECT_EQ(log_.Text(), LogEntry(Received) + LogEntry("no card") + LogEntry(Result + EmptyReply));
+}
+
+TEST_F(PoliceMessageHandler, NoDeviceGivesTheEmptyReply) {
+  TPoliceMessageHandler handler(log_.Log(), nullptr);
+
+  handler.Handle(connection_, u"anything");
+
+  EXPECT_EQ(connection_.Written, EmptyReply + '\0');
+  EXPECT_EQ(log_.Text(), LogEntry(Received + "anything") + LogEntry(Result + EmptyReply));
+}
+
+TEST_F(PoliceMessageHandler, GuestThatCannotBeWrittenSendsAndLogsNoReply) {
+  TGuest guest = CardGuest();
+  guest.GenderID = "x";
+  TFakePolice device(log_.Log(), guest);
+  TPoliceMessageHandler handler(log_.Log(), &device);
+
+  EXPECT_THROW(handler.Handle(connection_, u"r"), std::invalid_argument);
+
+  EXPECT_EQ(connection_.Written, "");
+  EXPECT_EQ(log_.Text(), LogEntry(Received + "r"));
+}
+
+TEST_F(PoliceMessageHandler, FailedReplyWriteEndsNormally) {
+  TFakePolice device(log_.Log(), CardGuest());
+  TPoliceMessageHandler handler(log_.Log(), &device);
+  connection_.FailWrites = true;
+
+  EXPECT_NO_THROW(handler.Handle(connection_, u"r"));
+  EXPECT_EQ(device.Reads, 1);
+}
+
+TEST(NewMessageHandler, PoliceModeServesTheContextsDevice) {
+  TStillLog log;
+  TTempFolder folder;
+  TSysOption sysOption((folder / "Option.ini").string());
+  TOption option((folder / "Option.ini").string());
+  TFakePolice device(log.Log(), std::nullopt);
+  THostContext context{2, &device, sysOption, option, log.Log()};
+
+  const std::unique_ptr<TMessageHandler> handler = NewMessageHandler(context);
+  ASSERT_NE(dynamic_cast<TPoliceMessageHandler*>(handler.get()), nullptr);
+  TFakeConnection connection;
+  handler->Handle(connection, u"");
+  EXPECT_EQ(device.Reads, 1);
+  EXPECT_EQ(connection.Written, EmptyReply + '\0');
+}
+
+TEST(NewMessageHandler, OtherRunModesHaveNoHandler) {
+  TStillLog log;
+  TTempFolder folder;
+  TSysOption sysOption((folder / "Option.ini").string());
+  TOption option((folder / "Option.ini").string());
+  for (int runMode : {1, 3}) {
+    THostContext context{runMode, nullptr, sysOption, option, log.Log()};
+    EXPECT_EQ(NewMessageHandler(context), nullptr) << "run mode " << runMode;
+  }
+}
+
+}  // namespace

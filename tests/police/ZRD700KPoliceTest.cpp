@@ -1,0 +1,230 @@
+#include "police/ZRD700KPoliceUnit.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "PoliceLogTestSupport.h"
+#include "platform/CodePage.h"
+
+namespace {
+
+// The fake adapter's script and what it saw; the adapter's functions are plain functions, so
+// the script is one object that every test sets up afresh.
+struct TFakeAdapter {
+  int32_t initResult = 0;
+  int32_t readResult = 0;
+  std::array<char, IdCardInfoSize> card{};
+  int initCalls = 0;
+  std::vector<bool> recordZeroOnEntry;
+};
+
+TFakeAdapter Adapter;
+
+int32_t FakeInitScanner() {
+  ++Adapter.initCalls;
+  return Adapter.initResult;
+}
+
+int32_t FakeReadCard(void* info) {
+  auto* record = static_cast<char*>(info);
+  Adapter.recordZeroOnEntry.push_back(
+      std::all_of(record, record + IdCardInfoSize, [](char c) { return c == 0; }));
+  if (Adapter.readResult == 0) std::memcpy(record, Adapter.card.data(), IdCardInfoSize);
+  return Adapter.readResult;
+}
+
+// Offsets and lengths of the card record's text fields.
+struct TField {
+  std::size_t offset;
+  std::size_t length;
+};
+constexpr TField NameField{0, 50};
+constexpr TField SexField{50, 6};
+constexpr TField NationField{56, 20};
+constexpr TField BirthDateField{76, 16};
+constexpr TField AddressField{92, 130};
+constexpr TField IdNumberField{222, 50};
+
+void PutField(TField field, const std::string& bytes) {
+  ASSERT_LE(bytes.size(), field.length);
+  std::memcpy(Adapter.card.data() + field.offset, bytes.data(), bytes.size());
+}
+
+class ZRD700KPolice : public testing::Test {
+ protected:
+  ZRD700KPolice() : option_((folder_ / "Option.ini").string()) {
+    Adapter = TFakeAdapter{};
+    option_.Load();
+  }
+
+  TZRD700KPolice Driver() { return TZRD700KPolice(log_.Log(), option_, {FakeInitScanner, FakeReadCard}); }
+
+  TStillLog log_;
+  TTempFolder folder_;
+  TOption option_;
+  const std::string portOpenFailed_ = Utf8ToAnsi(u8"端口打开失败: ");
+  const std::string readFailed_ = Utf8ToAnsi(u8"读卡内信息失败: ");
+};
+
+TEST_F(ZRD700KPolice, EngineStartFailsLogsThePortNameAndTheFailedRead) {
+  Adapter.initResult = 1;
+  Adapter.readResult = 1;
+
+  EXPECT_EQ(Driver().ReadGuest(), nullptr);
+  EXPECT_EQ(log_.Text(), LogEntry(portOpenFailed_ + "COM1") + LogEntry(readFailed_));
+  EXPECT_EQ(Adapter.initCalls, 1);
+  EXPECT_EQ(Adapter.recordZeroOnEntry.size(), 1u);
+}
+
+TEST_F(ZRD700KPolice, EngineStartFailureNamesTheStoredPortName) {
+  option_.SetPortName("USB2");
+  Adapter.initResult = 1;
+  Adapter.readResult = 1;
+
+  EXPECT_EQ(Driver().ReadGuest(), nullptr);
+  EXPECT_EQ(log_.Text(), LogEntry(portOpenFailed_ + "USB2") + LogEntry(readFailed_));
+}
+
+TEST_F(ZRD700KPolice, FailedReadLogsOneLine) {
+  Adapter.readResult = 1;
+
+  EXPECT_EQ(Driver().ReadGuest(), nullptr);
+  EXPECT_EQ(log_.Text(), LogEntry(readFailed_));
+}
+
+TEST_F(ZRD700KPolice, ReadIsTriedEvenWhenTheEngineDidNotStart) {
+  Adapter.initResult = 1;
+  PutField(NameField, "X");
+
+  const auto guest = Driver().ReadGuest();
+  ASSERT_NE(guest, nullptr);
+  EXPECT_EQ(guest->Name, "X");
+  EXPECT_EQ(log_.Text(), LogEntry(portOpenFailed_ + "COM1"));
+}
+
+TEST_F(ZRD700KPolice, CardFieldsGoToTheGuest) {
+  PutField(NameField, Utf8ToAnsi(u8"张三"));
+  PutField(SexField, Utf8ToAnsi(u8"男"));
+  PutField(NationField, Utf8ToAnsi(u8"汉"));
+  PutField(BirthDateField, "19800101");
+  PutField(AddressField, Utf8ToAnsi(u8"北京市东城区1号"));
+  PutField(IdNumberField, "110101198001010011");
+  std::memset(Adapter.card.data() + 272, 'z', IdCardInfoSize - 272);  // fields the driver ignores
+
+  const auto guest = Driver().ReadGuest();
+  ASSERT_NE(guest, nullptr);
+  EXPECT_EQ(guest->Name, Utf8ToAnsi(u8"张三"));
+  EXPECT_EQ(guest->GenderID, "0");
+  EXPECT_EQ(guest->Nationality, Utf8ToAnsi(u8"汉"));
+  EXPECT_EQ(guest->Birthday, "19800101");
+  EXPECT_EQ(guest->Address, Utf8ToAnsi(u8"北京市东城区1号"));
+  EXPECT_EQ(guest->IdCardNo, "110101198001010011");
+  EXPECT_EQ(guest->RoomNo, "");
+  EXPECT_EQ(guest->EnterTime, "");
+  EXPECT_EQ(guest->CountryCode, "");
+  EXPECT_EQ(guest->ProvinceCode, "");
+  EXPECT_EQ(log_.Text(), "");
+}
+
+TEST_F(ZRD700KPolice, FieldFillingItsWholeWidthIsTakenWhole) {
+  const std::string name(50, 'N');
+  PutField(NameField, name);
+  PutField(SexField, "SEXSEX");  // follows the name with no zero byte between
+  PutField(AddressField, std::string(130, 'A'));
+  PutField(IdNumberField, std::string(50, '1'));
+
+  const auto guest = Driver().ReadGuest();
+  ASSERT_NE(guest, nullptr);
+  EXPECT_EQ(guest->Name, name);
+  EXPECT_EQ(guest->Address, std::string(130, 'A'));
+  EXPECT_EQ(guest->IdCardNo, std::string(50, '1'));
+}
+
+TEST_F(ZRD700KPolice, FieldEndsAtItsFirstZeroByte) {
+  PutField(NameField, std::string("Li\0Hidden", 9));
+
+  const auto guest = Driver().ReadGuest();
+  ASSERT_NE(guest, nullptr);
+  EXPECT_EQ(guest->Name, "Li");
+}
+
+struct TSexCase {
+  const char* name;
+  std::string sexUtf8;
+  const char* genderId;
+};
+
+class ZRD700KPoliceSex : public ZRD700KPolice, public testing::WithParamInterface<TSexCase> {};
+
+TEST_P(ZRD700KPoliceSex, MaleIsZeroAnythingElseOne) {
+  PutField(SexField, Utf8ToAnsi(std::string_view(GetParam().sexUtf8)));
+  const auto guest = Driver().ReadGuest();
+  ASSERT_NE(guest, nullptr);
+  EXPECT_EQ(guest->GenderID, GetParam().genderId);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ZRD700KPoliceSex,
+    testing::Values(TSexCase{"Male", "\xE7\x94\xB7", "0"},
+                    TSexCase{"MaleFollowedByBlanks", "\xE7\x94\xB7   ", "0"},
+                    TSexCase{"MaleBetweenTabAndLineEnd", "\t\xE7\x94\xB7\r\n", "0"},
+                    TSexCase{"Female", "\xE5\xA5\xB3", "1"},
+                    TSexCase{"Empty", "", "1"},
+                    TSexCase{"Blanks", "      ", "1"},
+                    TSexCase{"MaleWithMore", "\xE7\x94\xB7\xE6\x80\xA7", "1"},
+                    TSexCase{"Latin", "M", "1"}),
+    [](const testing::TestParamInfo<TSexCase>& info) { return info.param.name; });
+
+struct TTrimCase {
+  const char* name;
+  std::string raw;
+  std::string expected;
+};
+
+class ZRD700KPoliceTrim : public ZRD700KPolice, public testing::WithParamInterface<TTrimCase> {};
+
+TEST_P(ZRD700KPoliceTrim, BlanksAndControlBytesAtBothEndsAreRemoved) {
+  PutField(AddressField, GetParam().raw);
+  const auto guest = Driver().ReadGuest();
+  ASSERT_NE(guest, nullptr);
+  EXPECT_EQ(guest->Address, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ZRD700KPoliceTrim,
+    testing::Values(TTrimCase{"Blanks", "  No. 1 Road  ", "No. 1 Road"},
+                    TTrimCase{"TabsAndLineEnds", "\t\r\nNo. 1\tRoad\r\n\t", "No. 1\tRoad"},
+                    TTrimCase{"InnerBlanksKept", "No.  1   Road", "No.  1   Road"},
+                    TTrimCase{"OnlyBlanks", " \t\r\n ", ""},
+                    TTrimCase{"ChineseWithBlanks", " \xB1\xB1\xBE\xA9 \xCA\xD0 ", "\xB1\xB1\xBE\xA9 \xCA\xD0"}),
+    [](const testing::TestParamInfo<TTrimCase>& info) { return info.param.name; });
+
+TEST_F(ZRD700KPolice, EveryReadStartsTheEngineAndGetsAZeroedRecord) {
+  Adapter.card.fill('x');
+  TZRD700KPolice driver = Driver();
+  ASSERT_NE(driver.ReadGuest(), nullptr);
+  Adapter.card.fill(0);
+  const auto second = driver.ReadGuest();
+  ASSERT_NE(second, nullptr);
+
+  EXPECT_EQ(Adapter.initCalls, 2);
+  EXPECT_EQ(Adapter.recordZeroOnEntry, (std::vector<bool>{true, true}));
+  EXPECT_EQ(second->Name, "") << "nothing carried over from the first read";
+}
+
+TEST_F(ZRD700KPolice, ShowOptionsShowsTheGivenDialog) {
+  int shown = 0;
+  TZRD700KPolice driver(log_.Log(), option_, {FakeInitScanner, FakeReadCard}, [&shown] { ++shown; });
+  driver.ShowOptions();
+  EXPECT_EQ(shown, 1);
+
+  TZRD700KPolice withoutDialog(log_.Log(), option_, {FakeInitScanner, FakeReadCard});
+  EXPECT_NO_THROW(withoutDialog.ShowOptions());
+}
+
+}  // namespace

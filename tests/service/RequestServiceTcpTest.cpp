@@ -1,0 +1,171 @@
+#include <asio.hpp>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <barrier>
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/CodePage.h"
+#include "service/RequestServiceUnit.h"
+
+namespace {
+
+// Answers "reply to " and the request, or fails without a reply.
+class TEchoHandler : public TMessageHandler {
+ public:
+  explicit TEchoHandler(bool fails) : fails_(fails) {}
+  void Handle(TConnection& connection, const std::u16string& request) override {
+    if (fails_) throw std::runtime_error("handler failed");
+    SendReply(connection, "reply to " + Utf16ToAnsi(request));
+  }
+
+ private:
+  const bool fails_;
+};
+
+class RequestServiceTcp : public testing::Test {
+ protected:
+  std::unique_ptr<TRequestService> NewService(uint16_t port, bool handlerFails = false) {
+    return std::make_unique<TRequestService>(
+        2, port,
+        [this, handlerFails] {
+          ++handlersCreated_;
+          return std::make_unique<TEchoHandler>(handlerFails);
+        },
+        [this](const std::string& line) { infoLines_.push_back(line); });
+  }
+
+  std::atomic<int> handlersCreated_{0};
+  std::vector<std::string> infoLines_;  // main thread only
+};
+
+asio::ip::tcp::endpoint Loopback(uint16_t port) { return {asio::ip::address_v4::loopback(), port}; }
+
+// Everything the host sends until it closes the connection.
+std::string ReadToEnd(asio::ip::tcp::socket& socket) {
+  std::string reply;
+  asio::error_code ignored;
+  asio::read(socket, asio::dynamic_buffer(reply), ignored);
+  return reply;
+}
+
+std::string Exchange(uint16_t port, const std::string& request) {
+  asio::io_context io;
+  asio::ip::tcp::socket socket(io);
+  socket.connect(Loopback(port));
+  asio::write(socket, asio::buffer(request));
+  return ReadToEnd(socket);
+}
+
+// Polls a condition, for at most ten seconds.
+template <typename TCondition>
+bool Eventually(TCondition condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+TEST_F(RequestServiceTcp, FiftyClientsAtOnceAreAllAnswered) {
+  constexpr int Clients = 50;
+  auto service = NewService(0);
+  service->StartService();
+  const uint16_t port = service->Port();
+  ASSERT_NE(port, 0);
+
+  std::vector<std::string> replies(Clients);
+  std::barrier allConnected(Clients);
+  std::vector<std::thread> clients;
+  for (int i = 0; i < Clients; ++i)
+    clients.emplace_back([&, i] {
+      asio::io_context io;
+      asio::ip::tcp::socket socket(io);
+      asio::error_code error;
+      socket.connect(Loopback(port), error);
+      allConnected.arrive_and_wait();  // every client connected before any sends
+      if (error) return;
+      const std::string request = "client " + std::to_string(i) + '\0';
+      asio::write(socket, asio::buffer(request), error);
+      if (!error) replies[i] = ReadToEnd(socket);
+    });
+  for (auto& client : clients) client.join();
+
+  for (int i = 0; i < Clients; ++i)
+    EXPECT_EQ(replies[i], "reply to client " + std::to_string(i) + '\0') << "client " << i;
+  EXPECT_EQ(handlersCreated_, Clients);
+
+  EXPECT_NO_THROW(service->StopService());
+  EXPECT_EQ(infoLines_, (std::vector<std::string>{Utf8ToAnsi(u8"公安接口监听服务器已经启动..."),
+                                                   Utf8ToAnsi(u8"接口监听服务器已经停止。")}));
+}
+
+TEST_F(RequestServiceTcp, ChineseRequestAndReplyCrossTheWireAsUtf8) {
+  auto service = NewService(0);
+  service->StartService();
+  EXPECT_EQ(Exchange(service->Port(), std::string("\xE4\xB8\xAD\0", 4)),
+            std::string("reply to \xE4\xB8\xAD\0", 13));
+  service->StopService();
+}
+
+TEST_F(RequestServiceTcp, FailingHandlerClosesTheConnectionWithoutAByte) {
+  auto service = NewService(0, true);
+  service->StartService();
+  EXPECT_EQ(Exchange(service->Port(), std::string("<Request/>\0", 11)), "");
+  // The service goes on serving.
+  EXPECT_EQ(Exchange(service->Port(), std::string("<Request/>\0", 11)), "");
+  EXPECT_EQ(handlersCreated_, 2);
+  service->StopService();
+}
+
+TEST_F(RequestServiceTcp, OverLongRequestIsClosedWithoutReply) {
+  auto service = NewService(0);
+  service->StartService();
+  EXPECT_EQ(Exchange(service->Port(), std::string(MaxRequestLength + 1, 'a') + '\0'), "");
+  EXPECT_EQ(Exchange(service->Port(), std::string(MaxRequestLength, 'a') + '\0'),
+            "reply to " + std::string(MaxRequestLength, 'a') + '\0');
+  service->StopService();
+}
+
+TEST_F(RequestServiceTcp, StoppingClosesAConnectionStillWaitingForItsRequest) {
+  auto service = NewService(0);
+  service->StartService();
+  asio::io_context io;
+  asio::ip::tcp::socket socket(io);
+  socket.connect(Loopback(service->Port()));
+  ASSERT_TRUE(Eventually([&] { return handlersCreated_ == 1; }));
+
+  EXPECT_NO_THROW(service->StopService());
+  EXPECT_EQ(ReadToEnd(socket), "");
+  EXPECT_EQ(infoLines_.back(), Utf8ToAnsi(u8"接口监听服务器已经停止。"));
+}
+
+TEST_F(RequestServiceTcp, PortInUseFailsToStartAfterTheStartLine) {
+  auto first = NewService(0);
+  first->StartService();
+  auto second = NewService(first->Port());
+  EXPECT_THROW(second->StartService(), std::runtime_error);
+  EXPECT_EQ(infoLines_, (std::vector<std::string>{Utf8ToAnsi(u8"公安接口监听服务器已经启动..."),
+                                                   Utf8ToAnsi(u8"公安接口监听服务器已经启动...")}));
+  first->StopService();
+}
+
+TEST_F(RequestServiceTcp, DestroyingARunningServiceEndsItsConnections) {
+  auto service = NewService(0);
+  service->StartService();
+  asio::io_context io;
+  asio::ip::tcp::socket socket(io);
+  socket.connect(Loopback(service->Port()));
+  ASSERT_TRUE(Eventually([&] { return handlersCreated_ == 1; }));
+
+  service.reset();
+  EXPECT_EQ(ReadToEnd(socket), "");
+}
+
+}  // namespace

@@ -1,0 +1,177 @@
+#include "service/RequestServiceUnit.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "FakeConnection.h"
+#include "platform/CodePage.h"
+
+namespace {
+
+struct TDecodeCase {
+  const char* name;
+  std::string bytes;
+  std::u16string expected;
+};
+
+class DecodeRequestCases : public testing::TestWithParam<TDecodeCase> {};
+
+TEST_P(DecodeRequestCases, DecodesOrGivesEmptyText) {
+  EXPECT_EQ(DecodeRequest(GetParam().bytes), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, DecodeRequestCases,
+    testing::Values(
+        TDecodeCase{"Empty", "", u""},
+        TDecodeCase{"Ascii", "<Request>1</Request>", u"<Request>1</Request>"},
+        TDecodeCase{"TwoByteForm", "a\xC3\xA9z", u"a\u00E9z"},
+        TDecodeCase{"ThreeByteForm", "\xE4\xB8\xAD\xE6\x96\x87", u"\u4E2D\u6587"},
+        TDecodeCase{"ThirdByteNotAContinuation", "ab\xE4\xB8\x3C", u""},
+        TDecodeCase{"SecondByteNotAContinuation", "\xC3\x41xyz", u""},
+        TDecodeCase{"CutShortThreeByteForm", "abc\xE4\xB8", u""},
+        TDecodeCase{"CutShortTwoByteForm", "abc\xC3", u""},
+        TDecodeCase{"FourByteFormIsASurrogatePair", "x\xF0\x9F\x98\x80y", u"x\U0001F600y"},
+        TDecodeCase{"CutShortFourByteForm", "\xF0\x9F\x98", u""},
+        TDecodeCase{"FourByteFormBeyondUnicode", "\xF4\x90\x80\x80", u""},
+        // No overlong test: 0xC0 0xAF is "/".
+        TDecodeCase{"OverlongTwoByteForm", "\xC0\xAF", u"/"},
+        // A continuation byte as lead starts a form by its bit 0x20.
+        TDecodeCase{"StrayContinuationTwoBytes", "\x9F\xBF", u"\u07FF"},
+        TDecodeCase{"StrayContinuationThreeBytes", "\xA1\x80\x81", u"\u1001"},
+        TDecodeCase{"LeadAboveFourByteRangeHasThreeBytes", "\xF8\x88\x80", u"\x8200"}),
+    [](const testing::TestParamInfo<TDecodeCase>& info) { return info.param.name; });
+
+struct TReplyCase {
+  const char* name;
+  std::string replyUtf8;  // the reply text, before its conversion to the ANSI code page
+  std::string expected;
+};
+
+class SendReplyCases : public testing::TestWithParam<TReplyCase> {};
+
+TEST_P(SendReplyCases, SendsUtf8AndOneZeroByte) {
+  TFakeConnection connection;
+  SendReply(connection, Utf8ToAnsi(std::string_view(GetParam().replyUtf8)));
+  EXPECT_EQ(connection.Written, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, SendReplyCases,
+    testing::Values(TReplyCase{"Empty", "", std::string(1, '\0')},
+                    TReplyCase{"Ascii", "<PoliceResponse></PoliceResponse>",
+                               std::string("<PoliceResponse></PoliceResponse>\0", 34)},
+                    TReplyCase{"ChineseCharacter", "\xE4\xB8\xAD", std::string("\xE4\xB8\xAD\0", 4)},
+                    TReplyCase{"Mixed", "<Name>\xE5\xBC\xA0</Name>",
+                               std::string("<Name>\xE5\xBC\xA0</Name>\0", 17)}),
+    [](const testing::TestParamInfo<TReplyCase>& info) { return info.param.name; });
+
+TEST(SendReply, FailedWriteIsIgnored) {
+  TFakeConnection connection;
+  connection.FailWrites = true;
+  EXPECT_NO_THROW(SendReply(connection, "<PoliceResponse></PoliceResponse>"));
+  EXPECT_EQ(connection.Written, "");
+}
+
+// What the handlers of one test saw.
+struct THandled {
+  int created = 0;
+  std::vector<std::u16string> requests;
+};
+
+class TRecordingHandler : public TMessageHandler {
+ public:
+  TRecordingHandler(THandled& handled, bool fails) : handled_(handled), fails_(fails) {}
+  void Handle(TConnection& connection, const std::u16string& request) override {
+    handled_.requests.push_back(request);
+    if (fails_) throw std::runtime_error("handler failed");
+    SendReply(connection, "ok");
+  }
+
+ private:
+  THandled& handled_;
+  const bool fails_;
+};
+
+TRequestService::THandlerFactory RecordingHandlers(THandled& handled, bool fail = false) {
+  return [&handled, fail] {
+    ++handled.created;
+    return std::make_unique<TRecordingHandler>(handled, fail);
+  };
+}
+
+struct TExecuteCase {
+  const char* name;
+  std::string incoming;  // what the peer sends before closing
+  bool handled;
+  std::u16string request;
+};
+
+class ServerExecute : public testing::TestWithParam<TExecuteCase> {};
+
+TEST_P(ServerExecute, ReadsOneRequestAndHandsItToANewHandler) {
+  THandled handled;
+  TRequestService service(2, 0, RecordingHandlers(handled), nullptr);
+  TFakeConnection connection(GetParam().incoming);
+
+  service.TCPServerExecute(connection);
+
+  EXPECT_EQ(handled.created, 1);
+  EXPECT_EQ(connection.Reads, 1);
+  if (GetParam().handled) {
+    EXPECT_EQ(handled.requests, std::vector<std::u16string>{GetParam().request});
+    EXPECT_EQ(connection.Written, std::string("ok\0", 3));
+  } else {
+    EXPECT_TRUE(handled.requests.empty());
+    EXPECT_EQ(connection.Written, "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, ServerExecute,
+    testing::Values(
+        TExecuteCase{"Normal", std::string("<Request/>\0", 11), true, u"<Request/>"},
+        TExecuteCase{"EmptyRequest", std::string(1, '\0'), true, u""},
+        TExecuteCase{"OnlyTheFirstRequest", std::string("one\0two\0", 8), true, u"one"},
+        TExecuteCase{"IllFormedUtf8", std::string("\xE4\xB8\x3C\0", 4), true, u""},
+        TExecuteCase{"LongestRequest", std::string(MaxRequestLength, 'a') + '\0', true,
+                     std::u16string(MaxRequestLength, u'a')},
+        TExecuteCase{"OneByteTooLong", std::string(MaxRequestLength + 1, 'a') + '\0', false, u""},
+        TExecuteCase{"PeerClosedBeforeZero", "<Request/>", false, u""},
+        TExecuteCase{"PeerSentNothing", "", false, u""}),
+    [](const testing::TestParamInfo<TExecuteCase>& info) { return info.param.name; });
+
+TEST(ServerExecuteFailure, FailingHandlerEndsTheConnectionQuietlyWithoutReply) {
+  THandled handled;
+  TRequestService service(2, 0, RecordingHandlers(handled, true), nullptr);
+  TFakeConnection connection(std::string("<Request/>\0", 11));
+
+  EXPECT_NO_THROW(service.TCPServerExecute(connection));
+  EXPECT_EQ(handled.requests.size(), 1u);
+  EXPECT_EQ(connection.Written, "");
+}
+
+TEST(ServerExecuteFailure, NoHandlerForTheRunModeReadsNothing) {
+  TRequestService service(1, 0, [] { return std::unique_ptr<TMessageHandler>(); }, nullptr);
+  TFakeConnection connection(std::string("<Request/>\0", 11));
+
+  EXPECT_NO_THROW(service.TCPServerExecute(connection));
+  EXPECT_EQ(connection.Reads, 0);
+  EXPECT_EQ(connection.Written, "");
+}
+
+TEST(ServerExecuteFailure, FailingHandlerFactoryEndsTheConnectionQuietly) {
+  TRequestService service(
+      2, 0, []() -> std::unique_ptr<TMessageHandler> { throw std::runtime_error("no handler"); }, nullptr);
+  TFakeConnection connection(std::string("<Request/>\0", 11));
+
+  EXPECT_NO_THROW(service.TCPServerExecute(connection));
+  EXPECT_EQ(connection.Reads, 0);
+  EXPECT_EQ(connection.Written, "");
+}
+
+}  // namespace
