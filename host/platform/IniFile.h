@@ -3,7 +3,9 @@
 // case; values are read as Windows reads them. Writing replaces a key where it stands, adds a
 // missing key at the end of its section (or a missing section at the end of the file) and
 // keeps every other line and comment as it was.
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -17,7 +19,8 @@ class EIniFileError : public std::runtime_error {
 
 class TIniFile {
  public:
-  // Reads the file when it exists; a missing or unreadable file reads as empty.
+  // Reads the file when it exists; a missing or unreadable file reads as empty (and
+  // UpdateFile then refuses to overwrite the unreadable one).
   explicit TIniFile(std::string fileName);
 
   const std::string& FileName() const { return fileName_; }
@@ -29,7 +32,9 @@ class TIniFile {
   // Read as an integer: non-zero is true; an empty or malformed value gives the fallback.
   bool ReadBool(std::string_view section, std::string_view key, bool fallback) const;
 
-  // Changes the text in memory; UpdateFile writes it.
+  // Changes the text in memory; UpdateFile writes it. Throws std::invalid_argument for a
+  // section, key or value that cannot stand on one line (a line break, "]" in a section
+  // name, "=" in a key, a key that is empty or starts with ";" or "[").
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
   void WriteInteger(std::string_view section, std::string_view key, int32_t value);
   void WriteBool(std::string_view section, std::string_view key, bool value);
@@ -40,6 +45,18 @@ class TIniFile {
   void UpdateFile() const;
 
  private:
+  // The header line of a section and the index one past its last line; both are the number
+  // of lines when the section is missing.
+  struct TSectionRange {
+    std::size_t Header;
+    std::size_t End;
+  };
+  TSectionRange FindSection(std::string_view section) const;
+  std::optional<std::size_t> FindKey(const TSectionRange& range, std::string_view key) const;
+
   std::string fileName_;
+  // The file's lines without their line ends.
   std::vector<std::string> lines_;
+  // The file exists but could not be read: writing it would lose what it holds.
+  bool unreadable_ = false;
 };

@@ -1,0 +1,26 @@
+#pragma once
+// The listener's connection: one blocking TCP socket, used by the one thread that serves it.
+// Only Shutdown may be called from another thread.
+#include <asio.hpp>
+
+#include <mutex>
+
+#include "platform/Connection.h"
+
+class TSocketConnection final : public TConnection {
+ public:
+  explicit TSocketConnection(asio::ip::tcp::socket socket);
+
+  std::optional<std::string> ReadUntilZero(std::size_t maxLength) override;
+  void Write(std::string_view bytes) override;
+  void Close() override;
+
+  // Ends the connection in both directions, so that a pending read or write fails at once;
+  // the serving thread still closes it. Safe from any thread.
+  void Shutdown();
+
+ private:
+  // Keeps Close from releasing the descriptor while another thread shuts it down.
+  std::mutex lock_;
+  asio::ip::tcp::socket socket_;
+};

@@ -1,0 +1,117 @@
+#include "platform/ShutdownSignals.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace {
+
+constexpr auto Bound = std::chrono::seconds(30);
+
+// Counts the calls of the shutdown function and lets the test wait for them.
+class TCalls {
+ public:
+  void Add() {
+    {
+      const std::lock_guard guard(lock_);
+      ++count_;
+    }
+    changed_.notify_all();
+  }
+  bool WaitForCount(int count) {
+    std::unique_lock lock(lock_);
+    return changed_.wait_for(lock, Bound, [&] { return count_ >= count; });
+  }
+  int Count() {
+    const std::lock_guard guard(lock_);
+    return count_;
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable changed_;
+  int count_ = 0;
+};
+
+bool IsPending(int signal) {
+  sigset_t pending;
+  sigpending(&pending);
+  return sigismember(&pending, signal) == 1;
+}
+
+bool IsBlockedHere(int signal) {
+  sigset_t mask;
+  pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+  return sigismember(&mask, signal) == 1;
+}
+
+// Looks again and again, for at most Bound, until the condition holds.
+template <typename TCondition>
+bool PollUntil(TCondition condition) {
+  const auto deadline = std::chrono::steady_clock::now() + Bound;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+class ShutdownSignal : public testing::TestWithParam<int> {};
+
+TEST_P(ShutdownSignal, CallsTheFunctionOnceOnItsOwnThread) {
+  TCalls calls;
+  std::optional<std::thread::id> caller;
+  {
+    TShutdownSignals signals([&] {
+      caller = std::this_thread::get_id();
+      calls.Add();
+    });
+    ASSERT_TRUE(IsBlockedHere(GetParam()));
+    ASSERT_EQ(kill(getpid(), GetParam()), 0);
+    ASSERT_TRUE(calls.WaitForCount(1));
+
+    // A second request is taken by the signal thread but calls nothing more.
+    ASSERT_EQ(kill(getpid(), GetParam()), 0);
+    ASSERT_TRUE(PollUntil([&] { return !IsPending(GetParam()); }));
+  }  // joins the signal thread: any further call would have happened by now
+  EXPECT_EQ(calls.Count(), 1);
+  EXPECT_NE(caller, std::this_thread::get_id());
+  EXPECT_FALSE(IsBlockedHere(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, ShutdownSignal, testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+TEST(ShutdownSignals, EndsCleanlyWithoutASignal) {
+  TCalls calls;
+  { TShutdownSignals signals([&] { calls.Add(); }); }
+  EXPECT_EQ(calls.Count(), 0);
+  EXPECT_FALSE(IsBlockedHere(SIGTERM));
+}
+
+TEST(ShutdownSignals, ThreadsStartedLaterLeaveTheSignalsToIt) {
+  TCalls calls;
+  TShutdownSignals signals([&] { calls.Add(); });
+  bool blockedInLaterThread = false;
+  std::thread later([&] { blockedInLaterThread = IsBlockedHere(SIGTERM) && IsBlockedHere(SIGINT) && IsBlockedHere(SIGHUP); });
+  later.join();
+  EXPECT_TRUE(blockedInLaterThread);
+}
+
+TEST(ShutdownSignals, IgnoresBrokenPipes) {
+  TShutdownSignals signals([] {});
+  struct sigaction current {};
+  sigaction(SIGPIPE, nullptr, &current);
+  EXPECT_EQ(current.sa_handler, SIG_IGN);
+  // Not ignored, this would end the test program.
+  EXPECT_EQ(kill(getpid(), SIGPIPE), 0);
+}
+
+}  // namespace

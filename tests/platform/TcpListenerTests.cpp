@@ -1,0 +1,343 @@
+#include "platform/TcpListener.h"
+
+#include <signal.h>
+
+#include <asio.hpp>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+using namespace std::string_literals;
+
+constexpr std::size_t MaxRequestLength = 16384;
+// The longest any test waits for another thread before it gives up.
+constexpr auto Bound = std::chrono::seconds(60);
+
+asio::io_context& ClientIo() {
+  static asio::io_context io;
+  return io;
+}
+
+// A PMS stand-in: one blocking connection to the listener on the loopback address.
+class TClient {
+ public:
+  explicit TClient(uint16_t port) : socket_(ClientIo()) {
+    socket_.connect(asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), port));
+  }
+
+  // A host that has already closed the connection is no error here.
+  void Send(std::string_view bytes) {
+    asio::error_code ignored;
+    asio::write(socket_, asio::buffer(bytes.data(), bytes.size()), ignored);
+  }
+  void EndSending() { socket_.shutdown(asio::ip::tcp::socket::shutdown_send); }
+  void Close() { socket_.close(); }
+
+  // Every byte until the host closes the connection.
+  std::string ReadToEnd() {
+    std::string data;
+    asio::error_code error;
+    asio::read(socket_, asio::dynamic_buffer(data), error);
+    return data;
+  }
+
+ private:
+  asio::ip::tcp::socket socket_;
+};
+
+// What the connection threads report, in the order they report it.
+template <typename T>
+class TReports {
+ public:
+  void Add(T value) {
+    {
+      const std::lock_guard guard(lock_);
+      values_.push_back(std::move(value));
+    }
+    changed_.notify_all();
+  }
+  bool WaitForCount(std::size_t count) {
+    std::unique_lock lock(lock_);
+    return changed_.wait_for(lock, Bound, [&] { return values_.size() >= count; });
+  }
+  std::vector<T> Values() {
+    const std::lock_guard guard(lock_);
+    return values_;
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::vector<T> values_;
+};
+
+// Holds connection threads back until the test opens it; opens itself when the test ends early,
+// so that no thread is left waiting.
+class TGate {
+ public:
+  ~TGate() { Open(); }
+  void Open() {
+    if (!opened_) promise_.set_value();
+    opened_ = true;
+  }
+  void Wait() const { future_.wait(); }
+
+ private:
+  std::promise<void> promise_;
+  std::shared_future<void> future_ = promise_.get_future().share();
+  bool opened_ = false;
+};
+
+using TRequest = std::optional<std::string>;
+
+// Reads one request, reports it, and answers "ok" and a 0x00 when there was one.
+TTcpListener::TExecute Answering(TReports<TRequest>& reports) {
+  return [&reports](TConnection& connection) {
+    const TRequest request = connection.ReadUntilZero(MaxRequestLength);
+    reports.Add(request);
+    if (request) connection.Write("ok\0"s);
+  };
+}
+
+struct TWireCase {
+  const char* Name;
+  std::vector<std::string> Arrivals;
+  bool EndSending;
+  TRequest Expected;
+};
+
+const TWireCase WireCases[] = {
+    {"Whole", {"hello\0"s}, false, "hello"},
+    {"Empty", {"\0"s}, false, ""},
+    {"Split", {"he", "ll", "o\0"s}, false, "hello"},
+    {"Utf8BytesAsTheyCame", {"\xE4\xB8\x3C\0"s}, false, "\xE4\xB8\x3C"},
+    {"Longest", {std::string(MaxRequestLength, 'x') + "\0"s}, false, std::string(MaxRequestLength, 'x')},
+    {"LongestSplit", {std::string(10000, 'x'), std::string(MaxRequestLength - 10000, 'x'), "\0"s}, false,
+     std::string(MaxRequestLength, 'x')},
+    {"OneByteTooLong", {std::string(MaxRequestLength + 1, 'x') + "\0"s}, false, std::nullopt},
+    {"TooLongWithoutZero", {std::string(20000, 'x')}, false, std::nullopt},
+    {"PeerEndsMidRequest", {"abc"}, true, std::nullopt},
+    {"PeerEndsBeforeSending", {}, true, std::nullopt},
+    {"BackToBackOnlyFirst", {"first\0second\0"s}, false, "first"},
+};
+
+class ListenerWire : public testing::TestWithParam<TWireCase> {};
+
+TEST_P(ListenerWire, ReadsOneRequest) {
+  TReports<TRequest> reports;
+  TTcpListener listener(Answering(reports));
+  listener.Start(0);
+  ASSERT_NE(listener.Port(), 0);
+
+  TClient client(listener.Port());
+  for (const std::string& arrival : GetParam().Arrivals) client.Send(arrival);
+  if (GetParam().EndSending) client.EndSending();
+
+  EXPECT_EQ(client.ReadToEnd(), GetParam().Expected ? "ok\0"s : ""s);
+  ASSERT_TRUE(reports.WaitForCount(1));
+  EXPECT_EQ(reports.Values(), std::vector<TRequest>{GetParam().Expected});
+  EXPECT_TRUE(listener.Stop());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ListenerWire, testing::ValuesIn(WireCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(Listener, AFailingConnectionLeavesTheListenerServing) {
+  TReports<TRequest> reports;
+  const auto answer = Answering(reports);
+  TTcpListener listener([&](TConnection& connection) {
+    const TRequest request = connection.ReadUntilZero(MaxRequestLength);
+    if (request == "fail") throw std::runtime_error("handler failed");
+    reports.Add(request);
+    if (request) connection.Write("ok\0"s);
+  });
+  listener.Start(0);
+
+  TClient failing(listener.Port());
+  failing.Send("fail\0"s);
+  EXPECT_EQ(failing.ReadToEnd(), "");  // closed without a reply
+
+  TClient next(listener.Port());
+  next.Send("next\0"s);
+  EXPECT_EQ(next.ReadToEnd(), "ok\0"s);
+  EXPECT_EQ(reports.Values(), std::vector<TRequest>{"next"});
+}
+
+TEST(Listener, HandlerThatLeavesTheConnectionOpenStillClosesIt) {
+  TTcpListener listener([](TConnection&) {});
+  listener.Start(0);
+  TClient client(listener.Port());
+  EXPECT_EQ(client.ReadToEnd(), "");
+}
+
+TEST(Listener, WritingToAPeerThatHasGoneFailsWithoutSigpipe) {
+  // The default action of SIGPIPE ends the program; the write must report an error instead.
+  struct sigaction defaultAction {}, previous{};
+  defaultAction.sa_handler = SIG_DFL;
+  sigaction(SIGPIPE, &defaultAction, &previous);
+
+  TReports<std::string> reports;
+  TGate peerGone;
+  TTcpListener listener([&](TConnection& connection) {
+    connection.ReadUntilZero(MaxRequestLength);
+    peerGone.Wait();
+    const std::string block(64 * 1024, 'r');
+    for (int i = 0; i < 1000; ++i) {
+      try {
+        connection.Write(block);
+      } catch (const std::system_error&) {
+        reports.Add("write failed");
+        return;
+      }
+    }
+    reports.Add("every write succeeded");
+  });
+  listener.Start(0);
+  TClient client(listener.Port());
+  client.Send("x\0"s);
+  client.Close();
+  peerGone.Open();
+
+  ASSERT_TRUE(reports.WaitForCount(1));
+  EXPECT_EQ(reports.Values(), std::vector<std::string>{"write failed"});
+  EXPECT_TRUE(listener.Stop());
+  sigaction(SIGPIPE, &previous, nullptr);
+}
+
+TEST(Listener, StopClosesAConnectionStillWaitingForItsRequest) {
+  TReports<TRequest> reports;
+  TReports<bool> entered;
+  TTcpListener listener([&](TConnection& connection) {
+    entered.Add(true);
+    reports.Add(connection.ReadUntilZero(MaxRequestLength));
+  });
+  listener.Start(0);
+  TClient client(listener.Port());
+  client.Send("no zero yet");
+  ASSERT_TRUE(entered.WaitForCount(1));
+
+  EXPECT_TRUE(listener.Stop());
+  EXPECT_FALSE(listener.Active());
+  EXPECT_EQ(listener.Port(), 0);
+  EXPECT_EQ(reports.Values(), std::vector<TRequest>{std::nullopt});
+  EXPECT_EQ(client.ReadToEnd(), "");
+}
+
+TEST(Listener, StopReportsAThreadStillBusyAfterTheWait) {
+  TReports<std::string> reports;
+  TGate release;
+  TTcpListener listener([&](TConnection& connection) {
+    reports.Add("entered");
+    release.Wait();
+    try {
+      connection.Write("late\0"s);
+      reports.Add("wrote");
+    } catch (const std::system_error&) {
+      reports.Add("write failed");
+    }
+  });
+  listener.Start(0);
+  TClient client(listener.Port());
+  ASSERT_TRUE(reports.WaitForCount(1));
+
+  EXPECT_FALSE(listener.Stop(std::chrono::milliseconds(20), std::chrono::milliseconds(5)));
+  EXPECT_FALSE(listener.Active());
+
+  release.Open();
+  listener.JoinAll();
+  // Stop closed the connection, so the busy handler's late reply could not go out.
+  EXPECT_EQ(reports.Values(), (std::vector<std::string>{"entered", "write failed"}));
+  EXPECT_EQ(client.ReadToEnd(), "");
+}
+
+TEST(Listener, DestructionClosesWaitingConnectionsAndWaits) {
+  TReports<TRequest> reports;
+  TReports<bool> entered;
+  auto listener = std::make_unique<TTcpListener>([&](TConnection& connection) {
+    entered.Add(true);
+    reports.Add(connection.ReadUntilZero(MaxRequestLength));
+  });
+  listener->Start(0);
+  TClient client(listener->Port());
+  ASSERT_TRUE(entered.WaitForCount(1));
+  listener.reset();
+  EXPECT_EQ(reports.Values(), std::vector<TRequest>{std::nullopt});
+}
+
+TEST(Listener, ServesTwoHundredConnectionsAtOnce) {
+  constexpr int Count = 200;
+  TReports<bool> accepted;
+  std::mutex lock;
+  std::condition_variable arrived;
+  int inside = 0;
+  // Every handler holds its connection until all of them are inside at the same time.
+  TTcpListener listener([&](TConnection& connection) {
+    accepted.Add(true);
+    const TRequest request = connection.ReadUntilZero(MaxRequestLength);
+    bool together;
+    {
+      std::unique_lock guard(lock);
+      ++inside;
+      arrived.notify_all();
+      together = arrived.wait_for(guard, Bound, [&] { return inside >= Count; });
+    }
+    connection.Write((together ? "together:" : "alone:") + request.value_or("none") + "\0"s);
+  });
+  listener.Start(0);
+
+  // One connection after the other has been taken up, so that the backlog of 15 never overflows
+  // and no connect waits for the client's SYN to be sent again.
+  std::vector<std::unique_ptr<TClient>> clients;
+  for (int i = 0; i < Count; ++i) {
+    clients.push_back(std::make_unique<TClient>(listener.Port()));
+    clients.back()->Send("request " + std::to_string(i) + "\0"s);
+    ASSERT_TRUE(accepted.WaitForCount(i + 1));
+  }
+  for (int i = 0; i < Count; ++i)
+    EXPECT_EQ(clients[i]->ReadToEnd(), "together:request " + std::to_string(i) + "\0"s);
+  EXPECT_TRUE(listener.Stop());
+}
+
+TEST(Listener, StartOnAPortInUseFailsWithAReadableText) {
+  TReports<TRequest> reports;
+  TTcpListener first(Answering(reports));
+  first.Start(0);
+  TTcpListener second(Answering(reports));
+  try {
+    second.Start(first.Port());
+    FAIL() << "the second listener started";
+  } catch (const std::runtime_error& error) {
+    EXPECT_EQ(std::string(error.what()), "Could not bind socket. Address and port are already in use.");
+  }
+  EXPECT_FALSE(second.Active());
+
+  TClient client(first.Port());  // the first goes on serving
+  client.Send("still here\0"s);
+  EXPECT_EQ(client.ReadToEnd(), "ok\0"s);
+}
+
+TEST(Listener, StartsAgainAfterStop) {
+  TReports<TRequest> reports;
+  TTcpListener listener(Answering(reports));
+  listener.Start(0);
+  EXPECT_THROW(listener.Start(0), std::runtime_error);
+  EXPECT_TRUE(listener.Stop());
+  listener.Start(0);
+  EXPECT_TRUE(listener.Active());
+  TClient client(listener.Port());
+  client.Send("again\0"s);
+  EXPECT_EQ(client.ReadToEnd(), "ok\0"s);
+}
+
+}  // namespace
