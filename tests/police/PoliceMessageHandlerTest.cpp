@@ -95,6 +95,14 @@ TEST_F(PoliceMessageHandler, NoDeviceGivesTheEmptyReply) {
   EXPECT_EQ(log_.Text(), LogEntry(Received + "anything") + LogEntry(Result + EmptyReply));
 }
 
+TEST_F(PoliceMessageHandler, CharacterBeyondTheCodePageIsLoggedAsOneQuestionMark) {
+  TPoliceMessageHandler handler(log_.Log(), nullptr);
+
+  handler.Handle(connection_, u"a\U0001F600b");
+
+  EXPECT_EQ(log_.Text(), LogEntry(Received + "a?b") + LogEntry(Result + EmptyReply));
+}
+
 TEST_F(PoliceMessageHandler, GuestThatCannotBeWrittenSendsAndLogsNoReply) {
   TGuest guest = CardGuest();
   guest.GenderID = "x";
