@@ -177,7 +177,10 @@ bool TMainForm::CloseAllowed() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-  if (closeWithoutPrompt_ || CloseAllowed())
+  const bool allowed = closeWithoutPrompt_ || CloseAllowed();
+  // A stop requested while the prompt was open closes the window all the same: its own close
+  // request could not, since this one was still running.
+  if (allowed || closeWithoutPrompt_)
     event->accept();
   else
     event->ignore();

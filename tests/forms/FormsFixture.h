@@ -1,0 +1,47 @@
+#pragma once
+// What the form tests share: a host context over a temporary folder, with a police device
+// that a test scripts, and a PMS's exchange over TCP.
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "HostContext.h"
+#include "TempFolder.h"
+
+class TFakePolice : public TBasePolice {
+ public:
+  // Set before the service starts; may then run on connection threads.
+  std::function<std::unique_ptr<TGuest>()> Read = [] { return nullptr; };
+  int ShowOptionsCalls = 0;
+
+  void ShowOptions() override { ++ShowOptionsCalls; }
+  std::unique_ptr<TGuest> ReadGuest() override { return Read(); }
+};
+
+// Option.ini (written first when iniText is given, CR LF lines) and the log in a temporary
+// folder.
+struct THost {
+  explicit THost(const std::string& iniText = {});
+
+  // Sets the listening ports to 0 in memory, so that the system picks free ones.
+  void UseFreePorts();
+
+  std::string IniPath() const { return (Folder / "Option.ini").string(); }
+
+  TTempFolder Folder;
+  TOption Option;
+  TSysOption SysOption;
+  TLogFile LogFile;
+  TFakePolice Police;
+  THostContext Context;
+};
+
+// Sends request and one 0x00 byte to 127.0.0.1:port and returns every byte received until the
+// service closes the connection.
+std::string TcpExchange(uint16_t port, const std::string& request);
+
+// Text in the host's encoding, from a UTF-8 literal.
+std::string Ansi(std::u8string_view text);
+QString Ui(std::u8string_view text);
