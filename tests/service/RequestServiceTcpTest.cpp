@@ -146,6 +146,52 @@ TEST_F(RequestServiceTcp, StoppingClosesAConnectionStillWaitingForItsRequest) {
   EXPECT_EQ(infoLines_.back(), Utf8ToAnsi(u8"接口监听服务器已经停止。"));
 }
 
+// Holds its connection's thread until the test lets it go.
+class TBlockingHandler : public TMessageHandler {
+ public:
+  TBlockingHandler(std::atomic<bool>& handling, std::atomic<bool>& release, std::atomic<bool>& finished)
+      : handling_(handling), release_(release), finished_(finished) {}
+  void Handle(TConnection&, const std::u16string&) override {
+    handling_ = true;
+    release_.wait(false);
+    finished_ = true;
+  }
+
+ private:
+  std::atomic<bool>& handling_;
+  std::atomic<bool>& release_;
+  std::atomic<bool>& finished_;
+};
+
+TEST_F(RequestServiceTcp, StopFailsWhenAThreadOutlastsTheWaitAndDestroyingWaitsForIt) {
+  std::atomic<bool> handling{false};
+  std::atomic<bool> release{false};
+  std::atomic<bool> finished{false};
+  auto service = std::make_unique<TRequestService>(
+      2, 0, [&] { return std::make_unique<TBlockingHandler>(handling, release, finished); },
+      [this](const std::string& line) { infoLines_.push_back(line); });
+  service->StartService();
+  asio::io_context io;
+  asio::ip::tcp::socket socket(io);
+  socket.connect(Loopback(service->Port()));
+  asio::write(socket, asio::buffer(std::string("busy\0", 5)));
+  ASSERT_TRUE(Eventually([&] { return handling.load(); }));
+
+  try {
+    service->StopService();
+    ADD_FAILURE() << "StopService did not fail";
+  } catch (const std::runtime_error& error) {
+    EXPECT_EQ(std::string(error.what()), "Terminate Thread Timeout");
+  }
+  EXPECT_EQ(infoLines_.back(), Utf8ToAnsi(u8"接口监听服务器已经停止。"));
+  EXPECT_FALSE(finished);
+
+  release = true;
+  release.notify_all();
+  service.reset();
+  EXPECT_TRUE(finished) << "the service went before its connection's thread";
+}
+
 TEST_F(RequestServiceTcp, PortInUseFailsToStartAfterTheStartLine) {
   auto first = NewService(0);
   first->StartService();
