@@ -1,0 +1,85 @@
+#include "AdapterState.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "AdapterPlatform.h"
+
+namespace {
+
+constinit TAdapterState State;
+constinit std::mutex Lock;
+
+constexpr std::string_view EngineFileName = "/libVexlo.so";
+constexpr std::string_view ImageFileName = "/image.bmp";
+constexpr std::string_view ImageAFileName = "/ImgA.bmp";
+
+// Writes text into target when it fits with its NUL; otherwise leaves target alone and returns false.
+template <size_t Size>
+bool StoreText(char (&target)[Size], std::string_view text) {
+  if (text.size() + 1 > Size) return false;
+  std::memcpy(target, text.data(), text.size());
+  target[text.size()] = '\0';
+  return true;
+}
+
+// The file's folder with its trailing '/'.
+std::string_view FolderOf(std::string_view file) { return file.substr(0, file.rfind('/') + 1); }
+
+template <size_t Size>
+std::string StoreFolder(char (&target)[Size], std::string_view file, std::string_view what) {
+  if (file.find('/') == std::string_view::npos) return "cannot find the folder of " + std::string(what);
+  if (!StoreText(target, FolderOf(file)))
+    return "the folder of " + std::string(what) + " is longer than " + std::to_string(Size - 1) +
+           " bytes: " + std::string(FolderOf(file));
+  return {};
+}
+
+template <size_t Size>
+std::string StorePath(char (&target)[Size], std::string_view folder, std::string_view name) {
+  const std::string path = std::string(folder) + std::string(name);
+  if (!StoreText(target, path)) return "the path " + path + " is longer than " + std::to_string(Size - 1) + " bytes";
+  return {};
+}
+
+// In the order the paths depend on each other; stops at the first that does not fit.
+std::string ComposePaths() {
+  const std::string adapterFile = AdapterFilePath();
+  const std::string programFile = ProgramFilePath();
+  std::string error = StoreFolder(State.AdapterFolder, adapterFile, "the adapter library");
+  if (error.empty()) error = StorePath(State.EnginePath, State.AdapterFolder, EngineFileName);
+  if (error.empty()) error = StorePath(State.ScanImagePath, State.AdapterFolder, ImageFileName);
+  if (error.empty()) error = StoreFolder(State.HostFolder, programFile, "the program");
+  if (error.empty()) error = StorePath(State.HostPhotoPath, State.HostFolder, ImageFileName);
+  if (error.empty()) error = StorePath(State.ScanImageAPath, State.AdapterFolder, ImageAFileName);
+  return error;
+}
+
+}  // namespace
+
+TAdapterState& Adapter() { return State; }
+
+std::mutex& AdapterLock() { return Lock; }
+
+std::string StartAdapter() {
+  std::lock_guard guard(Lock);
+  ReleaseEngine();
+  if (std::string error = ComposePaths(); !error.empty()) return error;
+  std::string error;
+  State.EngineModule = LoadEngine(State.EnginePath, State.Engine, error);
+  State.EngineLoaded = State.EngineModule != nullptr;
+  return error;
+}
+
+void StopAdapter() {
+  std::lock_guard guard(Lock);
+  if (State.EngineLoaded) ReleaseEngine();
+}
+
+void ReleaseEngine() {
+  if (State.EngineModule != nullptr) CloseLibrary(State.EngineModule);
+  State.EngineModule = nullptr;
+  State.EngineLoaded = false;
+  State.ScannerReady = false;
+  State.Engine = TEngineFunctions{};
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The adapter's one set of state per process, the lock every export holds for its whole run, and
+// the library's start-up and shut-down.
+//
+// The state is constant-initialised (no constructor runs for it), so it is ready before the
+// library's start-up whatever order the loader runs initialisers in.
+#include <mutex>
+#include <string>
+
+#include "EngineLoader.h"
+
+struct TAdapterState {
+  void* EngineModule = nullptr;
+  TEngineFunctions Engine;
+  bool EngineLoaded = false;  // loaded and all twelve functions bound
+  bool ScannerReady = false;  // started by ZRD_InitScanner
+  bool CardRead = false;      // the last ZRD700K_ReadCard succeeded
+  bool ScanDone = false;      // the last ZRD_Scan succeeded
+
+  // Folders end with '/'; each composed path appends a name beginning with '/', so the separator
+  // before the file name is doubled. Each array holds its limit in bytes plus the NUL.
+  char AdapterFolder[260] = {};
+  char HostFolder[260] = {};
+  char EnginePath[520] = {};      // AdapterFolder + "/libVexlo.so"
+  char ScanImagePath[252] = {};   // AdapterFolder + "/image.bmp"
+  char ScanImageAPath[252] = {};  // AdapterFolder + "/ImgA.bmp"
+  char HostPhotoPath[250] = {};   // HostFolder + "/image.bmp"
+};
+
+TAdapterState& Adapter();
+std::mutex& AdapterLock();
+
+// Composes the paths, loads the engine from the adapter's folder and binds it. Returns an empty text
+// on success, else why the adapter cannot start (naming the missing file or functions).
+std::string StartAdapter();
+
+// Releases the engine if it is loaded and bound.
+void StopAdapter();
+
+// Releases the engine library, if held, and marks it gone for the rest of the process.
+void ReleaseEngine();

@@ -1,0 +1,43 @@
+// Eight threads reading cards through one adapter at once: each call is served whole, one after
+// another, and the engine is never entered twice at the same time.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "AdapterUnderTest.h"
+
+namespace {
+
+TEST(AdapterConcurrency, EightThreadsReadCardsOneCallAtATime) {
+  constexpr int Threads = 8;
+  constexpr int ReadsPerThread = 20;
+  TAdapterUnderTest adapter(EEngine::Fake);
+  adapter.SetEngineFile("block.txt", "0=name\n1176=11010119900101123X\n");
+  adapter.SetEngineFile("photo.bin", PatternBytes(ZRD_ID_CARD_IMAGE_SIZE));
+  adapter.Load();
+
+  std::atomic<int> goodReads{0};
+  std::vector<std::thread> readers;
+  for (int t = 0; t < Threads; ++t)
+    readers.emplace_back([&] {
+      for (int i = 0; i < ReadsPerThread; ++i) {
+        IdCardInfo info{};
+        if (adapter.InitScanner() == 0 && adapter.ReadCard(&info) == 0 && std::string(info.Name) == "name" &&
+            std::string(info.IdNumber) == "11010119900101123X")
+          ++goodReads;
+      }
+    });
+  for (auto& reader : readers) reader.join();
+
+  EXPECT_EQ(goodReads, Threads * ReadsPerThread);
+  const auto calls = adapter.EngineCalls();
+  EXPECT_THAT(calls, testing::Not(testing::Contains("overlap")));
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "lReadRFID image.bmp"), Threads * ReadsPerThread);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "lLoadIdcardLibrary"), Threads * ReadsPerThread);
+}
+
+}  // namespace

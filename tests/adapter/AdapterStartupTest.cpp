@@ -1,0 +1,189 @@
+// Start-up of the adapter: finding and binding the engine beside it, and what a failure does to a
+// program that links the adapter at load time and to one that loads it with dlopen.
+#include <dlfcn.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ostream>
+#include <vector>
+
+#include "AdapterUnderTest.h"
+#include "LinkedHostRun.h"
+#include "TempFolder.h"
+
+using testing::HasSubstr;
+
+namespace {
+
+// Puts the linked host program, the adapter under its SONAME, and the engine into folders.
+void CopyLinkedHost(const std::filesystem::path& folder) {
+  std::filesystem::copy_file(LINKED_HOST_FILE, folder / "zrd_linked_host");
+}
+void CopyAdapter(const std::filesystem::path& folder) {
+  std::filesystem::copy_file(ADAPTER_FILE, folder / "libZRD_700K.so.1");
+}
+void CopyEngine(EEngine engine, const std::filesystem::path& folder) {
+  if (const char* source = EngineFileOf(engine)) std::filesystem::copy_file(source, folder / "libVexlo.so");
+}
+
+// A new folder below base whose path, written with a trailing '/', is exactly length bytes.
+std::filesystem::path MakeFolderOfLength(const std::filesystem::path& base, char fill, size_t length) {
+  const size_t baseLength = base.string().size() + 1;
+  const auto folder = base / std::string(length - baseLength - 1, fill);
+  std::filesystem::create_directory(folder);
+  return folder;
+}
+
+struct TStartupFailureCase {
+  const char* Label;
+  EEngine Engine;
+  const char* AlsoNamed;  // besides the engine's path
+};
+void PrintTo(const TStartupFailureCase& testCase, std::ostream* out) { *out << testCase.Label; }
+
+class LinkedHostStartupFailure : public testing::TestWithParam<TStartupFailureCase> {};
+
+TEST_P(LinkedHostStartupFailure, EndsTheProgramBeforeMainNamingWhatIsMissing) {
+  TTempFolder folder;
+  CopyLinkedHost(folder.Path());
+  CopyAdapter(folder.Path());
+  CopyEngine(GetParam().Engine, folder.Path());
+
+  const TLinkedHostRun run = RunLinkedHost(folder / "zrd_linked_host", folder.Path(), {}, "init");
+
+  EXPECT_EQ(run.ExitStatus, 1);
+  EXPECT_EQ(run.Output, "");
+  EXPECT_THAT(run.Errors, HasSubstr(folder.Folder() + "/libVexlo.so"));
+  EXPECT_THAT(run.Errors, HasSubstr(GetParam().AlsoNamed));
+}
+
+INSTANTIATE_TEST_SUITE_P(Adapter, LinkedHostStartupFailure,
+                         testing::Values(TStartupFailureCase{"EngineMissing", EEngine::None, "cannot load"},
+                                         TStartupFailureCase{"EngineLacksGetVidPidSN", EEngine::FakeWithoutVidPidSN,
+                                                             "lGetVidPidSN"}),
+                         [](const auto& info) { return std::string(info.param.Label); });
+
+TEST(LinkedHostStartup, RunsWhenTheEngineIsComplete) {
+  TTempFolder folder;
+  CopyLinkedHost(folder.Path());
+  CopyAdapter(folder.Path());
+  CopyEngine(EEngine::Fake, folder.Path());
+
+  const TLinkedHostRun run = RunLinkedHost(folder / "zrd_linked_host", folder.Path(), {}, "init read");
+
+  EXPECT_EQ(run.ExitStatus, 0);
+  EXPECT_EQ(run.Output, "init=0\nread=0\n");
+  EXPECT_EQ(run.Errors, "");
+}
+
+TEST(LinkedHostStartup, DoesNotLookForTheEngineInTheProgramsFolder) {
+  TTempFolder folder;
+  const auto hostFolder = folder / "host";
+  const auto libraryFolder = folder / "lib";
+  std::filesystem::create_directory(hostFolder);
+  std::filesystem::create_directory(libraryFolder);
+  CopyLinkedHost(hostFolder);
+  CopyEngine(EEngine::Fake, hostFolder);
+  CopyAdapter(libraryFolder);
+
+  const TLinkedHostRun run = RunLinkedHost(hostFolder / "zrd_linked_host", hostFolder, libraryFolder, "init");
+
+  EXPECT_EQ(run.ExitStatus, 1);
+  EXPECT_THAT(run.Errors, HasSubstr(libraryFolder.string() + "//libVexlo.so"));
+}
+
+TEST(LinkedHostStartup, PhotoOfTheProgramsFolderIsDeletedNotTheAdapters) {
+  TTempFolder folder;
+  const auto hostFolder = folder / "host";
+  const auto libraryFolder = folder / "lib";
+  const auto workFolder = folder / "work";
+  for (const auto& each : {hostFolder, libraryFolder, workFolder}) {
+    std::filesystem::create_directory(each);
+    WriteFileBytes(each / "image.bmp", "old photo");
+  }
+  CopyLinkedHost(hostFolder);
+  CopyAdapter(libraryFolder);
+  CopyEngine(EEngine::Fake, libraryFolder);
+
+  // A read before any start fails, and deletes the photos all the same.
+  const TLinkedHostRun run = RunLinkedHost(hostFolder / "zrd_linked_host", workFolder, libraryFolder, "read");
+
+  EXPECT_EQ(run.Output, "read=1\n");
+  EXPECT_FALSE(std::filesystem::exists(hostFolder / "image.bmp"));
+  EXPECT_FALSE(std::filesystem::exists(workFolder / "image.bmp"));
+  EXPECT_TRUE(std::filesystem::exists(libraryFolder / "image.bmp"));
+}
+
+struct TFolderLengthCase {
+  const char* Label;
+  size_t AdapterFolderLength;  // with the trailing '/'
+  size_t HostFolderLength;
+  const char* Refusal;  // empty: the adapter starts
+};
+void PrintTo(const TFolderLengthCase& testCase, std::ostream* out) { *out << testCase.Label; }
+
+class FolderLength : public testing::TestWithParam<TFolderLengthCase> {};
+
+TEST_P(FolderLength, RefusesToStartWhenAComposedPathWouldNotFit) {
+  TTempFolder folder;
+  const auto base = std::filesystem::canonical(folder.Path());
+  const auto libraryFolder = MakeFolderOfLength(base, 'a', GetParam().AdapterFolderLength);
+  const auto hostFolder = MakeFolderOfLength(base, 'h', GetParam().HostFolderLength);
+  CopyLinkedHost(hostFolder);
+  CopyAdapter(libraryFolder);
+  CopyEngine(EEngine::Fake, libraryFolder);
+
+  const TLinkedHostRun run = RunLinkedHost(hostFolder / "zrd_linked_host", hostFolder, libraryFolder, "init");
+
+  if (*GetParam().Refusal == '\0') {
+    EXPECT_EQ(run.ExitStatus, 0);
+    EXPECT_EQ(run.Output, "init=0\n");
+  } else {
+    EXPECT_EQ(run.ExitStatus, 1);
+    EXPECT_THAT(run.Errors, HasSubstr(GetParam().Refusal));
+  }
+}
+
+// The scan images (folder + "/image.bmp") allow 251 bytes, the program's photo 249, a folder 259.
+INSTANTIATE_TEST_SUITE_P(Adapter, FolderLength,
+                         testing::Values(TFolderLengthCase{"LongestThatFit", 241, 239, ""},
+                                         TFolderLengthCase{"AdapterFolderTooLongForScanImage", 242, 239,
+                                                           "longer than 251 bytes"},
+                                         TFolderLengthCase{"ProgramFolderTooLongForPhoto", 241, 240,
+                                                           "longer than 249 bytes"},
+                                         TFolderLengthCase{"AdapterFolderTooLong", 260, 100, "longer than 259 bytes"}),
+                         [](const auto& info) { return std::string(info.param.Label); });
+
+class UnstartedAdapter : public testing::TestWithParam<EEngine> {};
+
+TEST_P(UnstartedAdapter, StaysLoadedInADlopeningProgramWithEveryExportFailing) {
+  TAdapterUnderTest adapter(GetParam());
+  adapter.Load();
+  IdCardInfo info;
+  std::memset(&info, 0xAA, sizeof info);
+  const IdCardInfo untouched = info;
+  std::vector<uint8_t> photo(ZRD_ID_CARD_IMAGE_SIZE);
+
+  EXPECT_EQ(adapter.InitScanner(), 1);
+  EXPECT_EQ(adapter.Init562(), 1);
+  EXPECT_EQ(adapter.ReadCard(&info), 1);
+  EXPECT_EQ(adapter.ReadIDCard562(&info), 1);
+  EXPECT_EQ(adapter.GetIDCardImage(photo.data(), ZRD_ID_CARD_IMAGE_SIZE), 1);
+  EXPECT_EQ(adapter.UninScanner(), 1);
+  EXPECT_EQ(adapter.FreeScanner562(), 1);
+  EXPECT_EQ(std::memcmp(&info, &untouched, sizeof info), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Adapter, UnstartedAdapter, testing::Values(EEngine::None, EEngine::FakeWithoutVidPidSN),
+                         [](const auto& info) {
+                           return std::string(info.param == EEngine::None ? "EngineMissing" : "EngineIncomplete");
+                         });
+
+TEST(AdapterStartup, ReleasesAnIncompleteEngineWithoutCallingIt) {
+  TAdapterUnderTest adapter(EEngine::FakeWithoutVidPidSN);
+  adapter.Load();
+  EXPECT_EQ(adapter.EngineCalls(), std::vector<std::string>{"unloaded"});
+}
+
+}  // namespace

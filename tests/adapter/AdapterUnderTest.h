@@ -1,0 +1,63 @@
+#pragma once
+// A private copy of the adapter library, with a chosen engine beside it, in a temporary folder,
+// loaded with dlopen as an outside program would. The adapter looks for its engine only beside
+// itself, so every test gets its own adapter instance and engine. The current directory is a
+// "work" folder inside the temporary folder while the object lives (the card photo goes there).
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "TempFolder.h"
+#include "ZRD_700K.h"
+
+enum class EEngine {
+  None,                 // no libVexlo.so beside the adapter
+  Fake,                 // the scripted engine (FakeEngine.cpp)
+  FakeWithoutVidPidSN,  // the scripted engine lacking lGetVidPidSN
+  Virtual,              // the shipped virtual reader
+};
+
+// The engine file to copy beside an adapter; null for EEngine::None.
+const char* EngineFileOf(EEngine engine);
+
+class TAdapterUnderTest {
+ public:
+  explicit TAdapterUnderTest(EEngine engine);
+  ~TAdapterUnderTest();
+  TAdapterUnderTest(const TAdapterUnderTest&) = delete;
+  TAdapterUnderTest& operator=(const TAdapterUnderTest&) = delete;
+
+  // Loads the adapter copy (running its start-up) and finds its exports; throws when it cannot.
+  void Load(int dlopenFlags = RTLD_NOW | RTLD_LOCAL);
+  // Unloads it (running its shut-down).
+  void Unload();
+
+  // The adapter's and engine's folder, with its trailing '/'.
+  std::string Folder() const;
+  const std::filesystem::path& WorkFolder() const { return work_; }
+  std::filesystem::path EngineFile() const;
+
+  // Writes one of the engine's behaviour files.
+  void SetEngineFile(const std::string& name, const std::string& bytes) const;
+  // The lines the scripted engine logged, in order.
+  std::vector<std::string> EngineCalls() const;
+
+  decltype(&ZRD_InitScanner) InitScanner = nullptr;
+  decltype(&ZRD700K_ReadCard) ReadCard = nullptr;
+  decltype(&ZRD_GetIDCardImage) GetIDCardImage = nullptr;
+  decltype(&ZRD_UninScanner) UninScanner = nullptr;
+  decltype(&Init_562) Init562 = nullptr;
+  decltype(&ReadIDCard_562) ReadIDCard562 = nullptr;
+  decltype(&FreeScanner_562) FreeScanner562 = nullptr;
+
+ private:
+  TTempFolder folder_;
+  std::filesystem::path work_;
+  std::filesystem::path previousDirectory_;
+  void* library_ = nullptr;
+};
+
+// A file of count bytes that differ from one position to the next.
+std::string PatternBytes(size_t count);

@@ -1,0 +1,168 @@
+// The shipped virtual reader, read through the adapter as a PMS developer would: the card file,
+// the switch file, the photo, and what the other engine functions answer.
+#include <dlfcn.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ostream>
+#include <vector>
+
+#include "AdapterUnderTest.h"
+#include "TempFolder.h"
+#include "Vexlo.h"
+
+namespace {
+
+uint32_t LittleEndian(const std::string& bytes, size_t at, int count) {
+  uint32_t value = 0;
+  for (int i = count - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+  return value;
+}
+
+class VirtualReader : public testing::Test {
+ protected:
+  void SetUp() override { adapter_.Load(); }
+
+  int32_t Read(IdCardInfo& info) {
+    if (adapter_.InitScanner() != 0) return -1;
+    return adapter_.ReadCard(&info);
+  }
+
+  TAdapterUnderTest adapter_{EEngine::Virtual};
+};
+
+TEST_F(VirtualReader, ReadsTheCardFileInGbk) {
+  adapter_.SetEngineFile("card.txt",
+                         "\xEF\xBB\xBF# a card\r\n"
+                         "Name = 张伟\r\n"
+                         "Sex=男\r\n"
+                         "\r\n"
+                         "Nation=汉\n"
+                         "BirthDate=19900101\n"
+                         "Address=北京\n"
+                         "IdNumber=11010119900101123X\n"
+                         "Authority=北京\n"
+                         "ValidFrom=20150101\n"
+                         "ValidTo=20350101\n");
+  IdCardInfo info{};
+
+  ASSERT_EQ(Read(info), 0);
+
+  EXPECT_STREQ(info.Name, "\xD5\xC5\xCE\xB0");
+  EXPECT_STREQ(info.Sex, "\xC4\xD0");
+  EXPECT_STREQ(info.Nation, "\xBA\xBA");
+  EXPECT_STREQ(info.BirthDate, "19900101");
+  EXPECT_STREQ(info.Address, "\xB1\xB1\xBE\xA9");
+  EXPECT_STREQ(info.IdNumber, "11010119900101123X");
+  EXPECT_STREQ(info.Authority, "\xB1\xB1\xBE\xA9");
+  EXPECT_STREQ(info.ValidFrom, "20150101");
+  EXPECT_STREQ(info.ValidTo, "20350101");
+}
+
+TEST_F(VirtualReader, WritesABmpPhotoOf38862Bytes) {
+  adapter_.SetEngineFile("card.txt", "Name=x\n");
+  IdCardInfo info{};
+  ASSERT_EQ(Read(info), 0);
+
+  std::vector<uint8_t> buffer(ZRD_ID_CARD_IMAGE_SIZE);
+  ASSERT_EQ(adapter_.GetIDCardImage(buffer.data(), ZRD_ID_CARD_IMAGE_SIZE), 0);
+  const std::string photo(buffer.begin(), buffer.end());
+  EXPECT_EQ(photo.substr(0, 2), "BM");
+  EXPECT_EQ(LittleEndian(photo, 2, 4), 38862u);   // file size
+  EXPECT_EQ(LittleEndian(photo, 10, 4), 54u);     // pixels start
+  EXPECT_EQ(LittleEndian(photo, 18, 4), 102u);    // width
+  EXPECT_EQ(LittleEndian(photo, 22, 4), 126u);    // height
+  EXPECT_EQ(LittleEndian(photo, 28, 2), 24u);     // bits per pixel
+  EXPECT_EQ(ReadFileBytes(adapter_.WorkFolder() / "image.bmp"), photo);
+}
+
+TEST_F(VirtualReader, ReadsTheShippedSampleCard) {
+  std::filesystem::copy_file(SAMPLE_CARD_FILE, adapter_.Folder() + "card.txt");
+  IdCardInfo info{};
+  ASSERT_EQ(Read(info), 0);
+  EXPECT_STREQ(info.Sex, "\xC4\xD0");
+  EXPECT_STREQ(info.Nation, "\xBA\xBA");
+  EXPECT_EQ(std::strlen(info.IdNumber), 18u);
+  EXPECT_GT(std::strlen(info.Name), 0u);
+}
+
+TEST_F(VirtualReader, UnpluggedReaderRefusesToStart) {
+  adapter_.SetEngineFile("card.txt", "Name=x\n");
+  adapter_.SetEngineFile("reader-unplugged", "");
+  EXPECT_EQ(adapter_.InitScanner(), 1);
+}
+
+struct TCardFileCase {
+  const char* Label;
+  const char* Content;  // null: no card file
+};
+void PrintTo(const TCardFileCase& testCase, std::ostream* out) { *out << testCase.Label; }
+
+class VirtualReaderWithoutACard : public VirtualReader, public testing::WithParamInterface<TCardFileCase> {};
+
+TEST_P(VirtualReaderWithoutACard, ReadsNothing) {
+  if (GetParam().Content != nullptr) adapter_.SetEngineFile("card.txt", GetParam().Content);
+  IdCardInfo info{};
+  EXPECT_EQ(Read(info), 1);
+  EXPECT_FALSE(std::filesystem::exists(adapter_.WorkFolder() / "image.bmp"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, VirtualReaderWithoutACard,
+                         testing::Values(TCardFileCase{"NoCardFile", nullptr},
+                                         TCardFileCase{"UnknownKey", "Name=x\nNickname=y\n"},
+                                         TCardFileCase{"LineWithoutEquals", "Name=x\nSex\n"},
+                                         TCardFileCase{"KeyTwice", "Name=x\nName=y\n"},
+                                         TCardFileCase{"ValueTooLongForItsPlace", "Sex=男男男男\n"},
+                                         TCardFileCase{"NotUtf8", "Name=\xFF\xFE\n"},
+                                         TCardFileCase{"CharacterOutsideGbk", "Name=\xF0\x9F\x98\x80\n"}),
+                         [](const auto& info) { return std::string(info.param.Label); });
+
+// The functions the adapter binds but does not call, called directly.
+class VirtualEngineFunctions : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::copy_file(VIRTUAL_ENGINE_FILE, folder_ / "libVexlo.so");
+    engine_ = dlopen((folder_ / "libVexlo.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(engine_, nullptr) << dlerror();
+  }
+  void TearDown() override {
+    if (engine_ != nullptr) dlclose(engine_);
+  }
+
+  template <typename TFunction>
+  TFunction* Function(const char* name) {
+    return reinterpret_cast<TFunction*>(dlsym(engine_, name));
+  }
+
+  TTempFolder folder_;
+  void* engine_ = nullptr;
+};
+
+TEST_F(VirtualEngineFunctions, AnswerAsDocumented) {
+  char text[64];
+  EXPECT_EQ(Function<VexloGetVersionInfoFn>("lGetVersionInfo")(text, sizeof text), 0);
+  EXPECT_STREQ(text, "Vexlo virtual reader 1.0");
+  EXPECT_EQ(Function<VexloGetVidPidSNFn>("lGetVidPidSN")(text, sizeof text), 0);
+  EXPECT_STREQ(text, "0000:0000:VIRTUAL0001");
+  EXPECT_NE(Function<VexloGetVidPidSNFn>("lGetVidPidSN")(text, 5), 0) << "too small a buffer";
+  EXPECT_NE(Function<VexloGetBarcodeResultFn>("lGetBarcodeResult")(text, sizeof text), 0);
+  EXPECT_EQ(Function<VexloGetButtonDownTypeFn>("lGetButtonDownType")(), 0);
+  EXPECT_EQ(Function<VexloCalibrateNeededFn>("lCalibrateNeeded")(), 0);
+}
+
+TEST_F(VirtualEngineFunctions, ReadsOnlyAfterAStart) {
+  WriteFileBytes(folder_ / "card.txt", "Name=x\n");
+  std::vector<uint8_t> block(VEXLO_RESULT_SIZE);
+  const std::string photo = (folder_ / "photo.bmp").string();
+  auto* readRfid = Function<VexloReadRFIDFn>("lReadRFID");
+
+  EXPECT_NE(readRfid(block.data(), photo.c_str()), 0);
+  ASSERT_EQ(Function<VexloLoadIdcardLibraryFn>("lLoadIdcardLibrary")(), 0);
+  EXPECT_EQ(readRfid(block.data(), photo.c_str()), 0);
+  EXPECT_STREQ(reinterpret_cast<const char*>(block.data()), "x");
+  ASSERT_EQ(Function<VexloFreeIdcardLibraryFn>("lFreeIdcardLibrary")(), 0);
+  EXPECT_NE(readRfid(block.data(), photo.c_str()), 0);
+}
+
+}  // namespace

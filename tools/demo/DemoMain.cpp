@@ -1,0 +1,75 @@
+// zrd_demo: reads the identity card on the reader through the adapter library and prints it.
+//
+// It links the adapter at load time, as the host does, and carries the host marker: when the
+// adapter cannot find or bind the engine beside it, the program ends before main with the
+// adapter's message naming the missing file or function.
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "GbkText.h"
+#include "ZRD_700K.h"
+
+namespace {
+
+constexpr int32_t PhotoBufferSize = 1 << 20;
+
+void PrintField(const char* label, const char* field, size_t width) {
+  std::printf("%-10s %s\n", label, GbkToUtf8(FieldText(field, width)).c_str());
+}
+
+uint32_t LittleEndian(const uint8_t* bytes, int count) {
+  uint32_t value = 0;
+  for (int i = count - 1; i >= 0; --i) value = value << 8 | bytes[i];
+  return value;
+}
+
+void PrintPhoto() {
+  std::vector<uint8_t> photo(PhotoBufferSize);
+  if (ZRD_GetIDCardImage(photo.data(), PhotoBufferSize) != ZRD_SUCCESS) {
+    std::printf("%-10s none (ZRD_GetIDCardImage failed)\n", "Photo");
+    return;
+  }
+  // The photo is a BMP file: its size at byte 2, its width and height at bytes 18 and 22.
+  std::printf("%-10s image.bmp, %u bytes, %u x %u pixels\n", "Photo", LittleEndian(&photo[2], 4),
+              LittleEndian(&photo[18], 4), LittleEndian(&photo[22], 4));
+}
+
+int ReadCard() {
+  if (ZRD_InitScanner() != ZRD_SUCCESS) {
+    std::fprintf(stderr, "zrd_demo: the reader did not start (ZRD_InitScanner failed)\n");
+    return 1;
+  }
+  IdCardInfo info{};
+  if (ZRD700K_ReadCard(&info) != ZRD_SUCCESS) {
+    std::fprintf(stderr, "zrd_demo: no card could be read (ZRD700K_ReadCard failed)\n");
+    ZRD_UninScanner();
+    return 1;
+  }
+  PrintField("Name", info.Name, sizeof info.Name);
+  PrintField("Sex", info.Sex, sizeof info.Sex);
+  PrintField("Nation", info.Nation, sizeof info.Nation);
+  PrintField("BirthDate", info.BirthDate, sizeof info.BirthDate);
+  PrintField("Address", info.Address, sizeof info.Address);
+  PrintField("IdNumber", info.IdNumber, sizeof info.IdNumber);
+  PrintField("Authority", info.Authority, sizeof info.Authority);
+  PrintField("ValidFrom", info.ValidFrom, sizeof info.ValidFrom);
+  PrintField("ValidTo", info.ValidTo, sizeof info.ValidTo);
+  PrintPhoto();
+  ZRD_UninScanner();
+  return 0;
+}
+
+int Usage() {
+  std::fprintf(stderr, "usage: zrd_demo [card]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string_view mode = argc > 1 ? argv[1] : "card";
+  if (mode == "card" && argc <= 2) return ReadCard();
+  return Usage();
+}
