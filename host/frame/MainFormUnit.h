@@ -30,7 +30,9 @@ class TMainForm : public QMainWindow {
   // the program's orderly shutdown on a termination signal.
   void CloseWithoutPrompt();
 
-  // The port the request service listens on; 0 when there is no service.
+  // The port the request service listens on (the one the system picked for port 0), or the
+  // configured one when it could not listen; 0 when the service could not be made (a port
+  // number out of range).
   uint16_t ServicePort() const;
 
  protected:
