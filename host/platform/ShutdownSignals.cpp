@@ -18,15 +18,11 @@ struct TShutdownSignals::TImpl {
 };
 
 void TShutdownSignals::TImpl::WaitForSignals() {
-  bool called = false;
   for (;;) {
     int signal = 0;
     if (sigwait(&Signals, &signal) != 0) continue;
     if (Stopping) return;
-    if (!called) {
-      called = true;
-      OnShutdown();
-    }
+    OnShutdown();
   }
 }
 

@@ -12,8 +12,8 @@
 
 class TShutdownSignals {
  public:
-  // onShutdown runs once, on the signal thread, for the first of the signals; later ones are
-  // taken and ignored. It must not throw, and must not destroy this object.
+  // onShutdown runs on the signal thread for every one of the signals, so a request that
+  // came too early to act on can be repeated; it must not throw, nor destroy this object.
   explicit TShutdownSignals(std::function<void()> onShutdown);
   // Ends the signal thread and gives the constructing thread its former signal mask back.
   ~TShutdownSignals();

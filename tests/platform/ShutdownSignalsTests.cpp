@@ -65,7 +65,7 @@ bool PollUntil(TCondition condition) {
 
 class ShutdownSignal : public testing::TestWithParam<int> {};
 
-TEST_P(ShutdownSignal, CallsTheFunctionOnceOnItsOwnThread) {
+TEST_P(ShutdownSignal, CallsTheFunctionForEachSignalOnItsOwnThread) {
   TCalls calls;
   std::optional<std::thread::id> caller;
   {
@@ -77,11 +77,11 @@ TEST_P(ShutdownSignal, CallsTheFunctionOnceOnItsOwnThread) {
     ASSERT_EQ(kill(getpid(), GetParam()), 0);
     ASSERT_TRUE(calls.WaitForCount(1));
 
-    // A second request is taken by the signal thread but calls nothing more.
+    // A repeated request calls again.
     ASSERT_EQ(kill(getpid(), GetParam()), 0);
-    ASSERT_TRUE(PollUntil([&] { return !IsPending(GetParam()); }));
+    ASSERT_TRUE(calls.WaitForCount(2));
   }  // joins the signal thread: any further call would have happened by now
-  EXPECT_EQ(calls.Count(), 1);
+  EXPECT_EQ(calls.Count(), 2);
   EXPECT_NE(caller, std::this_thread::get_id());
   EXPECT_FALSE(IsBlockedHere(GetParam()));
 }

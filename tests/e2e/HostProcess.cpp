@@ -1,0 +1,164 @@
+#include "HostProcess.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int ConnectTo(uint16_t port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+int OpenRequest(uint16_t port, const std::string& bytes) {
+  const int fd = ConnectTo(port);
+  if (fd < 0) throw std::runtime_error("cannot connect to the service");
+  std::size_t sent = 0;
+  while (sent < bytes.size()) {
+    const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) break;  // the service may refuse a request and close early
+    sent += static_cast<std::size_t>(n);
+  }
+  return fd;
+}
+
+std::optional<std::string> ReadReply(int fd) {
+  std::string reply;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) break;
+    reply.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  const auto end = reply.find('\0');
+  if (end == std::string::npos) return std::nullopt;
+  if (end + 1 != reply.size()) throw std::runtime_error("bytes after the reply's 0x00");
+  return reply.substr(0, end);
+}
+
+namespace {
+
+// Waits for a child with a bound; -1 when it did not end in time or ended by a signal.
+int WaitFor(pid_t& pid, std::chrono::seconds limit) {
+  if (pid < 0) return -1;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  pid = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+std::optional<std::string> SendRequest(uint16_t port, const std::string& request, const std::string& tail) {
+  return ReadReply(OpenRequest(port, request + std::string(1, '\0') + tail));
+}
+
+std::optional<std::string> SendBytes(uint16_t port, const std::string& bytes) {
+  const int fd = OpenRequest(port, bytes);
+  shutdown(fd, SHUT_WR);
+  return ReadReply(fd);
+}
+
+uint16_t FreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+THostProcess::THostProcess(bool withEngine) {
+  const fs::path dist = ZRD_DIST_DIR;
+  for (const auto& entry : fs::directory_iterator(dist)) {
+    const std::string name = entry.path().filename().string();
+    if (name == "ZRD700KPolice" || name.starts_with("libZRD_700K.so") || (withEngine && name == "libVexlo.so"))
+      fs::copy(entry.path(), folder_.Path() / name, fs::copy_options::copy_symlinks);
+  }
+  port_ = FreePort();
+  WriteFileBytes(folder_ / "Option.ini", "[SysOption]\r\nPolicePortNo=" + std::to_string(port_) + "\r\n");
+}
+
+THostProcess::~THostProcess() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+void THostProcess::PutCard(const std::string& cardText) { WriteFileBytes(folder_ / "card.txt", cardText); }
+
+void THostProcess::UnplugReader() { WriteFileBytes(folder_ / "reader-unplugged", ""); }
+
+bool THostProcess::Start() {
+  const std::string program = (folder_ / "ZRD700KPolice").string();
+  const std::string errors = (folder_ / "stderr.txt").string();
+  pid_ = fork();
+  if (pid_ == 0) {
+    if (chdir(folder_.Path().c_str()) != 0) _exit(126);
+    const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fd, STDERR_FILENO);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+      pid_ = -1;
+      return false;
+    }
+    const int fd = ConnectTo(port_);
+    if (fd >= 0) {
+      // An empty connection: the service reads nothing and closes when we do.
+      close(fd);
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+int THostProcess::Terminate() {
+  if (pid_ > 0) kill(pid_, SIGTERM);
+  return WaitFor(pid_, std::chrono::seconds(30));
+}
+
+int THostProcess::WaitForExit() { return WaitFor(pid_, std::chrono::seconds(30)); }
+
+std::string THostProcess::LogBytes() const {
+  for (const auto& entry : fs::directory_iterator(folder_.Path()))
+    if (entry.path().extension() == ".LOG") return ReadFileBytes(entry.path());
+  return {};
+}
+
+std::string THostProcess::StandardError() const { return ReadFileBytes(folder_ / "stderr.txt"); }
