@@ -192,7 +192,13 @@ void TMainForm::CommitDataRequest(QSessionManager& manager) {
   if (!manager.allowsInteraction()) return;
   const bool allowed = CloseAllowed();
   manager.release();
-  if (!allowed) manager.cancel();
+  if (!allowed) {
+    manager.cancel();
+    return;
+  }
+  // The administrator agreed to end the program: close now, so that the session's own request
+  // to quit, which closes every window, does not ask a second time.
+  QMetaObject::invokeMethod(this, &TMainForm::CloseWithoutPrompt, Qt::QueuedConnection);
 }
 
 void TMainForm::ExitActionExecute() { close(); }
