@@ -1,13 +1,16 @@
-/* ZRD_700K: reads resident identity cards through the scanner engine libVexlo.so.
+/* ZRD_700K: reads resident identity cards, and scans and recognises documents, through the
+ * scanner engine libVexlo.so.
  *
  * The library loads the engine from its own folder when it is loaded itself. Every export takes
  * one process-wide lock for its whole run, so calls from several threads are served one after
- * another. Every export returns ZRD_SUCCESS (0) or ZRD_FAILURE (1) and shows or logs nothing.
+ * another. Every export but Calibration_562 returns ZRD_SUCCESS (0) or ZRD_FAILURE (1); none shows
+ * or logs anything.
  * Text in the records is GBK (CP936) as the engine returned it, each field ended by a NUL inside
  * its width; bytes after the NUL are left as the caller had them.
  *
  * Calling order: ZRD_InitScanner, then ZRD700K_ReadCard, then (optionally) ZRD_GetIDCardImage;
- * ZRD_UninScanner when done with the reader. ZRD_InitScanner may be called before every read.
+ * or ZRD_InitScanner, then ZRD_Scan, then (optionally) ZRD_GetScandImagePath; ZRD_UninScanner when
+ * done with the reader. ZRD_InitScanner may be called before every read.
  * After a failed ZRD_InitScanner, or after ZRD_UninScanner, the engine stays released for the rest
  * of the process and every further call fails. */
 #ifndef ZRD_700K_H
@@ -62,6 +65,38 @@ ZRD_STATIC_ASSERT(offsetof(IdCardInfo, Authority) == 272, "IdCardInfo.Authority 
 ZRD_STATIC_ASSERT(offsetof(IdCardInfo, ValidFrom) == 400, "IdCardInfo.ValidFrom at 400");
 ZRD_STATIC_ASSERT(offsetof(IdCardInfo, ValidTo) == 416, "IdCardInfo.ValidTo at 416");
 
+/* The smallest buffers ZRD_GetScandImagePath fills. */
+#define ZRD_SCAN_PATH_BUFFER_SIZE 250
+
+/* Document scan record: 1190 bytes, eleven text fields, no padding. Which item of the document
+ * each field holds depends on the document kind scanned (ZRD_Scan). */
+typedef struct ScanInfo {
+  char Name[50];        /* holder's name */
+  char Sex[10];         /* sex as the document's word */
+  char Nation[20];      /* ethnic group; always empty for kind 1 */
+  char BirthDate[50];   /* date of birth */
+  char Address[200];    /* address */
+  char ValidFrom[50];   /* first day of validity */
+  char ValidTo[50];     /* last day of validity */
+  char DocNumber[48];   /* kinds 0, 1, 2: the document's number; kinds 5, 6: the identity number */
+  char ExtraText1[200]; /* further texts the engine recognised */
+  char ExtraText2[256];
+  char ExtraText3[256]; /* 256 bytes wide: the record ends at byte 1190 */
+} ScanInfo;
+
+ZRD_STATIC_ASSERT(sizeof(ScanInfo) == 1190, "ScanInfo is 1190 bytes");
+ZRD_STATIC_ASSERT(offsetof(ScanInfo, Name) == 0, "ScanInfo.Name at 0");
+ZRD_STATIC_ASSERT(offsetof(ScanInfo, Sex) == 50, "ScanInfo.Sex at 50");
+ZRD_STATIC_ASSERT(offsetof(ScanInfo, Nation) == 60, "ScanInfo.Nation at 60");
+ZRD_STATIC_ASSERT(offsetof(ScanInfo, BirthDate) == 80, "ScanInfo.BirthDate at 80");
+ZRD_STATIC_ASSERT(offsetof(ScanInfo, Address) == 130, "ScanInfo.Address at 130");
+ZRD_STATIC_ASSERT(offsetof(ScanInfo, ValidFrom) == 330, "ScanInfo.ValidFrom at 330");
+ZRD_STATIC_ASSERT(offsetof(ScanInfo, ValidTo) == 380, "ScanInfo.ValidTo at 380");
+ZRD_STATIC_ASSERT(offsetof(ScanInfo, DocNumber) == 430, "ScanInfo.DocNumber at 430");
+ZRD_STATIC_ASSERT(offsetof(ScanInfo, ExtraText1) == 478, "ScanInfo.ExtraText1 at 478");
+ZRD_STATIC_ASSERT(offsetof(ScanInfo, ExtraText2) == 678, "ScanInfo.ExtraText2 at 678");
+ZRD_STATIC_ASSERT(offsetof(ScanInfo, ExtraText3) == 934, "ScanInfo.ExtraText3 at 934");
+
 /* Starts the engine. 0: started; 1: the engine is not loaded or refused to start (the engine is
  * then released for good). */
 ZRD_API int32_t ZRD_InitScanner(void);
@@ -90,6 +125,30 @@ ZRD_API int32_t ReadIDCard_562(IdCardInfo* info);
 
 /* The same as ZRD_UninScanner: always returns 1. */
 ZRD_API int32_t FreeScanner_562(void);
+
+/* Scans the document on the scanner and has the engine recognise it as the given kind:
+ * 0, 1, 2, 5 or 6 (any other kind is refused without a scan). ignored1 and ignored2 are not used.
+ * Deletes the two scan images of an earlier scan first, on every call.
+ * 0: scanned and recognised, *info filled, the images written beside the adapter;
+ * 1: kind refused, no successful ZRD_InitScanner before, info null, out of memory or the engine
+ * failed (*info untouched). For kind 1 an empty sex gives "女" and the ethnic group is empty.
+ * A text longer than its field is cut to the field's width less one, never inside a two-byte
+ * character. */
+ZRD_API int32_t ZRD_Scan(int32_t kind, int32_t ignored1, int32_t ignored2, ScanInfo* info);
+
+/* Copies the full paths of the last scan's images, each with its NUL: the "ImgA.bmp" image into
+ * imageAPath and the "image.bmp" image into imagePath, both beside the adapter library and written
+ * with a doubled '/' before the file name. size: the size of each buffer.
+ * 0: both copied; 1: size below ZRD_SCAN_PATH_BUFFER_SIZE, a buffer null, the last ZRD_Scan failed,
+ * an image missing, or a path longer than size (nothing copied). */
+ZRD_API int32_t ZRD_GetScandImagePath(char* imageAPath, char* imagePath, int32_t size);
+
+/* The same as ZRD_Scan. */
+ZRD_API int32_t ExecScan_562(int32_t kind, int32_t ignored1, int32_t ignored2, ScanInfo* info);
+
+/* Passes the six arguments unchanged to the engine's lCalibrateScanner and returns its result
+ * unchanged; needs no ZRD_InitScanner. With no engine loaded it calls nothing and returns 1. */
+ZRD_API intptr_t Calibration_562(intptr_t a1, intptr_t a2, intptr_t a3, intptr_t a4, intptr_t a5, intptr_t a6);
 
 #ifdef __cplusplus
 }

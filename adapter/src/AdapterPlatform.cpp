@@ -39,6 +39,16 @@ void* FindFunction(void* library, const char* name) { return dlsym(library, name
 
 void CloseLibrary(void* library) { dlclose(library); }
 
+void DeleteFile(const char* path) {
+  std::error_code ignored;  // a missing file is no error
+  if (*path != '\0') std::filesystem::remove(path, ignored);
+}
+
+bool FileExists(const char* path) {
+  std::error_code error;
+  return *path != '\0' && std::filesystem::is_regular_file(path, error);
+}
+
 bool ProgramAsksToEndOnStartupFailure() { return dlsym(RTLD_DEFAULT, ZRD700K_HOST_MARKER_NAME) != nullptr; }
 
 void EndProgram(const std::string& message) {

@@ -18,6 +18,11 @@ void* FindFunction(void* library, const char* name);
 
 void CloseLibrary(void* library);
 
+// Deletes the file, if there is one; an empty path names none.
+void DeleteFile(const char* path);
+
+bool FileExists(const char* path);
+
 // Whether the program exports the host marker, asking to be ended when the adapter cannot start.
 bool ProgramAsksToEndOnStartupFailure();
 

@@ -10,6 +10,7 @@
 #include <new>
 #include <vector>
 
+#include "AdapterPlatform.h"
 #include "AdapterState.h"
 #include "FieldCopy.h"
 
@@ -35,11 +36,6 @@ constexpr TCardField CardFields[] = {
     {VEXLO_AT_VALID_FROM, offsetof(IdCardInfo, ValidFrom), sizeof(IdCardInfo::ValidFrom)},
     {VEXLO_AT_VALID_TO, offsetof(IdCardInfo, ValidTo), sizeof(IdCardInfo::ValidTo)},
 };
-
-void DeleteFile(const char* path) {
-  std::error_code ignored;  // a missing file is no error
-  if (*path != '\0') std::filesystem::remove(path, ignored);
-}
 
 // Reads the whole photo file into buffer when it fits; copies nothing otherwise.
 bool CopyPhoto(uint8_t* buffer, int32_t size) {

@@ -37,6 +37,6 @@ std::string_view ResultText(const uint8_t* block, int32_t offset, size_t width) 
 
 void CopyField(char* field, size_t width, std::string_view text) {
   const size_t kept = KeptLength(text, width);
-  std::memcpy(field, text.data(), kept);
+  if (kept > 0) std::memcpy(field, text.data(), kept);
   field[kept] = '\0';
 }

@@ -11,3 +11,8 @@ std::string_view ResultText(const uint8_t* block, int32_t offset, size_t width);
 // Writes text and a NUL into the field of width bytes, cutting a longer text to width - 1 bytes but
 // never inside a two-byte GBK character. Bytes after the NUL are left alone.
 void CopyField(char* field, size_t width, std::string_view text);
+
+template <size_t Width>
+void CopyField(char (&field)[Width], std::string_view text) {
+  CopyField(field, Width, text);
+}

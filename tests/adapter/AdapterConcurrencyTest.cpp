@@ -1,5 +1,5 @@
-// Eight threads reading cards through one adapter at once: each call is served whole, one after
-// another, and the engine is never entered twice at the same time.
+// Eight threads reading cards and scanning documents through one adapter at once: each call is
+// served whole, one after another, and the engine is never entered twice at the same time.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 
 namespace {
 
-TEST(AdapterConcurrency, EightThreadsReadCardsOneCallAtATime) {
+TEST(AdapterConcurrency, EightThreadsReadAndScanOneCallAtATime) {
   constexpr int Threads = 8;
   constexpr int ReadsPerThread = 20;
   TAdapterUnderTest adapter(EEngine::Fake);
@@ -21,23 +21,34 @@ TEST(AdapterConcurrency, EightThreadsReadCardsOneCallAtATime) {
   adapter.Load();
 
   std::atomic<int> goodReads{0};
+  std::atomic<int> goodScans{0};
   std::vector<std::thread> readers;
   for (int t = 0; t < Threads; ++t)
-    readers.emplace_back([&] {
+    readers.emplace_back([&, t] {
       for (int i = 0; i < ReadsPerThread; ++i) {
         IdCardInfo info{};
         if (adapter.InitScanner() == 0 && adapter.ReadCard(&info) == 0 && std::string(info.Name) == "name" &&
             std::string(info.IdNumber) == "11010119900101123X")
           ++goodReads;
+        ScanInfo scan{};
+        if (adapter.Scan(5, 0, 0, &scan) == 0 && std::string(scan.DocNumber) == "11010119900101123X") ++goodScans;
+        adapter.Calibration562(t, i, 0, 0, 0, 0);
       }
     });
   for (auto& reader : readers) reader.join();
 
   EXPECT_EQ(goodReads, Threads * ReadsPerThread);
+  EXPECT_EQ(goodScans, Threads * ReadsPerThread);
   const auto calls = adapter.EngineCalls();
   EXPECT_THAT(calls, testing::Not(testing::Contains("overlap")));
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "lReadRFID image.bmp"), Threads * ReadsPerThread);
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "lLoadIdcardLibrary"), Threads * ReadsPerThread);
+  EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                          [](const std::string& call) { return call.starts_with("lScanAndRecogFile "); }),
+            Threads * ReadsPerThread);
+  EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                          [](const std::string& call) { return call.starts_with("lCalibrateScanner "); }),
+            Threads * ReadsPerThread);
 }
 
 }  // namespace

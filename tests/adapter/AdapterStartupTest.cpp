@@ -27,14 +27,6 @@ void CopyEngine(EEngine engine, const std::filesystem::path& folder) {
   if (const char* source = EngineFileOf(engine)) std::filesystem::copy_file(source, folder / "libVexlo.so");
 }
 
-// A new folder below base whose path, written with a trailing '/', is exactly length bytes.
-std::filesystem::path MakeFolderOfLength(const std::filesystem::path& base, char fill, size_t length) {
-  const size_t baseLength = base.string().size() + 1;
-  const auto folder = base / std::string(length - baseLength - 1, fill);
-  std::filesystem::create_directory(folder);
-  return folder;
-}
-
 struct TStartupFailureCase {
   const char* Label;
   EEngine Engine;
@@ -164,6 +156,11 @@ TEST_P(UnstartedAdapter, StaysLoadedInADlopeningProgramWithEveryExportFailing) {
   std::memset(&info, 0xAA, sizeof info);
   const IdCardInfo untouched = info;
   std::vector<uint8_t> photo(ZRD_ID_CARD_IMAGE_SIZE);
+  ScanInfo scan;
+  std::memset(&scan, 0xAA, sizeof scan);
+  const ScanInfo untouchedScan = scan;
+  char imageAPath[ZRD_SCAN_PATH_BUFFER_SIZE] = "";
+  char imagePath[ZRD_SCAN_PATH_BUFFER_SIZE] = "";
 
   EXPECT_EQ(adapter.InitScanner(), 1);
   EXPECT_EQ(adapter.Init562(), 1);
@@ -172,7 +169,13 @@ TEST_P(UnstartedAdapter, StaysLoadedInADlopeningProgramWithEveryExportFailing) {
   EXPECT_EQ(adapter.GetIDCardImage(photo.data(), ZRD_ID_CARD_IMAGE_SIZE), 1);
   EXPECT_EQ(adapter.UninScanner(), 1);
   EXPECT_EQ(adapter.FreeScanner562(), 1);
+  EXPECT_EQ(adapter.Scan(0, 0, 0, &scan), 1);
+  EXPECT_EQ(adapter.ExecScan562(0, 0, 0, &scan), 1);
+  EXPECT_EQ(adapter.GetScandImagePath(imageAPath, imagePath, ZRD_SCAN_PATH_BUFFER_SIZE), 1);
+  EXPECT_EQ(adapter.Calibration562(1, 2, 3, 4, 5, 6), 1);
   EXPECT_EQ(std::memcmp(&info, &untouched, sizeof info), 0);
+  EXPECT_EQ(std::memcmp(&scan, &untouchedScan, sizeof scan), 0);
+  EXPECT_STREQ(imageAPath, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Adapter, UnstartedAdapter, testing::Values(EEngine::None, EEngine::FakeWithoutVidPidSN),

@@ -24,7 +24,9 @@ const char* EngineFileOf(EEngine engine) {
   return nullptr;
 }
 
-TAdapterUnderTest::TAdapterUnderTest(EEngine engine) : work_(folder_ / "work") {
+TAdapterUnderTest::TAdapterUnderTest(EEngine engine, size_t folderLength)
+    : folder_(folderLength == 0 ? temp_.Path() : MakeFolderOfLength(temp_.Path(), 'a', folderLength)),
+      work_(temp_ / "work") {
   std::filesystem::copy_file(ADAPTER_FILE, folder_ / "libZRD_700K.so");
   if (const char* source = EngineFileOf(engine)) std::filesystem::copy_file(source, EngineFile());
   std::filesystem::create_directory(work_);
@@ -47,6 +49,11 @@ void TAdapterUnderTest::Load(int dlopenFlags) {
   Init562 = FindExport<int32_t(void)>(library_, "Init_562");
   ReadIDCard562 = FindExport<int32_t(IdCardInfo*)>(library_, "ReadIDCard_562");
   FreeScanner562 = FindExport<int32_t(void)>(library_, "FreeScanner_562");
+  Scan = FindExport<int32_t(int32_t, int32_t, int32_t, ScanInfo*)>(library_, "ZRD_Scan");
+  GetScandImagePath = FindExport<int32_t(char*, char*, int32_t)>(library_, "ZRD_GetScandImagePath");
+  ExecScan562 = FindExport<int32_t(int32_t, int32_t, int32_t, ScanInfo*)>(library_, "ExecScan_562");
+  Calibration562 = FindExport<intptr_t(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t)>(
+      library_, "Calibration_562");
 }
 
 void TAdapterUnderTest::Unload() {
@@ -54,7 +61,7 @@ void TAdapterUnderTest::Unload() {
   library_ = nullptr;
 }
 
-std::string TAdapterUnderTest::Folder() const { return folder_.Folder(); }
+std::string TAdapterUnderTest::Folder() const { return folder_.string() + "/"; }
 
 std::filesystem::path TAdapterUnderTest::EngineFile() const { return folder_ / "libVexlo.so"; }
 
@@ -67,6 +74,13 @@ std::vector<std::string> TAdapterUnderTest::EngineCalls() const {
   std::vector<std::string> lines;
   for (std::string line; std::getline(log, line);) lines.push_back(line);
   return lines;
+}
+
+std::filesystem::path MakeFolderOfLength(const std::filesystem::path& base, char fill, size_t length) {
+  const size_t baseLength = base.string().size() + 1;
+  const auto folder = base / std::string(length - baseLength - 1, fill);
+  std::filesystem::create_directory(folder);
+  return folder;
 }
 
 std::string PatternBytes(size_t count) {

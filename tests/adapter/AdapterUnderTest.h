@@ -24,7 +24,8 @@ const char* EngineFileOf(EEngine engine);
 
 class TAdapterUnderTest {
  public:
-  explicit TAdapterUnderTest(EEngine engine);
+  // folderLength: the length of the adapter's folder, trailing '/' included; 0 for any.
+  explicit TAdapterUnderTest(EEngine engine, size_t folderLength = 0);
   ~TAdapterUnderTest();
   TAdapterUnderTest(const TAdapterUnderTest&) = delete;
   TAdapterUnderTest& operator=(const TAdapterUnderTest&) = delete;
@@ -51,13 +52,21 @@ class TAdapterUnderTest {
   decltype(&Init_562) Init562 = nullptr;
   decltype(&ReadIDCard_562) ReadIDCard562 = nullptr;
   decltype(&FreeScanner_562) FreeScanner562 = nullptr;
+  decltype(&ZRD_Scan) Scan = nullptr;
+  decltype(&ZRD_GetScandImagePath) GetScandImagePath = nullptr;
+  decltype(&ExecScan_562) ExecScan562 = nullptr;
+  decltype(&Calibration_562) Calibration562 = nullptr;
 
  private:
-  TTempFolder folder_;
+  TTempFolder temp_;
+  std::filesystem::path folder_;  // of the adapter and its engine
   std::filesystem::path work_;
   std::filesystem::path previousDirectory_;
   void* library_ = nullptr;
 };
+
+// A new folder below base whose path, written with a trailing '/', is exactly length bytes.
+std::filesystem::path MakeFolderOfLength(const std::filesystem::path& base, char fill, size_t length);
 
 // A file of count bytes that differ from one position to the next.
 std::string PatternBytes(size_t count);

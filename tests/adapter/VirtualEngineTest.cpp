@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <ostream>
 #include <vector>
@@ -118,6 +119,85 @@ INSTANTIATE_TEST_SUITE_P(Engine, VirtualReaderWithoutACard,
                                          TCardFileCase{"CharacterOutsideGbk", "Name=\xF0\x9F\x98\x80\n"}),
                          [](const auto& info) { return std::string(info.param.Label); });
 
+constexpr char SampleDocument[] =
+    "Name=张伟\nSex=男\nNation=汉\nBirthDate=19900101\nAddress=北京\nIdNumber=11010119900101123X\n"
+    "ValidFrom=20150101\nValidTo=20350101\nDocNumber=E12345678\nText1=ZHANG WEI\nText2=two\nText3=three\n";
+
+struct TDocumentCase {
+  const char* Label;
+  int32_t Kind;
+  const char* Nation;
+  const char* DocNumber;
+};
+void PrintTo(const TDocumentCase& testCase, std::ostream* out) { *out << testCase.Label; }
+
+class VirtualScanner : public VirtualReader, public testing::WithParamInterface<TDocumentCase> {};
+
+TEST_P(VirtualScanner, RecognisesTheDocumentFileAndWritesTwoBmpImages) {
+  adapter_.SetEngineFile("document.txt", SampleDocument);
+  ScanInfo info{};
+  ASSERT_EQ(adapter_.InitScanner(), 0);
+  ASSERT_EQ(adapter_.Scan(GetParam().Kind, 0, 0, &info), 0);
+
+  EXPECT_STREQ(info.Name, "\xD5\xC5\xCE\xB0");
+  EXPECT_STREQ(info.Sex, "\xC4\xD0");
+  EXPECT_STREQ(info.Nation, GetParam().Nation);
+  EXPECT_STREQ(info.BirthDate, "19900101");
+  EXPECT_STREQ(info.Address, "\xB1\xB1\xBE\xA9");
+  EXPECT_STREQ(info.ValidFrom, "20150101");
+  EXPECT_STREQ(info.ValidTo, "20350101");
+  EXPECT_STREQ(info.DocNumber, GetParam().DocNumber);
+  EXPECT_STREQ(info.ExtraText1, "ZHANG WEI");
+  EXPECT_STREQ(info.ExtraText2, "two");
+  EXPECT_STREQ(info.ExtraText3, "three");
+
+  char imageAPath[260];
+  char imagePath[260];
+  ASSERT_EQ(adapter_.GetScandImagePath(imageAPath, imagePath, 260), 0);
+  for (const char* path : {imageAPath, imagePath}) {
+    const std::string image = ReadFileBytes(path);
+    ASSERT_GT(image.size(), 54u) << path;
+    EXPECT_EQ(image.substr(0, 2), "BM");
+    EXPECT_EQ(LittleEndian(image, 2, 4), image.size());
+    EXPECT_EQ(LittleEndian(image, 18, 4), 856u);
+    EXPECT_EQ(LittleEndian(image, 22, 4), 540u);
+    EXPECT_EQ(LittleEndian(image, 28, 2), 24u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, VirtualScanner,
+                         testing::Values(TDocumentCase{"Kind0", 0, "\xBA\xBA", "E12345678"},
+                                         TDocumentCase{"Kind1", 1, "", "E12345678"},
+                                         TDocumentCase{"Kind2", 2, "\xBA\xBA", "E12345678"},
+                                         TDocumentCase{"Kind5", 5, "\xBA\xBA", "11010119900101123X"},
+                                         TDocumentCase{"Kind6", 6, "\xBA\xBA", "11010119900101123X"}),
+                         [](const auto& info) { return std::string(info.param.Label); });
+
+TEST_F(VirtualReader, ScansNothingWithoutAUsableDocumentFile) {
+  ScanInfo info{};
+  ASSERT_EQ(adapter_.InitScanner(), 0);
+  EXPECT_EQ(adapter_.Scan(0, 0, 0, &info), 1);
+  adapter_.SetEngineFile("document.txt", "Name=x\nAuthority=y\n");
+  EXPECT_EQ(adapter_.Scan(0, 0, 0, &info), 1);
+  EXPECT_FALSE(std::filesystem::exists(adapter_.Folder() + "ImgA.bmp"));
+}
+
+TEST_F(VirtualReader, ScansTheShippedSampleDocument) {
+  std::filesystem::copy_file(SAMPLE_DOCUMENT_FILE, adapter_.Folder() + "document.txt");
+  ScanInfo info{};
+  ASSERT_EQ(adapter_.InitScanner(), 0);
+  ASSERT_EQ(adapter_.Scan(0, 0, 0, &info), 0);
+  EXPECT_GT(std::strlen(info.Name), 0u);
+  EXPECT_GT(std::strlen(info.DocNumber), 0u);
+}
+
+TEST_F(VirtualReader, CalibrationIsLoggedBesideTheEngine) {
+  EXPECT_EQ(adapter_.Calibration562(1, -2, 3, 4, 5, INTPTR_MAX), 0);
+  EXPECT_EQ(adapter_.Calibration562(0, 0, 0, 0, 0, 0), 0);
+  EXPECT_EQ(ReadFileBytes(adapter_.Folder() + "calibration.log"),
+            "1 -2 3 4 5 " + std::to_string(INTPTR_MAX) + "\n0 0 0 0 0 0\n");
+}
+
 // The functions the adapter binds but does not call, called directly.
 class VirtualEngineFunctions : public testing::Test {
  protected:
@@ -163,6 +243,21 @@ TEST_F(VirtualEngineFunctions, ReadsOnlyAfterAStart) {
   EXPECT_STREQ(reinterpret_cast<const char*>(block.data()), "x");
   ASSERT_EQ(Function<VexloFreeIdcardLibraryFn>("lFreeIdcardLibrary")(), 0);
   EXPECT_NE(readRfid(block.data(), photo.c_str()), 0);
+}
+
+TEST_F(VirtualEngineFunctions, ScanImagesWithoutRecognitionWhenADocumentLies) {
+  const std::string imageA = (folder_ / "a.bmp").string();
+  const std::string image = (folder_ / "b.bmp").string();
+  auto* scanImgFileEx = Function<VexloScanImgFileExFn>("lScanImgFileEx");
+  ASSERT_EQ(Function<VexloLoadIdcardLibraryFn>("lLoadIdcardLibrary")(), 0);
+
+  EXPECT_NE(scanImgFileEx(imageA.c_str(), image.c_str()), 0);
+  WriteFileBytes(folder_ / "document.txt", "Name=x\n");
+  EXPECT_EQ(scanImgFileEx(imageA.c_str(), image.c_str()), 0);
+  EXPECT_EQ(ReadFileBytes(imageA).substr(0, 2), "BM");
+  EXPECT_EQ(ReadFileBytes(image).substr(0, 2), "BM");
+  EXPECT_EQ(Function<VexloScanImgFileFn>("lScanImgFile")((folder_ / "c.bmp").c_str()), 0);
+  EXPECT_EQ(ReadFileBytes(folder_ / "c.bmp").substr(0, 2), "BM");
 }
 
 }  // namespace

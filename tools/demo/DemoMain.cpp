@@ -1,8 +1,13 @@
-// zrd_demo: reads the identity card on the reader through the adapter library and prints it.
+// zrd_demo: reads the identity card on the reader, or scans the document on the scanner, through
+// the adapter library and prints what it got.
+//
+//   zrd_demo              read the card (the same as "zrd_demo card")
+//   zrd_demo scan <kind>  scan the document as kind 0, 1, 2, 5 or 6
 //
 // It links the adapter at load time, as the host does, and carries the host marker: when the
 // adapter cannot find or bind the engine beside it, the program ends before main with the
 // adapter's message naming the missing file or function.
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
@@ -14,6 +19,7 @@
 namespace {
 
 constexpr int32_t PhotoBufferSize = 1 << 20;
+constexpr int32_t ScanPathBufferSize = 260;  // a scan path is at most 251 bytes and its NUL
 
 void PrintField(const char* label, const char* field, size_t width) {
   std::printf("%-10s %s\n", label, GbkToUtf8(FieldText(field, width)).c_str());
@@ -61,8 +67,42 @@ int ReadCard() {
   return 0;
 }
 
+int ScanDocument(int32_t kind) {
+  if (ZRD_InitScanner() != ZRD_SUCCESS) {
+    std::fprintf(stderr, "zrd_demo: the reader did not start (ZRD_InitScanner failed)\n");
+    return 1;
+  }
+  ScanInfo info{};
+  if (ZRD_Scan(kind, 0, 0, &info) != ZRD_SUCCESS) {
+    std::fprintf(stderr, "zrd_demo: no document of kind %d could be scanned (ZRD_Scan failed)\n", static_cast<int>(kind));
+    ZRD_UninScanner();
+    return 1;
+  }
+  PrintField("Name", info.Name, sizeof info.Name);
+  PrintField("Sex", info.Sex, sizeof info.Sex);
+  PrintField("Nation", info.Nation, sizeof info.Nation);
+  PrintField("BirthDate", info.BirthDate, sizeof info.BirthDate);
+  PrintField("Address", info.Address, sizeof info.Address);
+  PrintField("ValidFrom", info.ValidFrom, sizeof info.ValidFrom);
+  PrintField("ValidTo", info.ValidTo, sizeof info.ValidTo);
+  PrintField("DocNumber", info.DocNumber, sizeof info.DocNumber);
+  PrintField("Text1", info.ExtraText1, sizeof info.ExtraText1);
+  PrintField("Text2", info.ExtraText2, sizeof info.ExtraText2);
+  PrintField("Text3", info.ExtraText3, sizeof info.ExtraText3);
+  char imageAPath[ScanPathBufferSize];
+  char imagePath[ScanPathBufferSize];
+  if (ZRD_GetScandImagePath(imageAPath, imagePath, ScanPathBufferSize) == ZRD_SUCCESS) {
+    std::printf("%-10s %s\n", "ImageA", imageAPath);
+    std::printf("%-10s %s\n", "Image", imagePath);
+  } else {
+    std::printf("%-10s none (ZRD_GetScandImagePath failed)\n", "Images");
+  }
+  ZRD_UninScanner();
+  return 0;
+}
+
 int Usage() {
-  std::fprintf(stderr, "usage: zrd_demo [card]\n");
+  std::fprintf(stderr, "usage: zrd_demo [card]\n       zrd_demo scan <kind: 0, 1, 2, 5 or 6>\n");
   return 2;
 }
 
@@ -71,5 +111,11 @@ int Usage() {
 int main(int argc, char** argv) {
   const std::string_view mode = argc > 1 ? argv[1] : "card";
   if (mode == "card" && argc <= 2) return ReadCard();
+  if (mode == "scan" && argc == 3) {
+    const std::string_view text = argv[2];
+    int32_t kind = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), kind);
+    if (error == std::errc() && end == text.data() + text.size()) return ScanDocument(kind);
+  }
   return Usage();
 }
