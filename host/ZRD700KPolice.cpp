@@ -3,9 +3,7 @@
 // window last, torn down in reverse. The adapter library is linked at load time; when it cannot
 // start its scanner engine the process ends before main with a message saying why.
 #include <QApplication>
-#include <QMetaObject>
 
-#include <atomic>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -22,23 +20,11 @@
 #include "police/ZRD700KPoliceUnit.h"
 #include "police/ZRD_700K.h"
 
-namespace {
-
-// Set by a shutdown signal; one that comes before the main loop exists is acted on when it does.
-std::atomic<bool> ShutdownRequested{false};
-
-}  // namespace
-
 int main(int argc, char* argv[]) {
   // Before any other thread starts, so that every thread inherits the blocked signals and the
-  // signal thread alone receives them. A signal ends the main loop (and any dialog's loop) with
-  // exit(), not quit(): quit() would ask the windows to close, and closing asks for the
-  // password. The ordered shutdown below then runs as after a closed window.
-  TShutdownSignals shutdownSignals([] {
-    ShutdownRequested = true;
-    if (QCoreApplication* application = QCoreApplication::instance())
-      QMetaObject::invokeMethod(application, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
-  });
+  // signal thread alone receives them. A signal ends the main loop without the password
+  // prompt; the ordered shutdown below then runs as after a closed window.
+  TShutdownSignals shutdownSignals(RequestShutdown);
 
   const std::string programFolder = ProgramFolder();
   TOption option(programFolder + "Option.ini");
@@ -49,7 +35,6 @@ int main(int argc, char* argv[]) {
   sysOption.Load();
 
   QApplication application(argc, argv);
-  if (ShutdownRequested) return 0;
   THostContext context{.SysOption = sysOption, .Option = option, .LogFile = logFile};
   TZRD700KPolice police(logFile, option, ZRD700KAdapterFunctions(),
                         [&option] { ShowReaderOptions(QApplication::activeWindow(), option); });
