@@ -72,7 +72,7 @@ TEST(HostEndToEnd, AnswersWithTheGuestOnTheCard) {
   const auto reply = SendRequest(host.Port(), "<GetGuest/>");
   ASSERT_TRUE(reply.has_value());
   EXPECT_EQ(*reply, CardReply);
-  EXPECT_EQ(host.Terminate(), 0);
+  EXPECT_EQ(host.Terminate(), 0) << host.StandardError();
   EXPECT_EQ(LogEntries(host.LogBytes()), RequestEntries("<GetGuest/>", {}, CardReply));
 }
 
@@ -81,7 +81,7 @@ TEST(HostEndToEnd, NoCardGivesTheEmptyReplyAndLogsWhy) {
   ASSERT_TRUE(host.Start()) << host.StandardError();
 
   EXPECT_EQ(SendRequest(host.Port(), "x"), EmptyReply);
-  EXPECT_EQ(host.Terminate(), 0);
+  EXPECT_EQ(host.Terminate(), 0) << host.StandardError();
   EXPECT_EQ(LogEntries(host.LogBytes()), RequestEntries("x", {"读卡内信息失败: "}, EmptyReply));
 }
 
@@ -92,7 +92,7 @@ TEST(HostEndToEnd, AReaderThatRefusesToStartLogsThePortName) {
   ASSERT_TRUE(host.Start()) << host.StandardError();
 
   EXPECT_EQ(SendRequest(host.Port(), "x"), EmptyReply);
-  EXPECT_EQ(host.Terminate(), 0);
+  EXPECT_EQ(host.Terminate(), 0) << host.StandardError();
   EXPECT_EQ(LogEntries(host.LogBytes()),
             RequestEntries("x", {"端口打开失败: COM1", "读卡内信息失败: "}, EmptyReply));
 }
@@ -112,7 +112,7 @@ TEST_P(HostWire, AnswersOrRefusesAsTheProtocolSays) {
   ASSERT_TRUE(host.Start()) << host.StandardError();
 
   const auto reply = SendBytes(host.Port(), wireCase.Bytes);
-  EXPECT_EQ(host.Terminate(), 0);
+  EXPECT_EQ(host.Terminate(), 0) << host.StandardError();
   const auto entries = LogEntries(host.LogBytes());
   if (wireCase.Answered) {
     EXPECT_EQ(reply, EmptyReply);
@@ -147,7 +147,7 @@ TEST(HostEndToEnd, FiftyClientsAtOnceAreAllAnsweredAndEveryEntryIsWhole) {
   for (int i = 0; i < clients; ++i)
     threads.emplace_back([&, i] { replies[i] = SendRequest(host.Port(), "client " + std::to_string(i)); });
   for (auto& thread : threads) thread.join();
-  EXPECT_EQ(host.Terminate(), 0);
+  EXPECT_EQ(host.Terminate(), 0) << host.StandardError();
 
   for (const auto& reply : replies) EXPECT_EQ(reply, CardReply);
   const auto entries = LogEntries(host.LogBytes());
@@ -169,7 +169,7 @@ TEST(HostEndToEnd, KeepsServingWhenTheLogCannotBeWritten) {
 
   EXPECT_EQ(SendRequest(host.Port(), "a"), CardReply);
   EXPECT_EQ(SendRequest(host.Port(), "b"), CardReply);
-  EXPECT_EQ(host.Terminate(), 0);
+  EXPECT_EQ(host.Terminate(), 0) << host.StandardError();
 }
 
 TEST(HostEndToEnd, IgnoresGarbageInTheSettingsFile) {
@@ -181,7 +181,7 @@ TEST(HostEndToEnd, IgnoresGarbageInTheSettingsFile) {
   ASSERT_TRUE(host.Start()) << host.StandardError();
 
   EXPECT_EQ(SendRequest(host.Port(), "x"), EmptyReply);
-  EXPECT_EQ(host.Terminate(), 0);
+  EXPECT_EQ(host.Terminate(), 0) << host.StandardError();
 }
 
 TEST(HostEndToEnd, StopsAtOnceWhileAClientIsStillSendingItsRequest) {
@@ -190,7 +190,7 @@ TEST(HostEndToEnd, StopsAtOnceWhileAClientIsStillSendingItsRequest) {
 
   // The half-sent request holds its connection until the service stops and closes it.
   const int connection = OpenRequest(host.Port(), "<GetGu");
-  EXPECT_EQ(host.Terminate(), 0);
+  EXPECT_EQ(host.Terminate(), 0) << host.StandardError();
   EXPECT_FALSE(ReadReply(connection).has_value());
   EXPECT_TRUE(host.LogBytes().empty());
 }
