@@ -1,12 +1,12 @@
 #include "frame/ChangePasswordFormUnit.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include "frame/AdminPasswordUnit.h"
+#include "frame/DialogButtonsUnit.h"
 #include "frame/ErrorHandlerUnit.h"
 #include "frame/FormTextUnit.h"
 #include "frame/ImageListUnit.h"
@@ -31,16 +31,7 @@ TChangePasswordForm::TChangePasswordForm(TSysOption& sysOption, QWidget* owner)
   edtConfirmPswd_ = NewPasswordEdit(QStringLiteral("edtConfirmPswd"), this);
   label2->setBuddy(edtConfirmPswd_);
 
-  auto* okButton = new QPushButton(QString::fromUtf8(u8"确定"), this);
-  okButton->setObjectName(QStringLiteral("btnOK"));
-  okButton->setDefault(true);
-  auto* cancelButton = new QPushButton(QString::fromUtf8(u8"取消"), this);
-  cancelButton->setObjectName(QStringLiteral("btnCancel"));
-
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(okButton);
-  buttons->addWidget(cancelButton);
+  const TDialogButtons buttons = NewDialogButtons(this, QStringLiteral("btnOK"), QStringLiteral("btnCancel"));
   auto* layout = new QGridLayout(this);
   layout->setSizeConstraint(QLayout::SetFixedSize);
   layout->addWidget(image, 0, 0, 3, 1, Qt::AlignTop);
@@ -48,10 +39,9 @@ TChangePasswordForm::TChangePasswordForm(TSysOption& sysOption, QWidget* owner)
   layout->addWidget(edtPswd_, 0, 2);
   layout->addWidget(label2, 1, 1);
   layout->addWidget(edtConfirmPswd_, 1, 2);
-  layout->addLayout(buttons, 2, 1, 1, 2);
+  layout->addLayout(buttons.Row, 2, 1, 1, 2);
 
-  connect(okButton, &QPushButton::clicked, this, [this] { RunGuarded(this, [this] { btnOKClick(); }); });
-  connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+  connect(buttons.OK, &QPushButton::clicked, this, [this] { RunGuarded(this, [this] { btnOKClick(); }); });
   edtPswd_->setFocus();
 }
 

@@ -1,12 +1,12 @@
 #include "frame/CheckPasswordFormUnit.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include "frame/AdminPasswordUnit.h"
+#include "frame/DialogButtonsUnit.h"
 #include "frame/ErrorHandlerUnit.h"
 #include "frame/FormTextUnit.h"
 #include "frame/ImageListUnit.h"
@@ -27,25 +27,15 @@ TCheckPasswordForm::TCheckPasswordForm(TSysOption& sysOption, QWidget* owner)
   edtPswd_ = NewPasswordEdit(QStringLiteral("edtPswd"), this);
   label->setBuddy(edtPswd_);
 
-  auto* okButton = new QPushButton(QString::fromUtf8(u8"确定"), this);
-  okButton->setObjectName(QStringLiteral("btnOK"));
-  okButton->setDefault(true);
-  auto* cancelButton = new QPushButton(QString::fromUtf8(u8"取消"), this);
-  cancelButton->setObjectName(QStringLiteral("btnCancel"));
-
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(okButton);
-  buttons->addWidget(cancelButton);
+  const TDialogButtons buttons = NewDialogButtons(this, QStringLiteral("btnOK"), QStringLiteral("btnCancel"));
   auto* layout = new QGridLayout(this);
   layout->setSizeConstraint(QLayout::SetFixedSize);
   layout->addWidget(image, 0, 0, 2, 1, Qt::AlignTop);
   layout->addWidget(label, 0, 1);
   layout->addWidget(edtPswd_, 0, 2);
-  layout->addLayout(buttons, 1, 1, 1, 2);
+  layout->addLayout(buttons.Row, 1, 1, 1, 2);
 
-  connect(okButton, &QPushButton::clicked, this, [this] { RunGuarded(this, [this] { btnOKClick(); }); });
-  connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+  connect(buttons.OK, &QPushButton::clicked, this, [this] { RunGuarded(this, [this] { btnOKClick(); }); });
   edtPswd_->setFocus();
 }
 

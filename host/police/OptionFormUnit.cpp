@@ -3,10 +3,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 
+#include "frame/DialogButtonsUnit.h"
 #include "frame/ErrorHandlerUnit.h"
 #include "frame/FormTextUnit.h"
 #include "frame/MessageBoxUnit.h"
@@ -41,27 +41,18 @@ TOptionForm::TOptionForm(TOption& option, QWidget* owner) : QDialog(owner), opti
   PortNameCmb_->setEnabled(false);
   label->setBuddy(PortNameCmb_);
 
-  auto* okButton = new QPushButton(QString::fromUtf8(u8"确定"), this);
-  okButton->setObjectName(QStringLiteral("OKBtn"));
-  okButton->setDefault(true);
-  auto* cancelButton = new QPushButton(QString::fromUtf8(u8"取消"), this);
-  cancelButton->setObjectName(QStringLiteral("CancelBtn"));
-
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(okButton);
-  buttons->addWidget(cancelButton);
+  const TDialogButtons buttons = NewDialogButtons(this, QStringLiteral("OKBtn"), QStringLiteral("CancelBtn"));
   auto* layout = new QGridLayout(this);
   layout->setSizeConstraint(QLayout::SetFixedSize);
   layout->addWidget(label, 0, 0);
   layout->addWidget(PortNameCmb_, 0, 1);
-  layout->addLayout(buttons, 1, 0, 1, 2);
+  layout->addLayout(buttons.Row, 1, 0, 1, 2);
 
-  connect(okButton, &QPushButton::clicked, this, [this] {
+  // The dialog closes after OK also when storing the choice failed.
+  connect(buttons.OK, &QPushButton::clicked, this, [this] {
     RunGuarded(this, [this] { OKBtnClick(); });
     accept();
   });
-  connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
   FormCreate();
 }
 

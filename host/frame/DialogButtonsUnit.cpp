@@ -1,0 +1,20 @@
+#include "frame/DialogButtonsUnit.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QPushButton>
+
+TDialogButtons NewDialogButtons(QDialog* dialog, const QString& okName, const QString& cancelName) {
+  auto* okButton = new QPushButton(QString::fromUtf8(u8"确定"), dialog);
+  okButton->setObjectName(okName);
+  okButton->setDefault(true);
+  auto* cancelButton = new QPushButton(QString::fromUtf8(u8"取消"), dialog);
+  cancelButton->setObjectName(cancelName);
+  QObject::connect(cancelButton, &QPushButton::clicked, dialog, &QDialog::reject);
+
+  auto* row = new QHBoxLayout;
+  row->addStretch();
+  row->addWidget(okButton);
+  row->addWidget(cancelButton);
+  return {okButton, cancelButton, row};
+}
