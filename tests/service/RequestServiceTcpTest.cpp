@@ -40,6 +40,10 @@ class RequestServiceTcp : public testing::Test {
         [this](const std::string& line) { infoLines_.push_back(line); });
   }
 
+  // A connection that sends nothing, once the service is serving it (its handler exists);
+  // a closed socket when that does not happen in time.
+  asio::ip::tcp::socket ConnectIdle(asio::io_context& io, TRequestService& service);
+
   std::atomic<int> handlersCreated_{0};
   std::vector<std::string> infoLines_;  // main thread only
 };
@@ -71,6 +75,14 @@ bool Eventually(TCondition condition) {
     std::this_thread::yield();
   }
   return true;
+}
+
+asio::ip::tcp::socket RequestServiceTcp::ConnectIdle(asio::io_context& io, TRequestService& service) {
+  const int before = handlersCreated_;
+  asio::ip::tcp::socket socket(io);
+  socket.connect(Loopback(service.Port()));
+  if (!Eventually([&] { return handlersCreated_ == before + 1; })) socket.close();
+  return socket;
 }
 
 TEST_F(RequestServiceTcp, FiftyClientsAtOnceAreAllAnswered) {
@@ -137,9 +149,8 @@ TEST_F(RequestServiceTcp, StoppingClosesAConnectionStillWaitingForItsRequest) {
   auto service = NewService(0);
   service->StartService();
   asio::io_context io;
-  asio::ip::tcp::socket socket(io);
-  socket.connect(Loopback(service->Port()));
-  ASSERT_TRUE(Eventually([&] { return handlersCreated_ == 1; }));
+  asio::ip::tcp::socket socket = ConnectIdle(io, *service);
+  ASSERT_TRUE(socket.is_open());
 
   EXPECT_NO_THROW(service->StopService());
   EXPECT_EQ(ReadToEnd(socket), "");
@@ -206,9 +217,8 @@ TEST_F(RequestServiceTcp, DestroyingARunningServiceEndsItsConnections) {
   auto service = NewService(0);
   service->StartService();
   asio::io_context io;
-  asio::ip::tcp::socket socket(io);
-  socket.connect(Loopback(service->Port()));
-  ASSERT_TRUE(Eventually([&] { return handlersCreated_ == 1; }));
+  asio::ip::tcp::socket socket = ConnectIdle(io, *service);
+  ASSERT_TRUE(socket.is_open());
 
   service.reset();
   EXPECT_EQ(ReadToEnd(socket), "");

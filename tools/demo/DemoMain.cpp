@@ -42,11 +42,14 @@ void PrintPhoto() {
               LittleEndian(&photo[18], 4), LittleEndian(&photo[22], 4));
 }
 
+bool StartReader() {
+  if (ZRD_InitScanner() == ZRD_SUCCESS) return true;
+  std::fprintf(stderr, "zrd_demo: the reader did not start (ZRD_InitScanner failed)\n");
+  return false;
+}
+
 int ReadCard() {
-  if (ZRD_InitScanner() != ZRD_SUCCESS) {
-    std::fprintf(stderr, "zrd_demo: the reader did not start (ZRD_InitScanner failed)\n");
-    return 1;
-  }
+  if (!StartReader()) return 1;
   IdCardInfo info{};
   if (ZRD700K_ReadCard(&info) != ZRD_SUCCESS) {
     std::fprintf(stderr, "zrd_demo: no card could be read (ZRD700K_ReadCard failed)\n");
@@ -68,10 +71,7 @@ int ReadCard() {
 }
 
 int ScanDocument(int32_t kind) {
-  if (ZRD_InitScanner() != ZRD_SUCCESS) {
-    std::fprintf(stderr, "zrd_demo: the reader did not start (ZRD_InitScanner failed)\n");
-    return 1;
-  }
+  if (!StartReader()) return 1;
   ScanInfo info{};
   if (ZRD_Scan(kind, 0, 0, &info) != ZRD_SUCCESS) {
     std::fprintf(stderr, "zrd_demo: no document of kind %d could be scanned (ZRD_Scan failed)\n", static_cast<int>(kind));
