@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build_dir="${ZRD_BUILD_DIR:-build/default}"
-cmake -S . -B "${build_dir}" -G Ninja -DCMAKE_BUILD_TYPE=Debug
+cmake -S . -B "${build_dir}" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZRD_BUILD_SCREENSHOTS=ON
 cmake --build "${build_dir}" --target zrd_screenshots
 
 mkdir -p docs/screenshots

@@ -4,14 +4,9 @@
 #include <cstring>
 
 #include "Vexlo.h"
+#include "common/GbkBytes.h"
 
 namespace {
-
-// A GBK lead byte starts a two-byte character.
-bool IsGbkLeadByte(char byte) {
-  const auto value = static_cast<unsigned char>(byte);
-  return value >= 0x81 && value <= 0xFE;
-}
 
 // How many bytes of text a field of width bytes keeps.
 size_t KeptLength(std::string_view text, size_t width) {

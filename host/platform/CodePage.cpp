@@ -1,7 +1,5 @@
 #include "platform/CodePage.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -9,82 +7,32 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/GbkBytes.h"
+#include "common/IconvConverter.h"
+#include "common/Utf16Units.h"
+
 namespace {
 
 constexpr const char* AnsiCodePage = "CP936";
 constexpr const char* Utf16InMemory = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
 
-// One conversion descriptor per thread and direction: iconv_t keeps state, so it is never shared.
-class TIconv {
- public:
-  TIconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {
-    if (cd_ == reinterpret_cast<iconv_t>(-1))
-      throw std::runtime_error(std::string("Code page conversion from ") + from + " to " + to + " is not available");
-  }
-  ~TIconv() { iconv_close(cd_); }
-  TIconv(const TIconv&) = delete;
-  TIconv& operator=(const TIconv&) = delete;
-
-  iconv_t Get() const { return cd_; }
-
- private:
-  iconv_t cd_;
-};
-
-iconv_t AnsiToUtf16Converter() {
-  thread_local TIconv converter(Utf16InMemory, AnsiCodePage);
-  return converter.Get();
+// One conversion descriptor per thread and direction: a descriptor keeps state, so it is never shared.
+TIconvConverter& AnsiToUtf16Converter() {
+  thread_local TIconvConverter converter(Utf16InMemory, AnsiCodePage);
+  return converter;
 }
 
-iconv_t Utf16ToAnsiConverter() {
-  thread_local TIconv converter(AnsiCodePage, Utf16InMemory);
-  return converter.Get();
+TIconvConverter& Utf16ToAnsiConverter() {
+  thread_local TIconvConverter converter(AnsiCodePage, Utf16InMemory);
+  return converter;
 }
-
-// Runs the converter over the whole input. Where it meets a sequence it cannot convert,
-// skipBad(rest) says how many input bytes that sequence holds; they are dropped and
-// replacement is written in their place. Input cut short at the end is replaced the same way.
-template <typename TSkipBad>
-std::string Convert(iconv_t cd, std::string_view input, std::string_view replacement, TSkipBad skipBad) {
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
-  std::string output(input.size() * 2 + 16, '\0');
-  char* in = const_cast<char*>(input.data());
-  std::size_t inLeft = input.size();
-  std::size_t used = 0;
-  while (inLeft > 0) {
-    char* out = output.data() + used;
-    std::size_t outLeft = output.size() - used;
-    const std::size_t result = iconv(cd, &in, &inLeft, &out, &outLeft);
-    used = output.size() - outLeft;
-    if (result != static_cast<std::size_t>(-1)) break;
-    if (errno == E2BIG) {
-      output.resize(output.size() * 2);
-      continue;
-    }
-    if (errno != EILSEQ && errno != EINVAL) throw std::runtime_error(std::string("Code page conversion failed: ") + std::strerror(errno));
-    const std::size_t skip = errno == EINVAL ? inLeft : std::min(inLeft, skipBad(std::string_view(in, inLeft)));
-    in += skip;
-    inLeft -= skip;
-    if (output.size() - used < replacement.size()) output.resize(output.size() * 2 + replacement.size());
-    std::memcpy(output.data() + used, replacement.data(), replacement.size());
-    used += replacement.size();
-  }
-  output.resize(used);
-  return output;
-}
-
-bool IsLeadByte(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
-bool IsTrailByte(unsigned char byte) { return byte >= 0x40 && byte <= 0xFE && byte != 0x7F; }
 
 // An undefined double-byte character (lead byte and a trail byte in range) is one character;
 // any other undefined byte stands alone.
 std::size_t UndefinedAnsiLength(std::string_view rest) {
-  if (rest.size() >= 2 && IsLeadByte(rest[0]) && IsTrailByte(rest[1])) return 2;
+  if (rest.size() >= 2 && IsGbkLeadByte(rest[0]) && IsGbkTrailByte(rest[1])) return 2;
   return 1;
 }
-
-bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 // A character the code page lacks: one UTF-16 unit, or two for a surrogate pair.
 std::size_t MissingCharacterLength(std::string_view rest) {
@@ -148,22 +96,58 @@ std::size_t DecodeUtf8Form(std::string_view rest, char32_t& character) {
   return length;
 }
 
+bool IsContinuation(unsigned char byte) { return byte >= 0x80 && byte <= 0xBF; }
+
+bool IsFourByteLead(unsigned char byte) { return byte >= 0xF0 && byte <= 0xF7; }
+
 }  // namespace
+
+std::u16string DecodeRequest(std::string_view bytes) {
+  std::u16string text;
+  text.reserve(bytes.size());
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    if (lead < 0x80) {
+      text.push_back(lead);
+      ++i;
+      continue;
+    }
+    // Lead bytes 0xF0..0xF7 start four-byte forms; every other lead of 0x80 or above has
+    // three bytes when its bit 0x20 is set, two otherwise.
+    const std::size_t length = IsFourByteLead(lead) ? 4 : (lead & 0x20) ? 3 : 2;
+    if (bytes.size() - i < length) return {};
+    char32_t code = length == 4 ? (lead & 0x07) : length == 3 ? (lead & 0x0F) : (lead & 0x1F);
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(bytes[i + k]);
+      if (!IsContinuation(next)) return {};
+      code = (code << 6) | (next & 0x3F);
+    }
+    if (code > 0x10FFFF) return {};  // no character has such a code
+    AppendUtf16(text, code);
+    i += length;
+  }
+  return text;
+}
 
 std::u16string AnsiToUtf16(std::string_view ansi) {
   static const std::u16string questionMark = u"?";
-  const std::string bytes =
-      Convert(AnsiToUtf16Converter(), ansi,
-              std::string_view(reinterpret_cast<const char*>(questionMark.data()), sizeof(char16_t)), UndefinedAnsiLength);
+  const std::string bytes = AnsiToUtf16Converter().Convert(ansi, [](std::string_view rest, std::string& output) {
+    output.append(reinterpret_cast<const char*>(questionMark.data()), sizeof(char16_t));
+    return UndefinedAnsiLength(rest);
+  });
   std::u16string text(bytes.size() / sizeof(char16_t), u'\0');
   std::memcpy(text.data(), bytes.data(), text.size() * sizeof(char16_t));
   return text;
 }
 
 std::string Utf16ToAnsi(std::u16string_view text) {
-  return Convert(Utf16ToAnsiConverter(),
-                 std::string_view(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t)), "?",
-                 MissingCharacterLength);
+  return Utf16ToAnsiConverter().Convert(
+      std::string_view(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t)),
+      [](std::string_view rest, std::string& output) {
+        output += '?';
+        return MissingCharacterLength(rest);
+      });
 }
 
 std::string Utf16ToUtf8(std::u16string_view text) {
@@ -183,13 +167,7 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
       c = U'?';
       length = 1;
     }
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      out += static_cast<char16_t>(0xD800 | (c >> 10));
-      out += static_cast<char16_t>(0xDC00 | (c & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(c);
-    }
+    AppendUtf16(out, c);
     utf8.remove_prefix(length);
   }
   return out;

@@ -17,6 +17,11 @@ std::string Utf16ToUtf8(std::u16string_view text);
 // Strict UTF-8 (four-byte forms included) to UTF-16; malformed input gives "?" per bad byte.
 std::u16string Utf8ToUtf16(std::string_view utf8);
 
+// Decodes request bytes from the wire, UTF-8, to UTF-16: one-, two- and three-byte forms without
+// an overlong check; a four-byte form gives the character it encodes; a continuation byte
+// outside 0x80..0xBF, a stray lead byte or a form cut short makes the whole text empty.
+std::u16string DecodeRequest(std::string_view bytes);
+
 std::string AnsiToUtf8(std::string_view ansi);
 std::string Utf8ToAnsi(std::string_view utf8);
 // For source literals written as u8"...": the host's texts are converted once, where defined.

@@ -1,16 +1,15 @@
 #pragma once
-// One accepted client connection, used by the one thread that serves it.
+// One accepted client connection, used by the one thread that serves it. It only moves bytes;
+// the request service frames them.
 #include <cstddef>
-#include <optional>
-#include <string>
 #include <string_view>
 
 class TConnection {
  public:
   virtual ~TConnection() = default;
-  // The bytes before the first 0x00 (which is consumed); none when the peer closed or the
-  // connection broke first, or when more than maxLength bytes came before a 0x00.
-  virtual std::optional<std::string> ReadUntilZero(std::size_t maxLength) = 0;
+  // Waits for bytes and puts up to size of them into buffer; 0 when the peer closed its side or
+  // the connection broke or was shut down.
+  virtual std::size_t ReadSome(char* buffer, std::size_t size) = 0;
   // Writes every byte; throws std::system_error when the connection cannot take them.
   virtual void Write(std::string_view bytes) = 0;
   virtual void Close() = 0;

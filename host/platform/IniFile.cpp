@@ -9,6 +9,9 @@
 #include <climits>
 #include <filesystem>
 
+#include "common/GbkBytes.h"
+#include "common/WriteAll.h"
+
 namespace {
 
 constexpr std::string_view Blanks = " \t";
@@ -21,17 +24,12 @@ std::string_view Trim(std::string_view text) {
 
 char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool IsLeadByte(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return byte >= 0x81 && byte <= 0xFE;
-}
-
 // Names compare without regard to ASCII case. The second byte of a double-byte character is
 // compared as it stands, so that two different Chinese names never match.
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (IsLeadByte(a[i]) && i + 1 < a.size()) {
+    if (IsGbkLeadByte(a[i]) && i + 1 < a.size()) {
       if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
       ++i;
     } else if (FoldAscii(a[i]) != FoldAscii(b[i])) {
@@ -102,19 +100,6 @@ std::optional<int32_t> ParseInteger(std::string_view text) {
 
 // A name or value that would break the line structure of the file.
 bool BreaksLine(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
-
-// Writes every byte to the descriptor; false on any error.
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
 
 // A fresh file beside target, created with mode (subject to the umask); -1 on failure.
 int CreateTemporaryFile(const std::string& target, mode_t mode, std::string& temporaryName) {

@@ -13,6 +13,7 @@ struct TShutdownSignals::TImpl {
   std::function<void()> OnShutdown;
   sigset_t Signals{};
   sigset_t PreviousMask{};
+  struct sigaction PreviousPipeAction {};
   std::atomic<bool> Stopping{false};
   std::thread Waiter;
 };
@@ -34,7 +35,7 @@ TShutdownSignals::TShutdownSignals(std::function<void()> onShutdown) : impl_(std
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  sigaction(SIGPIPE, &ignore, nullptr);
+  sigaction(SIGPIPE, &ignore, &impl_->PreviousPipeAction);
 
   const int error = pthread_sigmask(SIG_BLOCK, &impl_->Signals, &impl_->PreviousMask);
   if (error != 0) throw std::system_error(error, std::generic_category(), "Cannot block the shutdown signals");
@@ -42,6 +43,7 @@ TShutdownSignals::TShutdownSignals(std::function<void()> onShutdown) : impl_(std
     impl_->Waiter = std::thread([impl = impl_.get()] { impl->WaitForSignals(); });
   } catch (...) {
     pthread_sigmask(SIG_SETMASK, &impl_->PreviousMask, nullptr);
+    sigaction(SIGPIPE, &impl_->PreviousPipeAction, nullptr);
     throw;
   }
 }
@@ -52,4 +54,5 @@ TShutdownSignals::~TShutdownSignals() {
   pthread_kill(impl_->Waiter.native_handle(), SIGHUP);
   impl_->Waiter.join();
   pthread_sigmask(SIG_SETMASK, &impl_->PreviousMask, nullptr);
+  sigaction(SIGPIPE, &impl_->PreviousPipeAction, nullptr);
 }

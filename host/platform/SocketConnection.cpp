@@ -1,23 +1,14 @@
 #include "platform/SocketConnection.h"
 
-#include <array>
 #include <system_error>
-
-#include "platform/ZeroTerminatedFrame.h"
 
 TSocketConnection::TSocketConnection(asio::ip::tcp::socket socket) : socket_(std::move(socket)) {}
 
-std::optional<std::string> TSocketConnection::ReadUntilZero(std::size_t maxLength) {
-  TZeroTerminatedFrame frame(maxLength);
-  std::array<char, 4096> buffer;
-  while (frame.State() == TFrameState::NeedMore) {
-    asio::error_code error;
-    const std::size_t received = socket_.read_some(asio::buffer(buffer), error);
-    if (error) return std::nullopt;  // closed by the peer, broken, or shut down by the listener
-    frame.Feed(std::string_view(buffer.data(), received));
-  }
-  if (frame.State() == TFrameState::Refused) return std::nullopt;
-  return frame.Request();
+std::size_t TSocketConnection::ReadSome(char* buffer, std::size_t size) {
+  asio::error_code error;
+  const std::size_t received = socket_.read_some(asio::buffer(buffer, size), error);
+  // Closed by the peer, broken, or shut down by the listener: no more bytes will come.
+  return error ? 0 : received;
 }
 
 void TSocketConnection::Write(std::string_view bytes) {

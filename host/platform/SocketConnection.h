@@ -11,7 +11,7 @@ class TSocketConnection final : public TConnection {
  public:
   explicit TSocketConnection(asio::ip::tcp::socket socket);
 
-  std::optional<std::string> ReadUntilZero(std::size_t maxLength) override;
+  std::size_t ReadSome(char* buffer, std::size_t size) override;
   void Write(std::string_view bytes) override;
   void Close() override;
 

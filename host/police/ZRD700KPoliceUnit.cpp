@@ -1,6 +1,6 @@
 #include "police/ZRD700KPoliceUnit.h"
 
-#include <array>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -9,18 +9,16 @@
 
 namespace {
 
-using TIdCardInfo = std::array<char, IdCardInfoSize>;
-
 // A text field of the record: its bytes up to the first zero byte (all of them when it fills
-// its whole length), trimmed of blanks and control bytes at both ends.
-std::string CardField(const TIdCardInfo& info, std::size_t offset, std::size_t length) {
-  const std::string_view field(info.data() + offset, length);
-  return TrimText(field.substr(0, field.find('\0')));
+// its whole width), trimmed of blanks and control bytes at both ends.
+template <std::size_t Width>
+std::string CardField(const char (&field)[Width]) {
+  return TrimText(std::string_view(field, strnlen(field, Width)));
 }
 
 }  // namespace
 
-TZRD700KPolice::TZRD700KPolice(TLogFile& logFile, TOption& option, TZRD700KFunctions adapter,
+TZRD700KPolice::TZRD700KPolice(TLogFile& logFile, TOption& option, TZRD700KAdapter& adapter,
                                std::function<void()> showOptionsDialog)
     : logFile_(logFile),
       option_(option),
@@ -39,18 +37,18 @@ std::unique_ptr<TGuest> TZRD700KPolice::ReadGuest() {
   // A failed engine start is logged only; the adapter then fails the read as well.
   if (adapter_.InitScanner() != 0) logFile_.WriteLog(portOpenFailed + option_.PortName());
 
-  TIdCardInfo info{};
-  if (adapter_.ReadCard(info.data()) != 0) {
+  IdCardInfo info{};
+  if (adapter_.ReadCard(info) != 0) {
     logFile_.WriteLog(readFailed);
     return nullptr;
   }
 
   auto guest = std::make_unique<TGuest>();
-  guest->Name = CardField(info, 0, 50);
-  guest->GenderID = CardField(info, 50, 6) == male ? "0" : "1";
-  guest->Nationality = CardField(info, 56, 20);
-  guest->Birthday = CardField(info, 76, 16);
-  guest->Address = CardField(info, 92, 130);
-  guest->IdCardNo = CardField(info, 222, 50);
+  guest->Name = CardField(info.Name);
+  guest->GenderID = CardField(info.Sex) == male ? "0" : "1";
+  guest->Nationality = CardField(info.Nation);
+  guest->Birthday = CardField(info.BirthDate);
+  guest->Address = CardField(info.Address);
+  guest->IdCardNo = CardField(info.IdNumber);
   return guest;
 }

@@ -8,12 +8,12 @@
 #include "frame/LogFileUnit.h"
 #include "frame/OptionUnit.h"
 #include "police/BasePoliceUnit.h"
-#include "police/ZRD_700K.h"
+#include "police/ZRD700KAdapterUnit.h"
 
 class TZRD700KPolice : public TBasePolice {
  public:
   // showOptionsDialog: shows the reader options dialog modally; none shows nothing.
-  TZRD700KPolice(TLogFile& logFile, TOption& option, TZRD700KFunctions adapter,
+  TZRD700KPolice(TLogFile& logFile, TOption& option, TZRD700KAdapter& adapter,
                  std::function<void()> showOptionsDialog = {});
 
   void ShowOptions() override;
@@ -24,6 +24,6 @@ class TZRD700KPolice : public TBasePolice {
  private:
   TLogFile& logFile_;
   TOption& option_;
-  const TZRD700KFunctions adapter_;
+  TZRD700KAdapter& adapter_;
   const std::function<void()> showOptionsDialog_;
 };

@@ -2,9 +2,11 @@
 // The request service: listens on the run mode's port, serves each connection on its own
 // thread (read one request up to 0x00, decode it, hand it to a new handler, close), and
 // reports its start and stop lines to the main window's memo.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/Connection.h"
@@ -14,10 +16,14 @@
 // The longest request, in bytes, not counting its 0x00.
 inline constexpr std::size_t MaxRequestLength = 16384;
 
-// Decodes request bytes from UTF-8 to UTF-16: one-, two- and three-byte forms without an
-// overlong check; a four-byte form gives the character it encodes; a continuation byte
-// outside 0x80..0xBF, a stray lead byte or a form cut short makes the whole text empty.
-std::u16string DecodeRequest(std::string_view bytes);
+// How long stopping waits for connection threads, and how often it looks.
+inline constexpr std::chrono::milliseconds StopWait{5000};
+inline constexpr std::chrono::milliseconds StopWaitStep{250};
+
+// Reads one request from the connection: the bytes before the first 0x00, which is consumed.
+// None when the peer closed or the connection broke first, or when more than maxLength bytes
+// came before a 0x00. Bytes after the 0x00 are never read.
+std::optional<std::string> ReadRequest(TConnection& connection, std::size_t maxLength = MaxRequestLength);
 
 class TRequestService {
  public:
@@ -25,16 +31,20 @@ class TRequestService {
   // line: ANSI text for the main window's memo; called on the main thread only.
   using TInfoLine = std::function<void(const std::string& line)>;
 
-  // runMode picks the start line; port is the mode's port from the settings.
-  TRequestService(int runMode, uint16_t port, THandlerFactory newHandler, TInfoLine appendInfoLine);
+  // port: the run mode's port from the settings; startLine: the run mode's start line (ANSI);
+  // newHandler: makes the run mode's handler for one connection; stopWait: how long
+  // StopService waits for connection threads.
+  TRequestService(uint16_t port, std::string startLine, THandlerFactory newHandler, TInfoLine appendInfoLine,
+                  std::chrono::milliseconds stopWait = StopWait);
   // Waits, without limit, for every connection thread still running.
   ~TRequestService();
 
   // Appends the start line, then activates the listener; throws std::runtime_error when the
   // port cannot be bound (the start line is already in the memo).
   void StartService();
-  // Deactivates the listener (closes every connection, waits up to 5000 ms in 250 ms steps),
-  // then appends the stop line; throws std::runtime_error when threads remain after the wait.
+  // Deactivates the listener (closes every connection, waits up to the stop wait in 250 ms
+  // steps), then appends the stop line; throws std::runtime_error "Terminate Thread Timeout",
+  // without the stop line, when threads remain after the wait.
   void StopService();
 
   // The bound port while listening (the given port, or the one picked for port 0).
@@ -44,8 +54,9 @@ class TRequestService {
   void TCPServerExecute(TConnection& connection);
 
  private:
-  const int runMode_;
   const uint16_t port_;
+  const std::string startLine_;
+  const std::chrono::milliseconds stopWait_;
   THandlerFactory newHandler_;
   TInfoLine appendInfoLine_;
   TTcpListener listener_;

@@ -16,50 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int ConnectTo(uint16_t port) {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-}  // namespace
-
-int OpenRequest(uint16_t port, const std::string& bytes) {
-  const int fd = ConnectTo(port);
-  if (fd < 0) throw std::runtime_error("cannot connect to the service");
-  std::size_t sent = 0;
-  while (sent < bytes.size()) {
-    const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-    if (n <= 0) break;  // the service may refuse a request and close early
-    sent += static_cast<std::size_t>(n);
-  }
-  return fd;
-}
-
-std::optional<std::string> ReadReply(int fd) {
-  std::string reply;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-    if (n <= 0) break;
-    reply.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(fd);
-  const auto end = reply.find('\0');
-  if (end == std::string::npos) return std::nullopt;
-  if (end + 1 != reply.size()) throw std::runtime_error("bytes after the reply's 0x00");
-  return reply.substr(0, end);
-}
-
-namespace {
-
 // Waits for a child with a bound; -1 when it did not end in time or ended by a signal.
 int WaitFor(pid_t& pid, std::chrono::seconds limit) {
   if (pid < 0) return -1;
@@ -74,28 +30,6 @@ int WaitFor(pid_t& pid, std::chrono::seconds limit) {
 }
 
 }  // namespace
-
-std::optional<std::string> SendRequest(uint16_t port, const std::string& request, const std::string& tail) {
-  return ReadReply(OpenRequest(port, request + std::string(1, '\0') + tail));
-}
-
-std::optional<std::string> SendBytes(uint16_t port, const std::string& bytes) {
-  const int fd = OpenRequest(port, bytes);
-  shutdown(fd, SHUT_WR);
-  return ReadReply(fd);
-}
-
-uint16_t FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
-}
 
 THostProcess::THostProcess(bool withEngine) {
   const fs::path dist = ZRD_DIST_DIR;
@@ -137,12 +71,8 @@ bool THostProcess::Start() {
       pid_ = -1;
       return false;
     }
-    const int fd = ConnectTo(port_);
-    if (fd >= 0) {
-      // An empty connection: the service reads nothing and closes when we do.
-      close(fd);
-      return true;
-    }
+    // An empty connection: the service reads nothing and closes when we do.
+    if (CanConnect(port_)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return false;

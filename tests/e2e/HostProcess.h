@@ -7,21 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "PmsTestClient.h"
 #include "TempFolder.h"
-
-// Sends one framed request to 127.0.0.1:port; returns the bytes up to the reply's 0x00
-// (without it), or none when the connection closed without a 0x00. tail is sent after the
-// request's 0x00 (to check that nothing after it is read).
-std::optional<std::string> SendRequest(uint16_t port, const std::string& request, const std::string& tail = "");
-// Sends raw bytes and then closes the sending side; the same result as above.
-std::optional<std::string> SendBytes(uint16_t port, const std::string& bytes);
-// The two halves: connect and send bytes (the connection stays open both ways), then read
-// until the service closes and give the reply as above.
-int OpenRequest(uint16_t port, const std::string& bytes);
-std::optional<std::string> ReadReply(int fd);
-
-// A free TCP port on this machine, picked by binding port 0.
-uint16_t FreePort();
 
 class THostProcess {
  public:

@@ -7,7 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "HostContext.h"
+#include "app/HostContextUnit.h"
+#include "app/RunModeTableUnit.h"
+#include "frame/forms/MainFormUnit.h"
+#include "PmsTestClient.h"
 #include "TempFolder.h"
 
 class TFakePolice : public TBasePolice {
@@ -37,10 +40,6 @@ struct THost {
   TFakePolice Police;
   THostContext Context;
 };
-
-// Sends request and one 0x00 byte to 127.0.0.1:port and returns every byte received until the
-// service closes the connection.
-std::string TcpExchange(uint16_t port, const std::string& request);
 
 // Text in the host's encoding, from a UTF-8 literal.
 std::string Ansi(std::u8string_view text);

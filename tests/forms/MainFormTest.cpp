@@ -20,8 +20,9 @@
 
 #include "FormsFixture.h"
 #include "ModalScript.h"
-#include "frame/AboutFormUnit.h"
-#include "frame/MainFormUnit.h"
+#include "frame/forms/AboutFormUnit.h"
+#include "frame/forms/ErrorHandlerUnit.h"
+#include "frame/forms/MainFormUnit.h"
 
 namespace {
 
@@ -112,12 +113,15 @@ class TMainFormTest : public QObject {
     QFETCH(QString, title);
     QFETCH(QString, startLine);
     TMainHost host;
-    host.Context.RunMode = runMode;
+    host.Context.RunMode = static_cast<TRunMode>(runMode);
     TModalScript script;  // no dialog may open
     {
-      TMainForm form(host.Context);
+      TMainForm form(host.SysOption, MainFormMode(host.Context));
       QCOMPARE(form.windowTitle(), title);
-      QCOMPARE(QGuiApplication::applicationDisplayName(), title);
+      QCOMPARE(ApplicationTitle(), title);
+      // Qt's display name would be appended to every window's caption on a desktop.
+      QVERIFY(QGuiApplication::applicationDisplayName() == QCoreApplication::applicationName() ||
+              QGuiApplication::applicationDisplayName().isEmpty());
       QCOMPARE(MemoText(form), startLine);
       QVERIFY(form.ServicePort() != 0);
     }
@@ -126,7 +130,7 @@ class TMainFormTest : public QObject {
 
   void Controls() {
     TMainHost host;
-    TMainForm form(host.Context);
+    TMainForm form(host.SysOption, MainFormMode(host.Context));
     QCOMPARE(form.objectName(), QString("MainForm"));
     QCOMPARE(form.size(), QSize(873, 500));
     QVERIFY(!form.windowIcon().isNull());
@@ -179,7 +183,7 @@ class TMainFormTest : public QObject {
 
   void TypingIntoTheMemoChangesOnlyTheMemo() {
     TMainHost host;
-    TMainForm form(host.Context);
+    TMainForm form(host.SysOption, MainFormMode(host.Context));
     auto* memo = form.findChild<QPlainTextEdit*>("InfoMemo");
     memo->moveCursor(QTextCursor::End);
     QTest::keyClicks(memo, " typed");
@@ -189,7 +193,7 @@ class TMainFormTest : public QObject {
 
   void CancelledCloseKeepsWindowAndListener() {
     TMainHost host;
-    TMainForm form(host.Context);
+    TMainForm form(host.SysOption, MainFormMode(host.Context));
     form.show();
     for (const bool byExitAction : {false, true}) {
       TModalScript script;
@@ -211,7 +215,7 @@ class TMainFormTest : public QObject {
     TMainHost host;
     uint16_t port = 0;
     {
-      TMainForm form(host.Context);
+      TMainForm form(host.SysOption, MainFormMode(host.Context));
       port = form.ServicePort();
       form.show();
       TModalScript script;
@@ -238,7 +242,7 @@ class TMainFormTest : public QObject {
   void CloseWithoutPromptEndsAnOpenPrompt() {
     QFETCH(QString, openedBy);
     TMainHost host;
-    TMainForm form(host.Context);
+    TMainForm form(host.SysOption, MainFormMode(host.Context));
     form.show();
     TModalScript script;
     // The prompt is open when the program is told to stop.
@@ -269,7 +273,7 @@ class TMainFormTest : public QObject {
     QFETCH(int, shown);
     TMainHost host;
     if (!withDevice) host.Context.PoliceDevice = nullptr;
-    TMainForm form(host.Context);
+    TMainForm form(host.SysOption, MainFormMode(host.Context));
     TModalScript script;
     script.Then("CheckPasswordForm", rightPassword ? EnterPassword("qorvex") : Click("btnCancel"));
     Action(form, "OptionAction")->trigger();
@@ -279,7 +283,7 @@ class TMainFormTest : public QObject {
 
   void ChangePasswordAsksThePasswordFirst() {
     TMainHost host;
-    TMainForm form(host.Context);
+    TMainForm form(host.SysOption, MainFormMode(host.Context));
     {
       TModalScript refused;
       refused.Then("CheckPasswordForm", Click("btnCancel"));
@@ -295,7 +299,7 @@ class TMainFormTest : public QObject {
   void TestShowsTheGuestsXml() {
     TMainHost host;
     host.Police.Read = [] { return std::make_unique<TGuest>(SampleGuest()); };
-    TMainForm form(host.Context);
+    TMainForm form(host.SysOption, MainFormMode(host.Context));
     TMessageBoxSeen seen;
     TModalScript script;
     script.Then(MessageBoxStep, AcknowledgeBox(seen));
@@ -318,7 +322,7 @@ class TMainFormTest : public QObject {
       ++reads;
       return nullptr;
     };
-    TMainForm form(host.Context);
+    TMainForm form(host.SysOption, MainFormMode(host.Context));
     TMessageBoxSeen seen;
     TModalScript script;
     script.Then(MessageBoxStep, AcknowledgeBox(seen));
@@ -332,7 +336,7 @@ class TMainFormTest : public QObject {
   void TestWithAnEmptySlotDoesNothing() {
     TMainHost host;
     host.Context.PoliceDevice = nullptr;
-    TMainForm form(host.Context);
+    TMainForm form(host.SysOption, MainFormMode(host.Context));
     TModalScript script;  // no dialog may open
     Action(form, "TestAction")->trigger();
     QVERIFY2(script.Done(), qPrintable(script.Report()));
@@ -341,7 +345,7 @@ class TMainFormTest : public QObject {
   void AnErrorInACommandIsShownAndTheWindowGoesOn() {
     TMainHost host;
     host.Police.Read = []() -> std::unique_ptr<TGuest> { throw std::runtime_error("reader cable pulled"); };
-    TMainForm form(host.Context);
+    TMainForm form(host.SysOption, MainFormMode(host.Context));
     form.show();
     TMessageBoxSeen seen;
     TModalScript script;
@@ -362,7 +366,7 @@ class TMainFormTest : public QObject {
     TModalScript script;
     script.Then(MessageBoxStep, AcknowledgeBox(seen));
     {
-      TMainForm form(host.Context);
+      TMainForm form(host.SysOption, MainFormMode(host.Context));
       QVERIFY2(script.Done(), qPrintable(script.Report()));
       QCOMPARE(seen.Caption, Ui(u8"TavrinMovo公安接口"));
       QCOMPARE(seen.Icon, QMessageBox::Critical);
@@ -379,7 +383,7 @@ class TMainFormTest : public QObject {
     TMessageBoxSeen seen;
     TModalScript script;
     script.Then(MessageBoxStep, AcknowledgeBox(seen));
-    TMainForm form(host.Context);
+    TMainForm form(host.SysOption, MainFormMode(host.Context));
     QVERIFY2(script.Done(), qPrintable(script.Report()));
     QCOMPARE(seen.Text, QString("Port number out of range: 70000"));
     QCOMPARE(form.ServicePort(), uint16_t(0));
@@ -387,7 +391,7 @@ class TMainFormTest : public QObject {
 
   void AboutFromTheMenu() {
     TMainHost host;
-    TMainForm form(host.Context);
+    TMainForm form(host.SysOption, MainFormMode(host.Context));
     QString caption;
     TModalScript script;
     script.Then("AboutForm", [&caption](QWidget* dialog) {
@@ -410,7 +414,7 @@ class TMainFormTest : public QObject {
   void AboutBoxByRunMode() {
     QFETCH(int, runMode);
     QFETCH(QString, title);
-    TAboutForm form(runMode, nullptr);
+    TAboutForm form(title, nullptr);
     QCOMPARE(form.objectName(), QString("AboutForm"));
     QCOMPARE(form.windowTitle(), Ui(u8"关于 ") + title);
     QCOMPARE(form.findChild<QLabel*>("lblAppTitle")->text(), title);

@@ -9,7 +9,8 @@
 
 #include "FormsFixture.h"
 #include "ModalScript.h"
-#include "police/OptionFormUnit.h"
+#include "frame/forms/ErrorHandlerUnit.h"
+#include "police/forms/OptionFormUnit.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ class TOptionFormTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { QGuiApplication::setApplicationDisplayName(Ui(u8"TavrinMovo公安接口")); }
+  void initTestCase() { SetApplicationTitle(Ui(u8"TavrinMovo公安接口")); }
 
   void Controls() {
     THost host;

@@ -8,9 +8,10 @@
 
 #include "FormsFixture.h"
 #include "ModalScript.h"
+#include "frame/forms/ErrorHandlerUnit.h"
 #include "frame/AdminPasswordUnit.h"
-#include "frame/ChangePasswordFormUnit.h"
-#include "frame/CheckPasswordFormUnit.h"
+#include "frame/forms/ChangePasswordFormUnit.h"
+#include "frame/forms/CheckPasswordFormUnit.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ class TPasswordFormsTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { QGuiApplication::setApplicationDisplayName(Ui(u8"TavrinMovo公安接口")); }
+  void initTestCase() { SetApplicationTitle(Ui(u8"TavrinMovo公安接口")); }
 
   void PromptChecksTrimmedEntry_data() {
     QTest::addColumn<QByteArray>("iniText");

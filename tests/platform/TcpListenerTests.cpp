@@ -1,5 +1,7 @@
 #include "platform/TcpListener.h"
 
+#include "service/RequestServiceUnit.h"
+
 #include <signal.h>
 
 #include <asio.hpp>
@@ -20,7 +22,7 @@ namespace {
 
 using namespace std::string_literals;
 
-constexpr std::size_t MaxRequestLength = 16384;
+
 // The longest any test waits for another thread before it gives up.
 constexpr auto Bound = std::chrono::seconds(60);
 
@@ -104,7 +106,7 @@ using TRequest = std::optional<std::string>;
 // Reads one request, reports it, and answers "ok" and a 0x00 when there was one.
 TTcpListener::TExecute Answering(TReports<TRequest>& reports) {
   return [&reports](TConnection& connection) {
-    const TRequest request = connection.ReadUntilZero(MaxRequestLength);
+    const TRequest request = ReadRequest(connection);
     reports.Add(request);
     if (request) connection.Write("ok\0"s);
   };
@@ -157,7 +159,7 @@ TEST(Listener, AFailingConnectionLeavesTheListenerServing) {
   TReports<TRequest> reports;
   const auto answer = Answering(reports);
   TTcpListener listener([&](TConnection& connection) {
-    const TRequest request = connection.ReadUntilZero(MaxRequestLength);
+    const TRequest request = ReadRequest(connection);
     if (request == "fail") throw std::runtime_error("handler failed");
     reports.Add(request);
     if (request) connection.Write("ok\0"s);
@@ -190,7 +192,7 @@ TEST(Listener, WritingToAPeerThatHasGoneFailsWithoutSigpipe) {
   TReports<std::string> reports;
   TGate peerGone;
   TTcpListener listener([&](TConnection& connection) {
-    connection.ReadUntilZero(MaxRequestLength);
+    ReadRequest(connection);
     peerGone.Wait();
     const std::string block(64 * 1024, 'r');
     for (int i = 0; i < 1000; ++i) {
@@ -220,7 +222,7 @@ TEST(Listener, StopClosesAConnectionStillWaitingForItsRequest) {
   TReports<bool> entered;
   TTcpListener listener([&](TConnection& connection) {
     entered.Add(true);
-    reports.Add(connection.ReadUntilZero(MaxRequestLength));
+    reports.Add(ReadRequest(connection));
   });
   listener.Start(0);
   TClient client(listener.Port());
@@ -266,7 +268,7 @@ TEST(Listener, DestructionClosesWaitingConnectionsAndWaits) {
   TReports<bool> entered;
   auto listener = std::make_unique<TTcpListener>([&](TConnection& connection) {
     entered.Add(true);
-    reports.Add(connection.ReadUntilZero(MaxRequestLength));
+    reports.Add(ReadRequest(connection));
   });
   listener->Start(0);
   TClient client(listener->Port());
@@ -284,7 +286,7 @@ TEST(Listener, ServesTwoHundredConnectionsAtOnce) {
   // Every handler holds its connection until all of them are inside at the same time.
   TTcpListener listener([&](TConnection& connection) {
     accepted.Add(true);
-    const TRequest request = connection.ReadUntilZero(MaxRequestLength);
+    const TRequest request = ReadRequest(connection);
     bool together;
     {
       std::unique_lock guard(lock);

@@ -10,7 +10,6 @@
 #include "FakeConnection.h"
 #include "PoliceLogTestSupport.h"
 #include "platform/CodePage.h"
-#include "police/MessageHandlerFactoryUnit.h"
 
 namespace {
 
@@ -122,33 +121,6 @@ TEST_F(PoliceMessageHandler, FailedReplyWriteEndsNormally) {
 
   EXPECT_NO_THROW(handler.Handle(connection_, u"r"));
   EXPECT_EQ(device.Reads, 1);
-}
-
-TEST(NewMessageHandler, PoliceModeServesTheContextsDevice) {
-  TStillLog log;
-  TTempFolder folder;
-  TSysOption sysOption((folder / "Option.ini").string());
-  TOption option((folder / "Option.ini").string());
-  TFakePolice device(log.Log(), std::nullopt);
-  THostContext context{2, &device, sysOption, option, log.Log()};
-
-  const std::unique_ptr<TMessageHandler> handler = NewMessageHandler(context);
-  ASSERT_NE(dynamic_cast<TPoliceMessageHandler*>(handler.get()), nullptr);
-  TFakeConnection connection;
-  handler->Handle(connection, u"");
-  EXPECT_EQ(device.Reads, 1);
-  EXPECT_EQ(connection.Written, EmptyReply + '\0');
-}
-
-TEST(NewMessageHandler, OtherRunModesHaveNoHandler) {
-  TStillLog log;
-  TTempFolder folder;
-  TSysOption sysOption((folder / "Option.ini").string());
-  TOption option((folder / "Option.ini").string());
-  for (int runMode : {1, 3}) {
-    THostContext context{runMode, nullptr, sysOption, option, log.Log()};
-    EXPECT_EQ(NewMessageHandler(context), nullptr) << "run mode " << runMode;
-  }
 }
 
 }  // namespace

@@ -13,31 +13,6 @@
 
 namespace {
 
-// The fake adapter's script and what it saw; the adapter's functions are plain functions, so
-// the script is one object that every test sets up afresh.
-struct TFakeAdapter {
-  int32_t initResult = 0;
-  int32_t readResult = 0;
-  std::array<char, IdCardInfoSize> card{};
-  int initCalls = 0;
-  std::vector<bool> recordZeroOnEntry;
-};
-
-TFakeAdapter Adapter;
-
-int32_t FakeInitScanner() {
-  ++Adapter.initCalls;
-  return Adapter.initResult;
-}
-
-int32_t FakeReadCard(void* info) {
-  auto* record = static_cast<char*>(info);
-  Adapter.recordZeroOnEntry.push_back(
-      std::all_of(record, record + IdCardInfoSize, [](char c) { return c == 0; }));
-  if (Adapter.readResult == 0) std::memcpy(record, Adapter.card.data(), IdCardInfoSize);
-  return Adapter.readResult;
-}
-
 // Offsets and lengths of the card record's text fields.
 struct TField {
   std::size_t offset;
@@ -50,20 +25,39 @@ constexpr TField BirthDateField{76, 16};
 constexpr TField AddressField{92, 130};
 constexpr TField IdNumberField{222, 50};
 
-void PutField(TField field, const std::string& bytes) {
-  ASSERT_LE(bytes.size(), field.length);
-  std::memcpy(Adapter.card.data() + field.offset, bytes.data(), bytes.size());
-}
+// An adapter that a test scripts, and what it saw.
+struct TFakeAdapter : TZRD700KAdapter {
+  int32_t InitScanner() override {
+    ++initCalls;
+    return initResult;
+  }
+
+  int32_t ReadCard(IdCardInfo& info) override {
+    const auto* record = reinterpret_cast<const char*>(&info);
+    recordZeroOnEntry.push_back(std::all_of(record, record + sizeof info, [](char c) { return c == 0; }));
+    if (readResult == 0) std::memcpy(&info, card.data(), sizeof info);
+    return readResult;
+  }
+
+  void PutField(TField field, const std::string& bytes) {
+    ASSERT_LE(bytes.size(), field.length);
+    std::memcpy(card.data() + field.offset, bytes.data(), bytes.size());
+  }
+
+  int32_t initResult = 0;
+  int32_t readResult = 0;
+  std::array<char, sizeof(IdCardInfo)> card{};
+  int initCalls = 0;
+  std::vector<bool> recordZeroOnEntry;
+};
 
 class ZRD700KPolice : public testing::Test {
  protected:
-  ZRD700KPolice() : option_((folder_ / "Option.ini").string()) {
-    Adapter = TFakeAdapter{};
-    option_.Load();
-  }
+  ZRD700KPolice() : option_((folder_ / "Option.ini").string()) { option_.Load(); }
 
-  TZRD700KPolice Driver() { return TZRD700KPolice(log_.Log(), option_, {FakeInitScanner, FakeReadCard}); }
+  TZRD700KPolice Driver() { return TZRD700KPolice(log_.Log(), option_, Adapter); }
 
+  TFakeAdapter Adapter;
   TStillLog log_;
   TTempFolder folder_;
   TOption option_;
@@ -99,7 +93,7 @@ TEST_F(ZRD700KPolice, FailedReadLogsOneLine) {
 
 TEST_F(ZRD700KPolice, ReadIsTriedEvenWhenTheEngineDidNotStart) {
   Adapter.initResult = 1;
-  PutField(NameField, "X");
+  Adapter.PutField(NameField, "X");
 
   const auto guest = Driver().ReadGuest();
   ASSERT_NE(guest, nullptr);
@@ -108,13 +102,13 @@ TEST_F(ZRD700KPolice, ReadIsTriedEvenWhenTheEngineDidNotStart) {
 }
 
 TEST_F(ZRD700KPolice, CardFieldsGoToTheGuest) {
-  PutField(NameField, Utf8ToAnsi(u8"张三"));
-  PutField(SexField, Utf8ToAnsi(u8"男"));
-  PutField(NationField, Utf8ToAnsi(u8"汉"));
-  PutField(BirthDateField, "19800101");
-  PutField(AddressField, Utf8ToAnsi(u8"北京市东城区1号"));
-  PutField(IdNumberField, "110101198001010011");
-  std::memset(Adapter.card.data() + 272, 'z', IdCardInfoSize - 272);  // fields the driver ignores
+  Adapter.PutField(NameField, Utf8ToAnsi(u8"张三"));
+  Adapter.PutField(SexField, Utf8ToAnsi(u8"男"));
+  Adapter.PutField(NationField, Utf8ToAnsi(u8"汉"));
+  Adapter.PutField(BirthDateField, "19800101");
+  Adapter.PutField(AddressField, Utf8ToAnsi(u8"北京市东城区1号"));
+  Adapter.PutField(IdNumberField, "110101198001010011");
+  std::memset(Adapter.card.data() + 272, 'z', sizeof(IdCardInfo) - 272);  // fields the driver ignores
 
   const auto guest = Driver().ReadGuest();
   ASSERT_NE(guest, nullptr);
@@ -133,10 +127,10 @@ TEST_F(ZRD700KPolice, CardFieldsGoToTheGuest) {
 
 TEST_F(ZRD700KPolice, FieldFillingItsWholeWidthIsTakenWhole) {
   const std::string name(50, 'N');
-  PutField(NameField, name);
-  PutField(SexField, "SEXSEX");  // follows the name with no zero byte between
-  PutField(AddressField, std::string(130, 'A'));
-  PutField(IdNumberField, std::string(50, '1'));
+  Adapter.PutField(NameField, name);
+  Adapter.PutField(SexField, "SEXSEX");  // follows the name with no zero byte between
+  Adapter.PutField(AddressField, std::string(130, 'A'));
+  Adapter.PutField(IdNumberField, std::string(50, '1'));
 
   const auto guest = Driver().ReadGuest();
   ASSERT_NE(guest, nullptr);
@@ -146,7 +140,7 @@ TEST_F(ZRD700KPolice, FieldFillingItsWholeWidthIsTakenWhole) {
 }
 
 TEST_F(ZRD700KPolice, FieldEndsAtItsFirstZeroByte) {
-  PutField(NameField, std::string("Li\0Hidden", 9));
+  Adapter.PutField(NameField, std::string("Li\0Hidden", 9));
 
   const auto guest = Driver().ReadGuest();
   ASSERT_NE(guest, nullptr);
@@ -162,7 +156,7 @@ struct TSexCase {
 class ZRD700KPoliceSex : public ZRD700KPolice, public testing::WithParamInterface<TSexCase> {};
 
 TEST_P(ZRD700KPoliceSex, MaleIsZeroAnythingElseOne) {
-  PutField(SexField, Utf8ToAnsi(std::string_view(GetParam().sexUtf8)));
+  Adapter.PutField(SexField, Utf8ToAnsi(std::string_view(GetParam().sexUtf8)));
   const auto guest = Driver().ReadGuest();
   ASSERT_NE(guest, nullptr);
   EXPECT_EQ(guest->GenderID, GetParam().genderId);
@@ -189,7 +183,7 @@ struct TTrimCase {
 class ZRD700KPoliceTrim : public ZRD700KPolice, public testing::WithParamInterface<TTrimCase> {};
 
 TEST_P(ZRD700KPoliceTrim, BlanksAndControlBytesAtBothEndsAreRemoved) {
-  PutField(AddressField, GetParam().raw);
+  Adapter.PutField(AddressField, GetParam().raw);
   const auto guest = Driver().ReadGuest();
   ASSERT_NE(guest, nullptr);
   EXPECT_EQ(guest->Address, GetParam().expected);
@@ -219,11 +213,11 @@ TEST_F(ZRD700KPolice, EveryReadStartsTheEngineAndGetsAZeroedRecord) {
 
 TEST_F(ZRD700KPolice, ShowOptionsShowsTheGivenDialog) {
   int shown = 0;
-  TZRD700KPolice driver(log_.Log(), option_, {FakeInitScanner, FakeReadCard}, [&shown] { ++shown; });
+  TZRD700KPolice driver(log_.Log(), option_, Adapter, [&shown] { ++shown; });
   driver.ShowOptions();
   EXPECT_EQ(shown, 1);
 
-  TZRD700KPolice withoutDialog(log_.Log(), option_, {FakeInitScanner, FakeReadCard});
+  TZRD700KPolice withoutDialog(log_.Log(), option_, Adapter);
   EXPECT_NO_THROW(withoutDialog.ShowOptions());
 }
 

@@ -32,7 +32,7 @@ class RequestServiceTcp : public testing::Test {
  protected:
   std::unique_ptr<TRequestService> NewService(uint16_t port, bool handlerFails = false) {
     return std::make_unique<TRequestService>(
-        2, port,
+        port, Utf8ToAnsi(u8"公安接口监听服务器已经启动..."),
         [this, handlerFails] {
           ++handlersCreated_;
           return std::make_unique<TEchoHandler>(handlerFails);
@@ -179,8 +179,8 @@ TEST_F(RequestServiceTcp, StopFailsWhenAThreadOutlastsTheWaitAndDestroyingWaitsF
   std::atomic<bool> release{false};
   std::atomic<bool> finished{false};
   auto service = std::make_unique<TRequestService>(
-      2, 0, [&] { return std::make_unique<TBlockingHandler>(handling, release, finished); },
-      [this](const std::string& line) { infoLines_.push_back(line); });
+      0, "start", [&] { return std::make_unique<TBlockingHandler>(handling, release, finished); },
+      [this](const std::string& line) { infoLines_.push_back(line); }, std::chrono::milliseconds(500));
   service->StartService();
   asio::io_context io;
   asio::ip::tcp::socket socket(io);
@@ -194,7 +194,8 @@ TEST_F(RequestServiceTcp, StopFailsWhenAThreadOutlastsTheWaitAndDestroyingWaitsF
   } catch (const std::runtime_error& error) {
     EXPECT_EQ(std::string(error.what()), "Terminate Thread Timeout");
   }
-  EXPECT_EQ(infoLines_.back(), Utf8ToAnsi(u8"接口监听服务器已经停止。"));
+  // The stop ended in the error: no stop line.
+  EXPECT_EQ(infoLines_, std::vector<std::string>{"start"});
   EXPECT_FALSE(finished);
 
   release = true;

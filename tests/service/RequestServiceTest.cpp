@@ -115,13 +115,12 @@ class ServerExecute : public testing::TestWithParam<TExecuteCase> {};
 
 TEST_P(ServerExecute, ReadsOneRequestAndHandsItToANewHandler) {
   THandled handled;
-  TRequestService service(2, 0, RecordingHandlers(handled), nullptr);
+  TRequestService service(0, "start", RecordingHandlers(handled), nullptr);
   TFakeConnection connection(GetParam().incoming);
 
   service.TCPServerExecute(connection);
 
   EXPECT_EQ(handled.created, 1);
-  EXPECT_EQ(connection.Reads, 1);
   if (GetParam().handled) {
     EXPECT_EQ(handled.requests, std::vector<std::u16string>{GetParam().request});
     EXPECT_EQ(connection.Written, std::string("ok\0", 3));
@@ -145,9 +144,50 @@ INSTANTIATE_TEST_SUITE_P(
         TExecuteCase{"PeerSentNothing", "", false, u""}),
     [](const testing::TestParamInfo<TExecuteCase>& info) { return info.param.name; });
 
+// The peer's bytes as they arrive, split anywhere: the service frames them itself.
+struct TArrivalCase {
+  const char* name;
+  std::vector<std::string> arrivals;
+  bool handled;
+  std::u16string request;
+};
+
+class ServerExecuteArrivals : public testing::TestWithParam<TArrivalCase> {};
+
+TEST_P(ServerExecuteArrivals, FramesTheRequestOverSplitArrivals) {
+  THandled handled;
+  TRequestService service(0, "start", RecordingHandlers(handled), nullptr);
+  TFakeConnection connection(GetParam().arrivals);
+
+  service.TCPServerExecute(connection);
+
+  if (GetParam().handled) {
+    EXPECT_EQ(handled.requests, std::vector<std::u16string>{GetParam().request});
+    EXPECT_EQ(connection.Written, std::string("ok\0", 3));
+  } else {
+    EXPECT_TRUE(handled.requests.empty());
+    EXPECT_EQ(connection.Written, "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arrivals, ServerExecuteArrivals,
+    testing::Values(
+        TArrivalCase{"ByteByByte", {"<", "R", "/", ">", std::string(1, '\0')}, true, u"<R/>"},
+        TArrivalCase{"CharacterSplitAcrossArrivals", {"\xE4", "\xB8\xAD", std::string(1, '\0')}, true, u"\u4E2D"},
+        TArrivalCase{"ZeroInItsOwnArrival", {"abc", std::string(1, '\0'), "never read"}, true, u"abc"},
+        TArrivalCase{"LongestInPieces",
+                     {std::string(10000, 'a'), std::string(MaxRequestLength - 10000, 'a'), std::string(1, '\0')},
+                     true, std::u16string(MaxRequestLength, u'a')},
+        TArrivalCase{"TooLongInPieces",
+                     {std::string(10000, 'a'), std::string(MaxRequestLength - 9999, 'a'), std::string(1, '\0')},
+                     false, u""},
+        TArrivalCase{"PeerClosesAfterPieces", {"<Re", "quest/>"}, false, u""}),
+    [](const testing::TestParamInfo<TArrivalCase>& info) { return info.param.name; });
+
 TEST(ServerExecuteFailure, FailingHandlerEndsTheConnectionQuietlyWithoutReply) {
   THandled handled;
-  TRequestService service(2, 0, RecordingHandlers(handled, true), nullptr);
+  TRequestService service(0, "start", RecordingHandlers(handled, true), nullptr);
   TFakeConnection connection(std::string("<Request/>\0", 11));
 
   EXPECT_NO_THROW(service.TCPServerExecute(connection));
@@ -156,7 +196,7 @@ TEST(ServerExecuteFailure, FailingHandlerEndsTheConnectionQuietlyWithoutReply) {
 }
 
 TEST(ServerExecuteFailure, NoHandlerForTheRunModeReadsNothing) {
-  TRequestService service(1, 0, [] { return std::unique_ptr<TMessageHandler>(); }, nullptr);
+  TRequestService service(0, "start", [] { return std::unique_ptr<TMessageHandler>(); }, nullptr);
   TFakeConnection connection(std::string("<Request/>\0", 11));
 
   EXPECT_NO_THROW(service.TCPServerExecute(connection));
@@ -166,7 +206,7 @@ TEST(ServerExecuteFailure, NoHandlerForTheRunModeReadsNothing) {
 
 TEST(ServerExecuteFailure, FailingHandlerFactoryEndsTheConnectionQuietly) {
   TRequestService service(
-      2, 0, []() -> std::unique_ptr<TMessageHandler> { throw std::runtime_error("no handler"); }, nullptr);
+      0, "start", []() -> std::unique_ptr<TMessageHandler> { throw std::runtime_error("no handler"); }, nullptr);
   TFakeConnection connection(std::string("<Request/>\0", 11));
 
   EXPECT_NO_THROW(service.TCPServerExecute(connection));

@@ -12,12 +12,12 @@
 #include <stdexcept>
 #include <string>
 
-#include "HostContext.h"
-#include "frame/AboutFormUnit.h"
-#include "frame/ChangePasswordFormUnit.h"
-#include "frame/CheckPasswordFormUnit.h"
-#include "frame/MainFormUnit.h"
-#include "police/OptionFormUnit.h"
+#include "app/RunModeTableUnit.h"
+#include "frame/forms/AboutFormUnit.h"
+#include "frame/forms/ChangePasswordFormUnit.h"
+#include "frame/forms/CheckPasswordFormUnit.h"
+#include "frame/forms/MainFormUnit.h"
+#include "police/forms/OptionFormUnit.h"
 
 namespace {
 
@@ -74,13 +74,13 @@ int main(int argc, char* argv[]) {
     sysOption.Load();
     sysOption.PolicePortNo = 0;
     TLogFile logFile(scratch.File("screenshots.LOG"));
-    THostContext context{.RunMode = 2, .SysOption = sysOption, .Option = option, .LogFile = logFile};
+    THostContext context{.RunMode = TRunMode::Police, .SysOption = sysOption, .Option = option, .LogFile = logFile};
 
-    TMainForm mainForm(context);
+    TMainForm mainForm(sysOption, MainFormMode(context));
     Save(mainForm, folder, "MainForm");
     mainForm.show();
 
-    TAboutForm about(context.RunMode, &mainForm);
+    TAboutForm about(mainForm.windowTitle(), &mainForm);
     Save(about, folder, "AboutForm");
 
     TCheckPasswordForm prompt(sysOption, &mainForm);

@@ -1,0 +1,34 @@
+# Every outside library the project uses, found once, each from Debian's packages (see
+# scripts/prerequisites.sh). Modules link the imported targets named here.
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+
+# Standalone Asio, header-only (libasio-dev).
+find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)
+add_library(zrd_asio INTERFACE)
+target_include_directories(zrd_asio SYSTEM INTERFACE ${ASIO_INCLUDE_DIR})
+target_compile_definitions(zrd_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
+target_link_libraries(zrd_asio INTERFACE Threads::Threads)
+add_library(Asio::Asio ALIAS zrd_asio)
+
+# Password hashing (libsodium-dev).
+pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+
+# The forms and dialogs (qt6-base-dev).
+find_package(Qt6 REQUIRED COMPONENTS Widgets)
+
+if(ZRD_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+  find_package(Qt6 REQUIRED COMPONENTS Test)
+endif()
+
+if(ZRD_BUILD_BENCH)
+  find_package(benchmark REQUIRED)
+endif()
+
+# A compiler cache where the machine has one: repeated builds then take seconds.
+find_program(ZRD_CCACHE ccache)
+if(ZRD_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  set(CMAKE_C_COMPILER_LAUNCHER ${ZRD_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${ZRD_CCACHE})
+endif()

@@ -1,0 +1,30 @@
+#pragma once
+// One table of what differs between the run modes: the title, the listening port setting, the
+// request service's start line, the request handler, and the device commands behind the main
+// window's Options and Test. Adding a mode is one entry here and a folder of its own.
+#include <memory>
+#include <string_view>
+
+#include "app/HostContextUnit.h"
+#include "frame/forms/MainFormUnit.h"
+#include "service/MessageHandlerUnit.h"
+
+class QWidget;
+
+struct TRunModeEntry {
+  TRunMode Mode;
+  std::u8string_view Title;
+  int32_t TSysOption::*PortNo;
+  std::u8string_view StartLine;
+  // The mode's handler for one connection, on the mode's device slot (which may be empty).
+  std::unique_ptr<TMessageHandler> (*NewHandler)(THostContext& context);
+  // The device's own options; nothing when the mode's device slot is empty.
+  void (*ShowOptions)(THostContext& context);
+  // The device test of the main window's Test command; nothing when the slot is empty.
+  void (*Test)(THostContext& context, QWidget* owner);
+};
+
+const TRunModeEntry& RunModeEntry(TRunMode mode);
+
+// What the main window shows and serves for the context's run mode.
+TMainFormMode MainFormMode(THostContext& context);

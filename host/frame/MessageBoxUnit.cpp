@@ -1,9 +1,0 @@
-#include "frame/MessageBoxUnit.h"
-
-void ShowMessageBox(QWidget* owner, const QString& text, const QString& caption, QMessageBox::Icon icon) {
-  QMessageBox box(icon, caption, text, QMessageBox::Ok, owner);
-  box.setTextFormat(Qt::PlainText);
-  box.exec();
-}
-
-QString HintCaption() { return QString::fromUtf8(u8"提示"); }

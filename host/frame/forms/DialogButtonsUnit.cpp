@@ -1,0 +1,25 @@
+#include "frame/forms/DialogButtonsUnit.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QPushButton>
+
+TDialogButtons NewDialogButtons(QDialog* dialog, const QString& okName, const QString& cancelName) {
+  auto* okButton = new QPushButton(QString::fromUtf8(u8"确定"), dialog);
+  okButton->setObjectName(okName);
+  okButton->setDefault(true);
+  auto* cancelButton = new QPushButton(QString::fromUtf8(u8"取消"), dialog);
+  cancelButton->setObjectName(cancelName);
+  QObject::connect(cancelButton, &QPushButton::clicked, dialog, &QDialog::reject);
+
+  auto* row = new QHBoxLayout;
+  row->addStretch();
+  row->addWidget(okButton);
+  row->addWidget(cancelButton);
+  return {okButton, cancelButton, row};
+}
+
+void SetDialogBorder(QDialog* dialog) {
+  dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowCloseButtonHint);
+}

@@ -1,0 +1,15 @@
+#pragma once
+// The two functions of the adapter library ZRD_700K that the reader driver calls, as an
+// interface: the programs hand the driver the linked library, tests an adapter of their own.
+#include <ZRD_700K.h>
+
+#include <cstdint>
+
+class TZRD700KAdapter {
+ public:
+  virtual ~TZRD700KAdapter() = default;
+  // ZRD_SUCCESS when the scanner engine is ready.
+  virtual int32_t InitScanner() = 0;
+  // info: zero-filled by the caller. ZRD_SUCCESS when the card was read and info filled.
+  virtual int32_t ReadCard(IdCardInfo& info) = 0;
+};

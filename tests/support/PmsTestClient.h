@@ -1,0 +1,27 @@
+#pragma once
+// A PMS as the tests play it: connects to 127.0.0.1, sends bytes, reads what the service sends
+// until it closes the connection. Every read is bounded (30 s), so a broken service fails a
+// test instead of hanging it.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// Whether a connection to the port can be opened now; it is closed at once, having sent nothing.
+bool CanConnect(uint16_t port);
+// Connects and sends bytes; the connection stays open both ways. Throws when it cannot connect.
+int OpenRequest(uint16_t port, const std::string& bytes);
+// Every byte received until the service closes; closes fd.
+std::string ReadToClose(int fd);
+// The reply: the bytes up to its 0x00 (without it), or none when the connection closed without
+// a 0x00. Throws when bytes follow the 0x00. Closes fd.
+std::optional<std::string> ReadReply(int fd);
+
+// Sends one framed request (request, 0x00, then tail, which the service must never read).
+std::optional<std::string> SendRequest(uint16_t port, const std::string& request, const std::string& tail = "");
+// Sends raw bytes and then closes the sending side.
+std::optional<std::string> SendBytes(uint16_t port, const std::string& bytes);
+// Sends request and one 0x00 byte; every byte received, the reply's 0x00 included.
+std::string TcpExchange(uint16_t port, const std::string& request);
+
+// A free TCP port on this machine, picked by binding port 0.
+uint16_t FreePort();
