@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev
   libasio-dev
+  libpugixml-dev
   libsodium-dev
   xvfb xauth fonts-wqy-microhei
 )
