@@ -118,6 +118,7 @@ std::string FormatDateTime(std::string_view pattern, const TDateTimeParts& parts
   static constexpr TPlaceholder placeholders[] = {
       {"yyyy", &TDateTimeParts::Year, 4},  {"mm", &TDateTimeParts::Month, 2},  {"dd", &TDateTimeParts::Day, 2},
       {"hh", &TDateTimeParts::Hour, 2},    {"nn", &TDateTimeParts::Minute, 2}, {"ss", &TDateTimeParts::Second, 2},
+      {"zzz", &TDateTimeParts::Millisecond, 3},
   };
   std::string out;
   while (!pattern.empty()) {

@@ -27,8 +27,8 @@ using TClock = std::function<TDateTimeParts()>;
 double EncodeOleDateTime(const TDateTimeParts& parts);
 TDateTimeParts DecodeOleDateTime(double value);
 
-// Formats with the placeholders yyyy, mm (month), dd, hh, nn (minute), ss; every other
-// character is copied as it stands. "yyyy-mm-dd hh:nn:ss" gives 2014-05-27 09:05:01.
+// Formats with the placeholders yyyy, mm (month), dd, hh, nn (minute), ss, zzz (millisecond);
+// every other character is copied as it stands. "yyyy-mm-dd hh:nn:ss" gives 2014-05-27 09:05:01.
 std::string FormatDateTime(std::string_view pattern, const TDateTimeParts& parts);
 
 // Adds minutes as (t * 1440 + n) / 1440: product and sum first, one division.

@@ -102,7 +102,8 @@ const TFormatCase FormatCases[] = {
     {"TimeOnly", "hh:nn", "09:05"},
     {"Literals", "[yyyy/mm/dd] at T", "[2014/05/27] at T"},
     {"RepeatedPlaceholder", "dd.dd", "27.27"},
-    {"OddLetters", "y m d h n s yyy", "y m d h n s yyy"},
+    {"OddLetters", "y m d h n s yyy z zz", "y m d h n s yyy z zz"},
+    {"Milliseconds", "yyyy-mm-dd hh:nn:ss.zzz", "2014-05-27 09:05:01.678"},
     {"Empty", "", ""},
 };
 
@@ -117,6 +118,7 @@ INSTANTIATE_TEST_SUITE_P(Patterns, FormatDateTimeTable, testing::ValuesIn(Format
 
 TEST(FormatDateTime, PadsSmallYearsAndLateHours) {
   EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn:ss", Parts(812, 1, 2, 23, 59, 59)), "0812-01-02 23:59:59");
+  EXPECT_EQ(FormatDateTime("ss.zzz", Parts(812, 1, 2, 23, 59, 59, 7)), "59.007");
 }
 
 TEST(LocalNow, AgreesWithTheSystemClock) {
