@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev
   libasio-dev
   libpugixml-dev
+  libsqlite3-dev sqlite3
   libsodium-dev
   xvfb xauth fonts-wqy-microhei
 )
