@@ -14,6 +14,13 @@ add_library(Asio::Asio ALIAS zrd_asio)
 # Password hashing (libsodium-dev).
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 
+# The XML reader of door lock and member requests (libpugixml-dev).
+find_package(pugixml REQUIRED)
+
+# The issue-card record store (libsqlite3-dev), and the shell that makes the empty store (sqlite3).
+find_package(SQLite3 REQUIRED)
+find_program(ZRD_SQLITE3_SHELL sqlite3 REQUIRED)
+
 # The forms and dialogs (qt6-base-dev).
 find_package(Qt6 REQUIRED COMPONENTS Widgets)
 

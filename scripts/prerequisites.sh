@@ -8,6 +8,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev
   libasio-dev
+  libpugixml-dev
+  libsqlite3-dev sqlite3
   libsodium-dev
   xvfb xauth fonts-wqy-microhei
 )

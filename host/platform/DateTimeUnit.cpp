@@ -3,7 +3,10 @@
 #include <cmath>
 #include <cstdint>
 #include <ctime>
+#include <mutex>
 #include <stdexcept>
+
+#include "platform/CodePage.h"
 
 namespace {
 
@@ -115,6 +118,7 @@ std::string FormatDateTime(std::string_view pattern, const TDateTimeParts& parts
   static constexpr TPlaceholder placeholders[] = {
       {"yyyy", &TDateTimeParts::Year, 4},  {"mm", &TDateTimeParts::Month, 2},  {"dd", &TDateTimeParts::Day, 2},
       {"hh", &TDateTimeParts::Hour, 2},    {"nn", &TDateTimeParts::Minute, 2}, {"ss", &TDateTimeParts::Second, 2},
+      {"zzz", &TDateTimeParts::Millisecond, 3},
   };
   std::string out;
   while (!pattern.empty()) {
@@ -131,3 +135,213 @@ std::string FormatDateTime(std::string_view pattern, const TDateTimeParts& parts
   }
   return out;
 }
+
+double IncMinutes(double dateTime, int64_t minutes) {
+  return (dateTime * 1440 + static_cast<double>(minutes)) / 1440;
+}
+
+namespace {
+
+TTextFormats RegionalTextFormats() {
+  return TTextFormats{"yyyy/M/d", Utf8ToAnsi(u8"yyyy'年'M'月'd'日'"), "H:mm", "H:mm:ss", '/', ':'};
+}
+
+// Set on the main thread before the request service starts, read by connection threads.
+std::mutex textFormatsLock;
+
+TTextFormats& TextFormatsInForce() {
+  static TTextFormats formats = RegionalTextFormats();
+  return formats;
+}
+
+enum class TDateOrder { YearMonthDay, MonthDayYear, DayMonthYear };
+
+// The order of the fields in a short date format: that of its first year, month or day letter.
+TDateOrder DateOrderOf(std::string_view shortDateFormat) {
+  for (char c : shortDateFormat) {
+    if (c == 'y' || c == 'Y') return TDateOrder::YearMonthDay;
+    if (c == 'm' || c == 'M') return TDateOrder::MonthDayYear;
+    if (c == 'd' || c == 'D') return TDateOrder::DayMonthYear;
+  }
+  return TDateOrder::YearMonthDay;
+}
+
+// Only the year window may widen a two-digit year; a year written with three or four digits is
+// taken as written.
+constexpr int CenturyWindowYears = 50;
+constexpr int MostDigitsInAField = 4;
+
+int YearInWindow(int twoDigitYear, int currentYear) {
+  const int windowStart = currentYear - CenturyWindowYears;
+  int year = windowStart / 100 * 100 + twoDigitYear;
+  if (year < windowStart) year += 100;
+  return year;
+}
+
+// Reads a date-time text from left to right.
+class TDateTimeScanner {
+ public:
+  explicit TDateTimeScanner(std::string_view text) : text_(text) {}
+
+  void SkipBlanks() {
+    while (at_ < text_.size() && text_[at_] == ' ') ++at_;
+  }
+
+  bool AtEnd() const { return at_ == text_.size(); }
+
+  bool Char(char expected) {
+    if (at_ >= text_.size() || text_[at_] != expected) return false;
+    ++at_;
+    return true;
+  }
+
+  // One to four decimal digits.
+  bool Number(int& value, int& digitCount) {
+    value = 0;
+    digitCount = 0;
+    while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') {
+      if (++digitCount > MostDigitsInAField) return false;
+      value = value * 10 + (text_[at_] - '0');
+      ++at_;
+    }
+    return digitCount > 0;
+  }
+
+  bool Number(int& value) {
+    int digitCount;
+    return Number(value, digitCount);
+  }
+
+  // A word compared without regard to case.
+  bool Word(std::string_view word) {
+    if (text_.size() - at_ < word.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+      const char c = text_[at_ + i];
+      const char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+      if (upper != word[i]) return false;
+    }
+    at_ += word.size();
+    return true;
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t at_ = 0;
+};
+
+// A date whose fields make a valid date.
+bool ScanDate(TDateTimeScanner& scanner, const TTextFormats& formats, int currentYear, TDateTimeParts& parts) {
+  scanner.SkipBlanks();
+  int first, second, third, firstDigits, secondDigits, thirdDigits;
+  if (!scanner.Number(first, firstDigits) || !scanner.Char(formats.DateSeparator) ||
+      !scanner.Number(second, secondDigits))
+    return false;
+  const TDateOrder order = DateOrderOf(formats.ShortDateFormat);
+  if (scanner.Char(formats.DateSeparator)) {
+    if (!scanner.Number(third, thirdDigits)) return false;
+    int yearDigits = thirdDigits;
+    if (order == TDateOrder::YearMonthDay) {
+      parts.Year = first;
+      parts.Month = second;
+      parts.Day = third;
+      yearDigits = firstDigits;
+    } else if (order == TDateOrder::MonthDayYear) {
+      parts.Year = third;
+      parts.Month = first;
+      parts.Day = second;
+    } else {
+      parts.Year = third;
+      parts.Month = second;
+      parts.Day = first;
+    }
+    if (yearDigits <= 2) parts.Year = YearInWindow(parts.Year, currentYear);
+    scanner.Char(formats.DateSeparator);
+  } else {
+    parts.Year = currentYear;
+    parts.Month = order == TDateOrder::DayMonthYear ? second : first;
+    parts.Day = order == TDateOrder::DayMonthYear ? first : second;
+  }
+  return IsValid(parts);
+}
+
+enum class THalfDay { None, Morning, Afternoon };
+
+THalfDay ScanHalfDay(TDateTimeScanner& scanner) {
+  if (scanner.Word("AM")) return THalfDay::Morning;
+  if (scanner.Word("PM")) return THalfDay::Afternoon;
+  return THalfDay::None;
+}
+
+// A time of day up to the end of the text.
+bool ScanTime(TDateTimeScanner& scanner, const TTextFormats& formats, TDateTimeParts& parts) {
+  scanner.SkipBlanks();
+  THalfDay halfDay = ScanHalfDay(scanner);
+  if (halfDay != THalfDay::None) scanner.SkipBlanks();
+  int hour, minute = 0, second = 0, millisecond = 0;
+  if (!scanner.Number(hour)) return false;
+  if (scanner.Char(formats.TimeSeparator)) {
+    if (!scanner.Number(minute)) return false;
+    if (scanner.Char(formats.TimeSeparator)) {
+      if (!scanner.Number(second)) return false;
+      if (scanner.Char('.') && !scanner.Number(millisecond)) return false;
+    }
+  }
+  if (halfDay == THalfDay::None) {
+    scanner.SkipBlanks();
+    halfDay = ScanHalfDay(scanner);
+  }
+  if (halfDay != THalfDay::None) {
+    if (hour < 1 || hour > 12) return false;
+    hour = hour % 12 + (halfDay == THalfDay::Afternoon ? 12 : 0);
+  }
+  scanner.SkipBlanks();
+  if (!scanner.AtEnd()) return false;
+  parts.Hour = hour;
+  parts.Minute = minute;
+  parts.Second = second;
+  parts.Millisecond = millisecond;
+  return IsValid(parts);
+}
+
+bool TryStrToDateTime(std::string_view text, const TTextFormats& formats, int currentYear, double& value) {
+  TDateTimeParts parts;
+  TDateTimeScanner withDate(text);
+  bool read = ScanDate(withDate, formats, currentYear, parts);
+  if (read) {
+    withDate.SkipBlanks();
+    read = withDate.AtEnd() || ScanTime(withDate, formats, parts);
+  }
+  if (!read) {
+    parts = TDateTimeParts{};  // a time of day on 1899-12-30
+    TDateTimeScanner timeOnly(text);
+    read = ScanTime(timeOnly, formats, parts);
+  }
+  if (!read) return false;
+  value = EncodeOleDateTime(parts);
+  return true;
+}
+
+}  // namespace
+
+TTextFormats ProcessTextFormats() {
+  std::lock_guard guard(textFormatsLock);
+  return TextFormatsInForce();
+}
+
+void ApplyProcessTextFormats() {
+  std::lock_guard guard(textFormatsLock);
+  TextFormatsInForce() = TTextFormats{"yyyy-MM-dd", "yyyy-MM-dd", "hh:mm:ss", "hh:mm:ss", '-', ':'};
+}
+
+double StrToDateTime(std::string_view ansiText, const TTextFormats& formats, const TDateTimeParts& now) {
+  double value;
+  if (!TryStrToDateTime(ansiText, formats, now.Year, value))
+    throw EConvertError("'" + std::string(ansiText) + "' is not a valid date and time");
+  return value;
+}
+
+double StrToDateTime(std::string_view ansiText, const TDateTimeParts& now) {
+  return StrToDateTime(ansiText, ProcessTextFormats(), now);
+}
+
+double StrToDateTime(std::string_view ansiText) { return StrToDateTime(ansiText, LocalNow()); }

@@ -1,0 +1,50 @@
+#pragma once
+// The abstract door lock device: the card encoder of a hotel door lock system. Callers use the
+// public operations; a driver overrides the protected Do* slots. Every public call holds the
+// device's one lock for the whole call, so a driver is never entered twice at once, whichever
+// threads call it.
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+class TBaseDoorlock {
+ public:
+  virtual ~TBaseDoorlock() = default;
+
+  // The driver's own settings dialog; returns when it is closed.
+  void ShowOptions();
+  void OpenPort();
+  void Beep();
+  void ClosePort();
+  // Encodes one room card; true when a card was written. Texts are CP936, passed as the caller
+  // has them; times are OLE date-times. cardNo receives the number of the card, also on failure
+  // when the driver sets it.
+  bool IssueCard(const std::string& registerId, const std::string& buildingCode,
+                 const std::string& floorCode, const std::string& roomCode,
+                 const std::string& guestName, double checkInTime, double checkInTime2,
+                 double checkOutTime, double checkOutTime2, bool isCopy, int64_t& cardNo);
+  // Reads the number of the card on the encoder; true when it could.
+  bool ReadCard(int64_t& cardNo);
+  // Cancels the card on the encoder; true on success.
+  bool EraseCard();
+
+ protected:
+  // The device's operations in slot order, overridden by a driver; the base does nothing and
+  // reports false.
+  virtual void DoShowOptions() {}
+  virtual void DoOpenPort() {}
+  virtual void DoBeep() {}
+  virtual void DoClosePort() {}
+  virtual bool DoIssueCard(const std::string& /*registerId*/, const std::string& /*buildingCode*/,
+                           const std::string& /*floorCode*/, const std::string& /*roomCode*/,
+                           const std::string& /*guestName*/, double /*checkInTime*/,
+                           double /*checkInTime2*/, double /*checkOutTime*/,
+                           double /*checkOutTime2*/, bool /*isCopy*/, int64_t& /*cardNo*/) {
+    return false;
+  }
+  virtual bool DoReadCard(int64_t& /*cardNo*/) { return false; }
+  virtual bool DoEraseCard() { return false; }
+
+ private:
+  std::mutex lock_;
+};

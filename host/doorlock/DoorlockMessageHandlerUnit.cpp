@@ -1,0 +1,147 @@
+#include "doorlock/DoorlockMessageHandlerUnit.h"
+
+#include <utility>
+
+#include "frame/TextUnit.h"
+#include "platform/BoolText.h"
+#include "platform/CodePage.h"
+#include "platform/XmlReader.h"
+
+using DoorlockMessageHandlerUnit::TResponse;
+
+namespace {
+
+// Child positions of an IssueCard request; position 0 is not read.
+constexpr std::size_t RegisterIdChild = 1;
+constexpr std::size_t BuildingCodeChild = 2;
+constexpr std::size_t FloorCodeChild = 3;
+constexpr std::size_t RoomCodeChild = 4;
+constexpr std::size_t GuestNameChild = 5;
+constexpr std::size_t CheckInDateChild = 6;
+constexpr std::size_t CheckInTimeChild = 7;
+constexpr std::size_t CheckOutDateChild = 8;
+constexpr std::size_t CheckOutTimeChild = 9;
+constexpr std::size_t CopyFlagChild = 10;
+
+// The only card type the journal knows.
+constexpr int32_t RoomCardType = 1;
+
+const std::string Success = "200";
+const std::string Failure = "500";
+
+void SetResult(TResponse& response, bool succeeded, const std::string& successMessage,
+               const std::string& failureMessage) {
+  response.ResultCode = succeeded ? Success : Failure;
+  response.ResultMessage = succeeded ? successMessage : failureMessage;
+}
+
+}  // namespace
+
+std::string DoorlockMessageHandlerUnit::ResponseToXml(const TResponse& response) {
+  return "<DoorResponse><RequestID>" + response.RequestID + "</RequestID><ResultCode>" + response.ResultCode +
+         "</ResultCode><ResultMessage>" + response.ResultMessage + "</ResultMessage><CardNo>" +
+         std::to_string(response.CardNo) + "</CardNo></DoorResponse>";
+}
+
+TDoorlockMessageHandler::TDoorlockMessageHandler(TLogFile& logFile, const TSysOption& sysOption,
+                                                 TBaseDoorlock* device, TDoorlockRecordManager& store,
+                                                 TClock clock)
+    : logFile_(logFile), sysOption_(sysOption), device_(device), store_(store), clock_(std::move(clock)) {}
+
+void TDoorlockMessageHandler::Handle(TConnection& connection, const std::u16string& request) {
+  static const std::string received = Utf8ToAnsi(u8"收到消息: ");
+  static const std::string acting = Utf8ToAnsi(u8"执行操作->");
+  static const std::string done = Utf8ToAnsi(u8"完成一次操作");
+  static const std::string room = Utf8ToAnsi(u8"房间(");
+  static const std::string issued = Utf8ToAnsi(u8"发卡成功");
+  static const std::string notIssued = Utf8ToAnsi(u8"发卡失败");
+  static const std::string read = Utf8ToAnsi(u8"读卡成功");
+  static const std::string readCardNo = Utf8ToAnsi(u8"读卡成功，卡号为：");
+  static const std::string notRead = Utf8ToAnsi(u8"读卡失败");
+  static const std::string erased = Utf8ToAnsi(u8"注销卡成功");
+  static const std::string notErased = Utf8ToAnsi(u8"注销卡失败");
+  // The erase replies end with one blank; their log lines do not.
+  static const std::string erasedReply = erased + " ";
+  static const std::string notErasedReply = notErased + " ";
+
+  const std::string requestText = Utf16ToAnsi(request);
+  logFile_.WriteLog(received + "\r\n" + requestText);
+
+  TResponse response;
+  const TXmlDocument document(requestText);
+  const TXmlElement& root = document.Root();
+  const std::string type = TrimText(root.Attribute("type"));
+  logFile_.WriteLog(acting);
+
+  if (type == "IssueCard") {
+    int64_t cardNo = 0;
+    const bool succeeded = DoIssueCard(root, cardNo);
+    response.CardNo = cardNo;
+    SetResult(response, succeeded, issued, notIssued);
+    logFile_.WriteLog(room + root.ChildText(RoomCodeChild) + ")" + (succeeded ? issued : notIssued));
+    SendReply(connection, DoorlockMessageHandlerUnit::ResponseToXml(response));
+  } else if (type == "ReadCard") {
+    int64_t cardNo = 0;
+    const bool succeeded = DoReadCard(cardNo);
+    if (succeeded) response.CardNo = cardNo;
+    SetResult(response, succeeded, read, notRead);
+    logFile_.WriteLog(succeeded ? readCardNo + std::to_string(cardNo) : notRead);
+    SendReply(connection, DoorlockMessageHandlerUnit::ResponseToXml(response));
+  } else if (type == "EraseCard") {
+    const bool succeeded = DoEraseCard();
+    SetResult(response, succeeded, erasedReply, notErasedReply);
+    logFile_.WriteLog(succeeded ? erased : notErased);
+    SendReply(connection, DoorlockMessageHandlerUnit::ResponseToXml(response));
+  }
+
+  logFile_.WriteLog(done);
+}
+
+bool TDoorlockMessageHandler::DoIssueCard(const TXmlElement& root, int64_t& cardNo) {
+  // Every child is read and every text converted before anything is stored or issued, so that
+  // a request that cannot be read changes nothing.
+  const std::string registerId = root.ChildText(RegisterIdChild);
+  const std::string buildingCode = root.ChildText(BuildingCodeChild);
+  const std::string floorCode = root.ChildText(FloorCodeChild);
+  const std::string roomCode = root.ChildText(RoomCodeChild);
+  const std::string guestName = root.ChildText(GuestNameChild);
+  const double checkInTime = IncMinutes(
+      StrToDateTime(root.ChildText(CheckInDateChild) + " " + root.ChildText(CheckInTimeChild), clock_()),
+      -int64_t{sysOption_.DelayMinutes});
+  const double checkOutTime = IncMinutes(
+      StrToDateTime(root.ChildText(CheckOutDateChild) + " " + root.ChildText(CheckOutTimeChild), clock_()),
+      int64_t{sysOption_.DelayMinutes2});
+  const bool isCopy = TextToBool(root.ChildText(CopyFlagChild));
+  const std::string roomNo = buildingCode + floorCode + roomCode;
+
+  // The last check-in time written on the card: a new card moves it to now; a copy keeps the
+  // room's stored one, recording now for a room that has none.
+  double lastCheckInTime = checkInTime;
+  if (sysOption_.UseNativeDoorlockDb && !isCopy) {
+    lastCheckInTime = NowLessDelay();
+  } else if (sysOption_.UseNativeDoorlockDb) {
+    lastCheckInTime = store_.GetLastCheckInTime(roomNo);
+    if (lastCheckInTime == 0) {
+      lastCheckInTime = NowLessDelay();
+      store_.AddRoom(roomNo, lastCheckInTime);
+    }
+  }
+
+  const bool succeeded = device_ != nullptr &&
+                         device_->IssueCard(registerId, buildingCode, floorCode, roomCode, guestName, lastCheckInTime,
+                                            lastCheckInTime, checkOutTime, checkOutTime, isCopy, cardNo);
+
+  if (succeeded && sysOption_.UseNativeDoorlockDb && !isCopy) store_.UpdateLastCheckInTime(roomNo, lastCheckInTime);
+  if (sysOption_.SaveDoorlockRecord)
+    store_.AddIssueCardRecord(registerId, std::to_string(cardNo), roomNo, RoomCardType, lastCheckInTime, checkInTime,
+                              checkOutTime, isCopy, guestName, EncodeOleDateTime(clock_()));
+  return succeeded;
+}
+
+bool TDoorlockMessageHandler::DoReadCard(int64_t& cardNo) { return device_ != nullptr && device_->ReadCard(cardNo); }
+
+bool TDoorlockMessageHandler::DoEraseCard() { return device_ != nullptr && device_->EraseCard(); }
+
+double TDoorlockMessageHandler::NowLessDelay() const {
+  return IncMinutes(EncodeOleDateTime(clock_()), -int64_t{sysOption_.DelayMinutes});
+}

@@ -1,0 +1,63 @@
+#pragma once
+// The door lock request handler: a request asks to issue a room card, read the card on the
+// encoder or erase it. The handler keeps each room's last check-in time and a journal of issued
+// cards in the record store as the settings ask, calls the door lock device, logs what happened
+// and answers with one XML reply.
+#include <cstdint>
+#include <string>
+
+#include "doorlock/BaseDoorlockUnit.h"
+#include "doorlock/DoorlockRecordManagerUnit.h"
+#include "frame/LogFileUnit.h"
+#include "frame/SysOptionUnit.h"
+#include "platform/DateTimeUnit.h"
+#include "service/MessageHandlerUnit.h"
+
+class TXmlElement;
+
+// The member handler has a reply record of the same name; this one lives in its module's
+// namespace so that both can stand in one program.
+namespace DoorlockMessageHandlerUnit {
+
+// The door lock reply record; texts in the ANSI code page.
+struct TResponse {
+  std::string RequestID;  // never filled: the reply carries it empty
+  std::string ResultCode;
+  std::string ResultMessage;
+  int64_t CardNo = 0;
+};
+
+// "<DoorResponse><RequestID>..</RequestID><ResultCode>..</ResultCode><ResultMessage>..
+// </ResultMessage><CardNo>..</CardNo></DoorResponse>", the fields unescaped, CardNo in decimal.
+std::string ResponseToXml(const TResponse& response);
+
+}  // namespace DoorlockMessageHandlerUnit
+
+class TDoorlockMessageHandler : public TMessageHandler {
+ public:
+  // device may be none: every card operation then fails. clock gives "now" (OperatingTime etc.).
+  TDoorlockMessageHandler(TLogFile& logFile, const TSysOption& sysOption, TBaseDoorlock* device,
+                          TDoorlockRecordManager& store, TClock clock = LocalNow);
+
+  // Logs the request, then acts on the root's "type": "IssueCard", "ReadCard" or "EraseCard"
+  // calls the device, logs the outcome and sends the reply; any other type sends nothing.
+  // A request that is no XML, an IssueCard without children 1 to 10 or with a date-time text
+  // that does not convert throws before anything is stored, issued, sent or logged further.
+  void Handle(TConnection& connection, const std::u16string& request) override;
+
+ private:
+  // Reads an IssueCard request whole, keeps the room's time and the journal as the settings
+  // ask and issues the card; true when the device reports success. cardNo receives what the
+  // device writes.
+  bool DoIssueCard(const TXmlElement& root, int64_t& cardNo);
+  bool DoReadCard(int64_t& cardNo);
+  bool DoEraseCard();
+  // Now with minus DelayMinutes minutes added.
+  double NowLessDelay() const;
+
+  TLogFile& logFile_;
+  const TSysOption& sysOption_;
+  TBaseDoorlock* const device_;
+  TDoorlockRecordManager& store_;
+  const TClock clock_;
+};

@@ -1,0 +1,49 @@
+#pragma once
+// The abstract member-card device: a reader/writer of hotel member cards behind a serial port.
+// Callers use the public operations; a driver overrides the protected Do* slots. Every public
+// call holds the device's one lock for the whole call, so a driver is never entered twice at
+// once, whichever threads call it.
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+class TBaseMember {
+ public:
+  virtual ~TBaseMember() = default;
+
+  // The driver's own settings dialog; returns when it is closed.
+  void ShowOptions();
+  void OpenPort();
+  void ClosePort();
+  void Beep();
+  // Writes cardNo onto the card for the given channel (-1 hotel member card, 11 alliance card);
+  // true when the card was written. The meaning of value2 to value4 is the driver's.
+  bool WriteCard(const std::string& cardNo, const std::string& value2, const std::string& value3,
+                 const std::string& value4, int32_t channel);
+  // Reads the card for the given channel; true when a card was read. The five out-values are
+  // emptied before the driver runs; a caller uses them only when the result is true.
+  bool ReadCard(bool requestFlag, std::string& cardNo, std::string& password, std::string& expireDate,
+                std::string& guestName, std::string& score, int32_t channel);
+
+ protected:
+  // The device's operations in slot order. The base does nothing and reports false.
+  virtual void DoShowOptions() {}
+  virtual void DoOpenPort() {}
+  virtual void DoClosePort() {}
+  // Slot 3 has no known meaning and the host never calls it; it keeps the later slots in place.
+  virtual void DoSlot3() {}
+  virtual void DoBeep() {}
+  virtual bool DoWriteCard(const std::string& /*cardNo*/, const std::string& /*value2*/,
+                           const std::string& /*value3*/, const std::string& /*value4*/,
+                           int32_t /*channel*/) {
+    return false;
+  }
+  virtual bool DoReadCard(bool /*requestFlag*/, std::string& /*cardNo*/, std::string& /*password*/,
+                          std::string& /*expireDate*/, std::string& /*guestName*/,
+                          std::string& /*score*/, int32_t /*channel*/) {
+    return false;
+  }
+
+ private:
+  std::mutex lock_;
+};

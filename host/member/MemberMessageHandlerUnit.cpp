@@ -1,0 +1,139 @@
+#include "member/MemberMessageHandlerUnit.h"
+
+#include <charconv>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+
+#include "frame/TextUnit.h"
+#include "platform/CodePage.h"
+#include "platform/XmlReader.h"
+
+using MemberMessageHandlerUnit::TResponse;
+
+namespace {
+
+// Position of the card channel for each request type.
+constexpr std::size_t WriteChannelChild = 5;
+constexpr std::size_t ReadChannelChild = 2;
+// The channel when the request names none, or names one that is not an integer.
+constexpr int32_t NoChannel = -1;
+
+// A 32-bit decimal integer, optionally signed, with blanks and control characters allowed
+// around it (an element's text keeps the white space of a pretty-printed request); none for
+// anything else.
+std::optional<int32_t> ParseInteger(std::string_view rawText) {
+  const std::string text = TrimText(rawText);
+  std::string_view digits = text;
+  // from_chars takes a minus sign but no plus sign; one sign at most.
+  if (digits.starts_with('+')) {
+    digits.remove_prefix(1);
+    if (digits.starts_with('-')) return std::nullopt;
+  }
+  int32_t value = 0;
+  const char* end = digits.data() + digits.size();
+  const auto [stop, error] = std::from_chars(digits.data(), end, value);
+  if (error != std::errc() || stop != end) return std::nullopt;
+  return value;
+}
+
+int32_t ParseChannel(const TXmlElement& root, std::size_t position) {
+  if (root.ChildCount() <= position) return NoChannel;
+  return ParseInteger(root.ChildRawText(position)).value_or(NoChannel);
+}
+
+// Only the ASCII letters and digits, in order: a card number reaches the PMS without the
+// separators, blanks or other characters a device may put into it.
+std::string CleanCardNo(std::string_view cardNo) {
+  std::string cleaned;
+  // Walked by character, so that a trail byte of a Chinese character is never kept as a letter.
+  for (const char16_t c : AnsiToUtf16(cardNo))
+    if ((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'))
+      cleaned.push_back(static_cast<char>(c));
+  return cleaned;
+}
+
+void AppendElement(std::string& xml, std::string_view name, std::string_view value) {
+  xml.append("<").append(name).append(">").append(value).append("</").append(name).append(">");
+}
+
+}  // namespace
+
+std::string MemberMessageHandlerUnit::ResponseToXml(const TResponse& response) {
+  std::string xml = "<DoorResponse>";
+  AppendElement(xml, "RequestID", response.RequestID);
+  AppendElement(xml, "ResultCode", response.ResultCode);
+  AppendElement(xml, "ResultMessage", response.ResultMessage);
+  AppendElement(xml, "CardNo", response.CardNo);
+  AppendElement(xml, "ExpireDate", response.ExpireDate);
+  AppendElement(xml, "GuestName", response.GuestName);
+  AppendElement(xml, "Score", response.Score);
+  AppendElement(xml, "Password", response.Password);
+  xml.append("</DoorResponse>");
+  return xml;
+}
+
+TMemberMessageHandler::TMemberMessageHandler(TLogFile& logFile, TBaseMember* device)
+    : logFile_(logFile), device_(device) {}
+
+void TMemberMessageHandler::Handle(TConnection& connection, const std::u16string& request) {
+  static const std::string received = Utf8ToAnsi(u8"收到消息: ");
+  static const std::string written = Utf8ToAnsi(u8"写卡成功");
+  static const std::string writtenLog = Utf8ToAnsi(u8"写卡成功,卡号为:");
+  static const std::string notWritten = Utf8ToAnsi(u8"写卡失败");
+  static const std::string notWrittenLog = Utf8ToAnsi(u8"写卡失败,卡号为:");
+  static const std::string read = Utf8ToAnsi(u8"读卡成功");
+  static const std::string readLog = Utf8ToAnsi(u8"读卡成功，卡号为：");
+  static const std::string notRead = Utf8ToAnsi(u8"读卡失败");
+
+  const std::string requestText = Utf16ToAnsi(request);
+  logFile_.WriteLog(received + "\r\n" + requestText);
+
+  const TXmlDocument document(requestText);
+  const TXmlElement& root = document.Root();
+  const std::string type = TrimText(root.Attribute("type"));
+  TResponse response;
+
+  if (type == "WriteMemberCard") {
+    // Child 0 is not used; a request without child 4 is incomplete and throws here.
+    const std::string cardNo = root.ChildText(1);
+    const std::string value2 = root.ChildText(2);
+    const std::string value3 = root.ChildText(3);
+    const std::string value4 = root.ChildText(4);
+    const int32_t channel = ParseChannel(root, WriteChannelChild);
+
+    const bool ok = device_ && device_->WriteCard(cardNo, value2, value3, value4, channel);
+    response.ResultCode = ok ? "200" : "500";
+    response.ResultMessage = ok ? written : notWritten;
+    response.CardNo = cardNo;
+    logFile_.WriteLog((ok ? writtenLog : notWrittenLog) + cardNo);
+  } else if (type == "ReadMemberCard") {
+    const std::string flagText = root.ChildRawText(1);
+    const std::optional<int32_t> flag = ParseInteger(flagText);
+    if (!flag) throw std::invalid_argument("'" + flagText + "' is not a valid integer value");
+    const int32_t channel = ParseChannel(root, ReadChannelChild);
+
+    std::string cardNo, password, expireDate, guestName, score;
+    const bool ok =
+        device_ && device_->ReadCard(*flag == 1, cardNo, password, expireDate, guestName, score, channel);
+    if (ok) {
+      response.ResultCode = "200";
+      response.ResultMessage = read;
+      response.CardNo = CleanCardNo(cardNo);
+      response.Password = password;
+      response.ExpireDate = expireDate;
+      response.GuestName = guestName;
+      response.Score = score;
+      logFile_.WriteLog(readLog + response.CardNo);
+    } else {
+      // The device's out-values are not used after a failed read.
+      response.ResultCode = "500";
+      response.ResultMessage = notRead;
+      logFile_.WriteLog(notRead);
+    }
+  } else {
+    return;
+  }
+  SendReply(connection, ResponseToXml(response));
+}

@@ -1,0 +1,40 @@
+#include "platform/BoolText.h"
+
+#include <charconv>
+
+namespace {
+
+bool SameWordIgnoringCase(std::string_view text, std::string_view word) {
+  if (text.size() != word.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    if (lower != word[i]) return false;
+  }
+  return true;
+}
+
+// A decimal number with an optional sign, fraction and exponent; no hexadecimal, no
+// infinity or NaN.
+bool TryReadNumber(std::string_view text, double& value) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  // The sign cannot make a number 0 or not 0.
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
+  if (text.empty() || !((text.front() >= '0' && text.front() <= '9') || text.front() == '.')) return false;
+  const std::from_chars_result result = std::from_chars(text.data(), text.data() + text.size(), value);
+  // A number beyond a double's range, too large or too small, is still a number, and not 0.
+  if (result.ec == std::errc::result_out_of_range)
+    value = 1;
+  else if (result.ec != std::errc())
+    return false;
+  return result.ptr == text.data() + text.size();
+}
+
+}  // namespace
+
+bool TextToBool(std::string_view ansiText) {
+  double number;
+  if (TryReadNumber(ansiText, number)) return number != 0;
+  return SameWordIgnoringCase(ansiText, "true");
+}

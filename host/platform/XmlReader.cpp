@@ -1,0 +1,175 @@
+#include "platform/XmlReader.h"
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// pugixml keeps every text as written: entities unresolved (we resolve them by our own
+// rule), line ends and attribute white space untouched, blank character data kept so that an
+// element holding only blanks keeps them as its text.
+constexpr unsigned ParseOptions =
+    pugi::parse_cdata | pugi::parse_comments | pugi::parse_pi | pugi::parse_ws_pcdata;
+
+constexpr unsigned LargestByteReference = 254;
+
+bool IsBlank(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) <= 0x20; });
+}
+
+bool IsCharacterData(const pugi::xml_node& node) { return node.type() == pugi::node_pcdata; }
+
+bool IsChildNode(const pugi::xml_node& node) {
+  switch (node.type()) {
+    case pugi::node_element:
+    case pugi::node_comment:
+    case pugi::node_cdata:
+    case pugi::node_pi:
+      return true;
+    case pugi::node_pcdata:
+      return !IsBlank(node.value());
+    default:
+      return false;
+  }
+}
+
+// The child nodes of element in order; leading character data is the element's text instead.
+std::vector<pugi::xml_node> ChildNodes(const pugi::xml_node& element) {
+  std::vector<pugi::xml_node> nodes;
+  pugi::xml_node node = element.first_child();
+  if (node && IsCharacterData(node)) node = node.next_sibling();
+  for (; node; node = node.next_sibling())
+    if (IsChildNode(node)) nodes.push_back(node);
+  return nodes;
+}
+
+// The element's own text as written: its leading character data.
+std::string_view RawElementText(const pugi::xml_node& element) {
+  const pugi::xml_node first = element.first_child();
+  return first && IsCharacterData(first) ? first.value() : "";
+}
+
+pugi::xml_node ChildAt(pugi::xml_node_struct* element, std::size_t position) {
+  const std::vector<pugi::xml_node> nodes = ChildNodes(pugi::xml_node(element));
+  if (position >= nodes.size())
+    throw EXmlError("The element has no child node at position " + std::to_string(position));
+  return nodes[position];
+}
+
+std::string_view RawNodeText(const pugi::xml_node& node) {
+  return node.type() == pugi::node_element ? RawElementText(node) : std::string_view(node.value());
+}
+
+// CDATA sections, comments and processing instructions hold no references.
+bool HoldsReferences(const pugi::xml_node& node) {
+  return node.type() == pugi::node_element || node.type() == pugi::node_pcdata;
+}
+
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
+           return lower(x) == lower(y);
+         });
+}
+
+// The byte a numeric reference's body ("#65", "#x41") stands for, when it is one we resolve.
+bool NumericReferenceByte(std::string_view body, char& byte) {
+  if (body.size() < 2 || body[0] != '#') return false;
+  const bool hex = body[1] == 'x';
+  const std::string_view digits = body.substr(hex ? 2 : 1);
+  if (digits.empty()) return false;
+  unsigned value = 0;
+  for (char c : digits) {
+    unsigned digit;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (hex && c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else if (hex && c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
+    else
+      return false;
+    value = value * (hex ? 16 : 10) + digit;
+    if (value > LargestByteReference) return false;  // also keeps long digit runs from overflowing
+  }
+  byte = static_cast<char>(value);
+  return true;
+}
+
+bool NamedReferenceByte(std::string_view body, char& byte) {
+  static constexpr struct {
+    std::string_view Name;
+    char Byte;
+  } named[] = {{"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"apos", '\''}, {"quot", '"'}};
+  for (const auto& entity : named)
+    if (body == entity.Name) {
+      byte = entity.Byte;
+      return true;
+    }
+  return false;
+}
+
+pugi::xml_node_struct* ParseRoot(pugi::xml_document& document, std::string_view ansiText) {
+  // Declared as UTF-8 so that pugixml takes the bytes as they are, with no conversion.
+  const pugi::xml_parse_result result =
+      document.load_buffer(ansiText.data(), ansiText.size(), ParseOptions, pugi::encoding_utf8);
+  if (!result)
+    throw EXmlError(std::string("XML parse error at offset ") + std::to_string(result.offset) + ": " +
+                    result.description());
+  return document.document_element().internal_object();
+}
+
+}  // namespace
+
+std::string ResolveXmlEntities(std::string_view rawText) {
+  std::string text;
+  text.reserve(rawText.size());
+  std::size_t at = 0;
+  while (at < rawText.size()) {
+    const std::size_t amp = rawText.find('&', at);
+    if (amp == std::string_view::npos) break;
+    text.append(rawText, at, amp - at);
+    const std::size_t semicolon = rawText.find(';', amp + 1);
+    char byte;
+    if (semicolon != std::string_view::npos) {
+      const std::string_view body = rawText.substr(amp + 1, semicolon - amp - 1);
+      if (NamedReferenceByte(body, byte) || NumericReferenceByte(body, byte)) {
+        text += byte;
+        at = semicolon + 1;
+        continue;
+      }
+    }
+    text += '&';
+    at = amp + 1;
+  }
+  text.append(rawText, at);
+  return text;
+}
+
+std::string TXmlElement::Attribute(std::string_view name) const {
+  for (const pugi::xml_attribute& attribute : pugi::xml_node(node_).attributes())
+    if (SameNameIgnoringCase(attribute.name(), name)) return ResolveXmlEntities(attribute.value());
+  return {};
+}
+
+std::string TXmlElement::Text() const { return ResolveXmlEntities(RawElementText(pugi::xml_node(node_))); }
+
+std::size_t TXmlElement::ChildCount() const { return ChildNodes(pugi::xml_node(node_)).size(); }
+
+std::string TXmlElement::ChildText(std::size_t position) const {
+  const pugi::xml_node child = ChildAt(node_, position);
+  const std::string_view raw = RawNodeText(child);
+  return HoldsReferences(child) ? ResolveXmlEntities(raw) : std::string(raw);
+}
+
+std::string TXmlElement::ChildRawText(std::size_t position) const {
+  return std::string(RawNodeText(ChildAt(node_, position)));
+}
+
+TXmlDocument::TXmlDocument(std::string_view ansiText)
+    : document_(std::make_unique<pugi::xml_document>()), root_(ParseRoot(*document_, ansiText)) {}
+
+TXmlDocument::~TXmlDocument() = default;

@@ -1,0 +1,72 @@
+#pragma once
+// A read-only view of a request's XML, as the door lock and member handlers read it: the first
+// top-level element, attributes by name without regard to case, and child nodes by position.
+//
+// Child nodes by position: elements, comments, CDATA sections, processing instructions and runs
+// of character data that hold anything but blanks and control characters (bytes 0x20 and
+// below) each take one. Character data that comes before every other node is no child: it is
+// the element's own text.
+//
+// Entity references resolved: &amp; &lt; &gt; &apos; &quot; and numeric references (&#ddd; or
+// &#xhh;) of 0 to 254, which give that one byte; every other reference stays as written.
+#include <cstddef>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace pugi {
+class xml_document;
+struct xml_node_struct;
+}  // namespace pugi
+
+class EXmlError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class TXmlElement {
+ public:
+  explicit TXmlElement(pugi::xml_node_struct* node) : node_(node) {}
+
+  // The attribute whose name matches without regard to case, entity references resolved;
+  // empty when missing.
+  std::string Attribute(std::string_view name) const;
+
+  // The element's own text: the character data before its first child node, exactly as
+  // written, entity references resolved; empty when a child node comes first.
+  std::string Text() const;
+
+  std::size_t ChildCount() const;
+  // Text of the child at position, entity references resolved: an element's own text, the
+  // character data itself, a CDATA section's or comment's content as written, a processing
+  // instruction's content after its target. Throws EXmlError when there is no such child.
+  std::string ChildText(std::size_t position) const;
+  // The same text exactly as written, entity references unresolved. Throws EXmlError when
+  // there is no such child.
+  std::string ChildRawText(std::size_t position) const;
+
+ private:
+  pugi::xml_node_struct* node_;
+};
+
+class TXmlDocument {
+ public:
+  // ansiText: CP936 bytes, parsed as they are (an encoding in an XML declaration is not
+  // applied). Throws EXmlError on malformed input or when there is no element; never a
+  // partial document.
+  explicit TXmlDocument(std::string_view ansiText);
+  ~TXmlDocument();
+  TXmlDocument(const TXmlDocument&) = delete;
+  TXmlDocument& operator=(const TXmlDocument&) = delete;
+
+  // The first top-level element.
+  const TXmlElement& Root() const { return root_; }
+
+ private:
+  std::unique_ptr<pugi::xml_document> document_;
+  TXmlElement root_;
+};
+
+// Resolves the entity references named above in text written as it stands in a document.
+std::string ResolveXmlEntities(std::string_view rawText);

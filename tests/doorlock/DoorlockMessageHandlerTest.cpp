@@ -1,0 +1,699 @@
+#include "doorlock/DoorlockMessageHandlerUnit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "FakeConnection.h"
+#include "StoreTestSupport.h"
+#include "TempFolder.h"
+#include "platform/CodePage.h"
+
+namespace {
+
+using TRows = std::vector<std::vector<std::string>>;
+
+// The handler's "now"; the log stamps every entry with the same time.
+const TDateTimeParts Now{2024, 6, 15, 10, 20, 30, 0};
+const std::string Stamp = "2024-06-15 10:20:30 ";
+
+std::string Ansi(std::u8string_view text) { return Utf8ToAnsi(text); }
+// A UTF-8 source literal as bytes, as the record store keeps its texts.
+std::string Utf8(std::u8string_view text) { return std::string(text.begin(), text.end()); }
+
+double At(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
+  return EncodeOleDateTime(TDateTimeParts{year, month, day, hour, minute, second, 0});
+}
+
+// How the record store writes a date-time.
+std::string Stored(double dateTime) { return FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", DecodeOleDateTime(dateTime)); }
+
+struct TIssueCall {
+  std::string RegisterId, BuildingCode, FloorCode, RoomCode, GuestName;
+  double CheckInTime, CheckInTime2, CheckOutTime, CheckOutTime2;
+  bool IsCopy;
+  int64_t CardNoOnEntry;
+};
+
+// A door lock device that answers as a test tells it, keeps the arguments of every call and
+// logs one line when called, so that the log shows what happened before and after it.
+class TScriptedDoorlock : public TBaseDoorlock {
+ public:
+  explicit TScriptedDoorlock(TLogFile& log) : log_(log) {}
+
+  bool Result = true;
+  std::optional<int64_t> CardNoToWrite;
+  bool Throws = false;
+
+  std::vector<TIssueCall> Issues;
+  std::vector<int64_t> ReadsCardNoOnEntry;
+  int Erases = 0;
+
+ protected:
+  bool DoIssueCard(const std::string& registerId, const std::string& buildingCode, const std::string& floorCode,
+                   const std::string& roomCode, const std::string& guestName, double checkInTime,
+                   double checkInTime2, double checkOutTime, double checkOutTime2, bool isCopy,
+                   int64_t& cardNo) override {
+    Issues.push_back({registerId, buildingCode, floorCode, roomCode, guestName, checkInTime, checkInTime2,
+                      checkOutTime, checkOutTime2, isCopy, cardNo});
+    return Answer(cardNo);
+  }
+  bool DoReadCard(int64_t& cardNo) override {
+    ReadsCardNoOnEntry.push_back(cardNo);
+    return Answer(cardNo);
+  }
+  bool DoEraseCard() override {
+    ++Erases;
+    int64_t unused = 0;
+    return Answer(unused);
+  }
+
+ private:
+  bool Answer(int64_t& cardNo) {
+    log_.WriteLog("device");
+    if (Throws) throw std::runtime_error("encoder gone");
+    if (CardNoToWrite) cardNo = *CardNoToWrite;
+    return Result;
+  }
+
+  TLogFile& log_;
+};
+
+// The texts of an IssueCard request, UTF-8 as a PMS sends them, written into the XML as they
+// stand.
+struct TIssueFields {
+  std::string RegisterId = "R0001";
+  std::string BuildingCode = "A";
+  std::string FloorCode = "03";
+  std::string RoomCode = "0301";
+  std::string GuestName = Utf8(u8"张三");
+  std::string CheckInDate = "2024-05-03";
+  std::string CheckInTime = "14:30";
+  std::string CheckOutDate = "2024-05-05";
+  std::string CheckOutTime = "12:00";
+  std::string CopyFlag = "0";
+};
+
+std::string IssueXml(const TIssueFields& f, const std::string& type = "IssueCard") {
+  return "<DoorRequest type=\"" + type + "\"><RequestID>9</RequestID><RegisterId>" + f.RegisterId +
+         "</RegisterId><BuildingCode>" + f.BuildingCode + "</BuildingCode><FloorCode>" + f.FloorCode +
+         "</FloorCode><RoomCode>" + f.RoomCode + "</RoomCode><GuestName>" + f.GuestName +
+         "</GuestName><CheckInDate>" + f.CheckInDate + "</CheckInDate><CheckInTime>" + f.CheckInTime +
+         "</CheckInTime><CheckOutDate>" + f.CheckOutDate + "</CheckOutDate><CheckOutTime>" + f.CheckOutTime +
+         "</CheckOutTime><IsCopy>" + f.CopyFlag + "</IsCopy></DoorRequest>";
+}
+
+// The first log entry: the request, converted to the code page.
+std::string RequestLine(const std::string& requestUtf8) {
+  return Ansi(u8"收到消息: ") + "\r\n" + Utf8ToAnsi(std::string_view(requestUtf8));
+}
+const std::string Acting = Ansi(u8"执行操作->");
+const std::string Done = Ansi(u8"完成一次操作");
+const std::string NewRoom = Ansi(u8"新建房间");
+
+std::string IssueLine(const std::string& roomCode, bool succeeded) {
+  return Ansi(u8"房间(") + roomCode + ")" + Ansi(succeeded ? u8"发卡成功" : u8"发卡失败");
+}
+
+std::string Reply(const std::string& code, std::u8string_view message, int64_t cardNo) {
+  return "<DoorResponse><RequestID></RequestID><ResultCode>" + code + "</ResultCode><ResultMessage>" +
+         Utf8(message) + "</ResultMessage><CardNo>" + std::to_string(cardNo) + "</CardNo></DoorResponse>" +
+         std::string(1, '\0');
+}
+
+class DoorlockMessageHandler : public testing::Test {
+ protected:
+  DoorlockMessageHandler()
+      : log_((folder_ / "20240615.LOG").string(), [] { return Now; }),
+        sysOption_((folder_ / "Option.ini").string()),
+        store_(log_),
+        device_(log_) {}
+
+  void SetUp() override {
+    ApplyProcessTextFormats();
+    CopyEmptyClientDb(folder_);
+    store_.Connect(folder_.Folder());
+  }
+
+  void Handle(const std::string& requestUtf8, TBaseDoorlock* device) {
+    TDoorlockMessageHandler handler(log_, sysOption_, device, store_, [] { return Now; });
+    handler.Handle(connection_, Utf8ToUtf16(requestUtf8));
+  }
+  void Handle(const std::string& requestUtf8) { Handle(requestUtf8, &device_); }
+
+  // The log as written, one entry per message.
+  std::string Log() const { return ReadFileBytes(folder_ / "20240615.LOG"); }
+  static std::string Entries(const std::vector<std::string>& messages) {
+    std::string text;
+    for (const std::string& message : messages) text += Stamp + message + "\r\n";
+    return text;
+  }
+
+  TRows Rooms() { return TSecondConnection(folder_ / "Client.mdb").Rows("select RoomNo, LastCheckInTime from T_Room"); }
+  TRows Records() {
+    return TSecondConnection(folder_ / "Client.mdb")
+        .Rows("select RegisterId, CardNo, RoomNo, CardType, LastCheckInTime, CheckInTime, CheckOutTime, IsCopy, "
+              "GuestName, OpratingTime from T_IssueCardRecord");
+  }
+  void AddStoredRoom(const std::string& roomNo, const std::string& time) {
+    TSecondConnection(folder_ / "Client.mdb")
+        .Execute("insert into T_Room(RoomNo, LastCheckInTime) values('" + roomNo + "', '" + time + "')");
+  }
+
+  TTempFolder folder_;
+  TLogFile log_;
+  TSysOption sysOption_;
+  TDoorlockRecordManager store_;
+  TScriptedDoorlock device_;
+  TFakeConnection connection_;
+};
+
+const double RequestedCheckIn = At(2024, 5, 3, 14, 30);
+const double RequestedCheckOut = At(2024, 5, 5, 12, 0);
+const double NowValue = At(2024, 6, 15, 10, 20, 30);
+
+// ---- card issue: the settings, the copy flag, a stored room and the device's result ----
+
+enum class TLct { RequestedCheckIn, NowLessDelay, StoredTime };
+
+struct TIssueCase {
+  const char* Name;
+  bool UseNativeDoorlockDb;
+  bool SaveDoorlockRecord;
+  bool IsCopy;
+  bool RoomStored;  // T_Room holds A030301 at 2024-01-02 08:00 before the request
+  bool DeviceSucceeds;
+  TLct Lct;
+  // Where "新建房间" stands in the log: none, before the device call, after it.
+  enum { NoNewRoom, NewRoomBeforeDevice, NewRoomAfterDevice } NewRoomLine;
+  bool RoomMovesToLct;
+};
+
+const TIssueCase IssueCases[] = {
+    {"NativeOffSaveOff", false, false, false, false, true, TLct::RequestedCheckIn, TIssueCase::NoNewRoom, false},
+    {"NativeOffSaveOn", false, true, false, false, true, TLct::RequestedCheckIn, TIssueCase::NoNewRoom, false},
+    {"NativeOffCopyFails", false, true, true, true, false, TLct::RequestedCheckIn, TIssueCase::NoNewRoom, false},
+    {"NativeOnNewCardAddsTheRoom", true, false, false, false, true, TLct::NowLessDelay,
+     TIssueCase::NewRoomAfterDevice, true},
+    {"NativeOnNewCardMovesTheStoredTime", true, true, false, true, true, TLct::NowLessDelay, TIssueCase::NoNewRoom,
+     true},
+    {"NativeOnFailedNewCardLeavesTheRoom", true, true, false, true, false, TLct::NowLessDelay,
+     TIssueCase::NoNewRoom, false},
+    {"NativeOnCopyTakesTheStoredTime", true, true, true, true, true, TLct::StoredTime, TIssueCase::NoNewRoom, false},
+    {"NativeOnCopyOfANewRoomAddsItFirst", true, false, true, false, true, TLct::NowLessDelay,
+     TIssueCase::NewRoomBeforeDevice, true},
+    {"NativeOnFailedCopyOfANewRoomStillAddsIt", true, true, true, false, false, TLct::NowLessDelay,
+     TIssueCase::NewRoomBeforeDevice, true},
+};
+
+class DoorlockIssueCard : public DoorlockMessageHandler, public testing::WithParamInterface<TIssueCase> {};
+
+TEST_P(DoorlockIssueCard, FollowsTheSettings) {
+  const TIssueCase& c = GetParam();
+  sysOption_.UseNativeDoorlockDb = c.UseNativeDoorlockDb;
+  sysOption_.SaveDoorlockRecord = c.SaveDoorlockRecord;
+  sysOption_.DelayMinutes = 10;
+  sysOption_.DelayMinutes2 = 30;
+  if (c.RoomStored) AddStoredRoom("A030301", "2024-01-02 08:00:00.000");
+  device_.Result = c.DeviceSucceeds;
+  device_.CardNoToWrite = 4711;
+  TIssueFields fields;
+  fields.CopyFlag = c.IsCopy ? "1" : "0";
+
+  Handle(IssueXml(fields));
+
+  const double checkIn = IncMinutes(RequestedCheckIn, -10);
+  const double checkOut = IncMinutes(RequestedCheckOut, 30);
+  const double nowLessDelay = IncMinutes(NowValue, -10);
+  const double lct = c.Lct == TLct::RequestedCheckIn ? checkIn
+                     : c.Lct == TLct::NowLessDelay   ? nowLessDelay
+                                                     : At(2024, 1, 2, 8);
+
+  ASSERT_EQ(device_.Issues.size(), 1u);
+  const TIssueCall& call = device_.Issues[0];
+  EXPECT_EQ(call.RegisterId, "R0001");
+  EXPECT_EQ(call.BuildingCode, "A");
+  EXPECT_EQ(call.FloorCode, "03");
+  EXPECT_EQ(call.RoomCode, "0301");
+  EXPECT_EQ(call.GuestName, Ansi(u8"张三"));
+  EXPECT_EQ(call.CheckInTime, lct);
+  EXPECT_EQ(call.CheckInTime2, lct);
+  EXPECT_EQ(call.CheckOutTime, checkOut);
+  EXPECT_EQ(call.CheckOutTime2, checkOut);
+  EXPECT_EQ(call.IsCopy, c.IsCopy);
+  EXPECT_EQ(call.CardNoOnEntry, 0);
+
+  EXPECT_EQ(connection_.Written, c.DeviceSucceeds ? Reply("200", u8"发卡成功", 4711) : Reply("500", u8"发卡失败", 4711));
+
+  std::vector<std::string> expectedLog{RequestLine(IssueXml(fields)), Acting};
+  if (c.NewRoomLine == TIssueCase::NewRoomBeforeDevice) expectedLog.push_back(NewRoom + "A030301");
+  expectedLog.push_back("device");
+  if (c.NewRoomLine == TIssueCase::NewRoomAfterDevice) expectedLog.push_back(NewRoom + "A030301");
+  expectedLog.push_back(IssueLine("0301", c.DeviceSucceeds));
+  expectedLog.push_back(Done);
+  EXPECT_EQ(Log(), Entries(expectedLog));
+
+  if (c.RoomMovesToLct)
+    EXPECT_EQ(Rooms(), (TRows{{"A030301", Stored(lct)}}));
+  else if (c.RoomStored)
+    EXPECT_EQ(Rooms(), (TRows{{"A030301", "2024-01-02 08:00:00.000"}}));
+  else
+    EXPECT_EQ(Rooms(), TRows{});
+
+  if (c.SaveDoorlockRecord)
+    EXPECT_EQ(Records(), (TRows{{"R0001", "4711", "A030301", "1", Stored(lct), Stored(checkIn), Stored(checkOut),
+                                 c.IsCopy ? "1" : "0", Utf8(u8"张三"), "2024-06-15 10:20:30.000"}}));
+  else
+    EXPECT_EQ(Records(), TRows{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, DoorlockIssueCard, testing::ValuesIn(IssueCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// ---- the times handed to the device ----
+
+struct TDelayCase {
+  const char* Name;
+  int32_t DelayMinutes;
+  int32_t DelayMinutes2;
+  const char* CheckInTime;
+  double ExpectedCheckIn;
+  double ExpectedCheckOut;
+};
+
+const TDelayCase DelayCases[] = {
+    {"NoDelay", 0, 0, "14:30", At(2024, 5, 3, 14, 30), At(2024, 5, 5, 12)},
+    {"TenMinutesEarlier", 10, 0, "14:30", At(2024, 5, 3, 14, 20), At(2024, 5, 5, 12)},
+    {"NegativeDelaysMoveTheOtherWay", -15, -45, "14:30", At(2024, 5, 3, 14, 45), At(2024, 5, 5, 11, 15)},
+    {"AcrossMidnight", 60, 720, "00:30", At(2024, 5, 2, 23, 30), At(2024, 5, 6, 0, 0)},
+    {"EmptyTimeIsMidnight", 0, 0, "", At(2024, 5, 3), At(2024, 5, 5, 12)},
+    {"SecondsAndMilliseconds", 1, 0, "14:30:15.500", At(2024, 5, 3, 14, 29, 15) + 500.0 / 86400000, At(2024, 5, 5, 12)},
+};
+
+class DoorlockIssueTimes : public DoorlockMessageHandler, public testing::WithParamInterface<TDelayCase> {};
+
+TEST_P(DoorlockIssueTimes, DelaysAreAddedAsWholeMinutes) {
+  const TDelayCase& c = GetParam();
+  sysOption_.DelayMinutes = c.DelayMinutes;
+  sysOption_.DelayMinutes2 = c.DelayMinutes2;
+  TIssueFields fields;
+  fields.CheckInTime = c.CheckInTime;
+
+  Handle(IssueXml(fields));
+
+  ASSERT_EQ(device_.Issues.size(), 1u);
+  // The same arithmetic as the host's: (t x 1440 + n) / 1440, to the last bit.
+  const double requested = StrToDateTime("2024-05-03 " + std::string(c.CheckInTime));
+  EXPECT_EQ(device_.Issues[0].CheckInTime, IncMinutes(requested, -int64_t{c.DelayMinutes}));
+  EXPECT_EQ(device_.Issues[0].CheckOutTime, IncMinutes(RequestedCheckOut, c.DelayMinutes2));
+  // And what that means on the calendar, to the millisecond.
+  EXPECT_NEAR(device_.Issues[0].CheckInTime, c.ExpectedCheckIn, 0.5 / 86400000);
+  EXPECT_NEAR(device_.Issues[0].CheckOutTime, c.ExpectedCheckOut, 0.5 / 86400000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Delays, DoorlockIssueTimes, testing::ValuesIn(DelayCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// ---- the copy flag ----
+
+struct TCopyFlagCase {
+  const char* Name;
+  const char* Text;
+  bool IsCopy;
+};
+
+const TCopyFlagCase CopyFlagCases[] = {
+    {"One", "1", true},    {"True", "true", true}, {"TrueInCapitals", "TRUE", true}, {"Two", "2", true},
+    {"Zero", "0", false},  {"Yes", "yes", false},  {"Empty", "", false},             {"False", "False", false},
+};
+
+class DoorlockCopyFlag : public DoorlockMessageHandler, public testing::WithParamInterface<TCopyFlagCase> {};
+
+TEST_P(DoorlockCopyFlag, IsReadAsABooleanText) {
+  TIssueFields fields;
+  fields.CopyFlag = GetParam().Text;
+
+  Handle(IssueXml(fields));
+
+  ASSERT_EQ(device_.Issues.size(), 1u);
+  EXPECT_EQ(device_.Issues[0].IsCopy, GetParam().IsCopy);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, DoorlockCopyFlag, testing::ValuesIn(CopyFlagCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// ---- read and erase ----
+
+struct TCardCase {
+  const char* Name;
+  const char* Type;
+  bool DeviceSucceeds;
+  std::optional<int64_t> CardNoToWrite;
+  std::string ExpectedReply;
+  std::string ExpectedLine;
+};
+
+const TCardCase CardCases[] = {
+    {"ReadCard", "ReadCard", true, 123456789012, Reply("200", u8"读卡成功", 123456789012),
+     Ansi(u8"读卡成功，卡号为：123456789012")},
+    {"ReadNegativeCardNo", "ReadCard", true, -42, Reply("200", u8"读卡成功", -42), Ansi(u8"读卡成功，卡号为：-42")},
+    {"ReadCardThatLeavesTheNumber", "ReadCard", true, std::nullopt, Reply("200", u8"读卡成功", 0),
+     Ansi(u8"读卡成功，卡号为：0")},
+    {"FailedReadAnswersZero", "ReadCard", false, 99, Reply("500", u8"读卡失败", 0), Ansi(u8"读卡失败")},
+    {"EraseCard", "EraseCard", true, std::nullopt, Reply("200", u8"注销卡成功 ", 0), Ansi(u8"注销卡成功")},
+    {"FailedErase", "EraseCard", false, std::nullopt, Reply("500", u8"注销卡失败 ", 0), Ansi(u8"注销卡失败")},
+};
+
+class DoorlockCardOperation : public DoorlockMessageHandler, public testing::WithParamInterface<TCardCase> {};
+
+TEST_P(DoorlockCardOperation, RepliesAndLogs) {
+  const TCardCase& c = GetParam();
+  device_.Result = c.DeviceSucceeds;
+  device_.CardNoToWrite = c.CardNoToWrite;
+  const std::string request = "<DoorRequest type=\"" + std::string(c.Type) + "\"/>";
+
+  Handle(request);
+
+  EXPECT_EQ(connection_.Written, c.ExpectedReply);
+  EXPECT_EQ(Log(), Entries({RequestLine(request), Acting, "device", c.ExpectedLine, Done}));
+  if (std::string(c.Type) == "ReadCard")
+    EXPECT_EQ(device_.ReadsCardNoOnEntry, std::vector<int64_t>{0});
+  else
+    EXPECT_EQ(device_.Erases, 1);
+  EXPECT_TRUE(device_.Issues.empty());
+  EXPECT_EQ(Rooms(), TRows{});
+  EXPECT_EQ(Records(), TRows{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, DoorlockCardOperation, testing::ValuesIn(CardCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// ---- no device ----
+
+struct TNoDeviceCase {
+  const char* Type;
+  std::string ExpectedReply;
+  std::string ExpectedLine;
+};
+
+TEST_F(DoorlockMessageHandler, WithoutADeviceEveryOperationFails) {
+  const TNoDeviceCase cases[] = {
+      {"ReadCard", Reply("500", u8"读卡失败", 0), Ansi(u8"读卡失败")},
+      {"EraseCard", Reply("500", u8"注销卡失败 ", 0), Ansi(u8"注销卡失败")},
+  };
+  for (const TNoDeviceCase& c : cases) {
+    TFakeConnection connection;
+    TDoorlockMessageHandler handler(log_, sysOption_, nullptr, store_, [] { return Now; });
+    handler.Handle(connection, Utf8ToUtf16("<R type=\"" + std::string(c.Type) + "\"/>"));
+    EXPECT_EQ(connection.Written, c.ExpectedReply) << c.Type;
+    EXPECT_NE(Log().find(Entries({Acting, c.ExpectedLine, Done})), std::string::npos) << c.Type;
+  }
+}
+
+TEST_F(DoorlockMessageHandler, WithoutADeviceAnIssueStillKeepsTheRoomAndTheRecord) {
+  sysOption_.UseNativeDoorlockDb = true;
+  sysOption_.SaveDoorlockRecord = true;
+  TIssueFields fields;
+  fields.CopyFlag = "1";
+
+  Handle(IssueXml(fields), nullptr);
+
+  EXPECT_EQ(connection_.Written, Reply("500", u8"发卡失败", 0));
+  EXPECT_EQ(Log(), Entries({RequestLine(IssueXml(fields)), Acting, NewRoom + "A030301", IssueLine("0301", false), Done}));
+  EXPECT_EQ(Rooms(), (TRows{{"A030301", "2024-06-15 10:20:30.000"}}));
+  const TRows records = Records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0][1], "0");
+  EXPECT_EQ(records[0][7], "1");
+}
+
+TEST_F(DoorlockMessageHandler, WithoutADeviceANewCardLeavesTheRoomAlone) {
+  sysOption_.UseNativeDoorlockDb = true;
+
+  Handle(IssueXml(TIssueFields{}), nullptr);
+
+  EXPECT_EQ(connection_.Written, Reply("500", u8"发卡失败", 0));
+  EXPECT_EQ(Rooms(), TRows{});
+}
+
+// ---- requests that are not served ----
+
+struct TUnservedCase {
+  const char* Name;
+  std::string Request;
+};
+
+// These parse: the log shows the request, the operation line and the end line, and no reply is sent.
+const TUnservedCase UnservedCases[] = {
+    {"TypeInOtherCase", IssueXml(TIssueFields{}, "issuecard")},
+    {"ReadCardInCapitals", "<R type=\"READCARD\"/>"},
+    {"UnknownType", "<R type=\"FormatCard\"/>"},
+    {"EmptyType", "<R type=\"\"/>"},
+    {"NoTypeAttribute", "<R><A/></R>"},
+    {"TypeOnAChildOnly", "<R><A type=\"ReadCard\"/></R>"},
+};
+
+class DoorlockUnserved : public DoorlockMessageHandler, public testing::WithParamInterface<TUnservedCase> {};
+
+TEST_P(DoorlockUnserved, GetsNoReply) {
+  Handle(GetParam().Request);
+
+  EXPECT_EQ(connection_.Written, "");
+  EXPECT_EQ(Log(), Entries({RequestLine(GetParam().Request), Acting, Done}));
+  EXPECT_TRUE(device_.Issues.empty());
+  EXPECT_TRUE(device_.ReadsCardNoOnEntry.empty());
+  EXPECT_EQ(device_.Erases, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, DoorlockUnserved, testing::ValuesIn(UnservedCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+std::string WithoutLastChild(std::string xml) {
+  const std::size_t copyFlag = xml.find("<IsCopy>");
+  return xml.erase(copyFlag, xml.find("</DoorRequest>") - copyFlag);
+}
+
+TIssueFields WithCheckIn(std::string date, std::string time) {
+  TIssueFields fields;
+  fields.CheckInDate = std::move(date);
+  fields.CheckInTime = std::move(time);
+  return fields;
+}
+
+TIssueFields WithCheckOutTime(std::string time) {
+  TIssueFields fields;
+  fields.CheckOutTime = std::move(time);
+  return fields;
+}
+
+struct TRefusedCase {
+  const char* Name;
+  std::string Request;
+  bool Parses;  // the operation line is logged only for a request that parses
+};
+
+// These end the handling with an error: nothing is stored, issued or sent.
+const TRefusedCase RefusedCases[] = {
+    {"NotXml", "IssueCard", false},
+    {"Empty", "", false},
+    {"MissingCloseTag", "<R type=\"ReadCard\">", false},
+    {"WrongCloseTag", "<R type=\"ReadCard\"></Q>", false},
+    {"TenChildren", WithoutLastChild(IssueXml(TIssueFields{})), true},
+    {"NoChildren", "<R type=\"IssueCard\"/>", true},
+    {"BadCheckInDate", IssueXml(WithCheckIn("2024-02-30", "14:30")), true},
+    {"CheckInDateInOtherFormat", IssueXml(WithCheckIn("2024/05/03", "14:30")), true},
+    {"BadCheckInTime", IssueXml(WithCheckIn("2024-05-03", "25:00")), true},
+    {"BadCheckOutTime", IssueXml(WithCheckOutTime("noon")), true},
+};
+
+class DoorlockRefused : public DoorlockMessageHandler, public testing::WithParamInterface<TRefusedCase> {};
+
+TEST_P(DoorlockRefused, ChangesNothing) {
+  sysOption_.UseNativeDoorlockDb = true;
+  sysOption_.SaveDoorlockRecord = true;
+  EXPECT_ANY_THROW(Handle(GetParam().Request));
+
+  EXPECT_EQ(connection_.Written, "");
+  EXPECT_EQ(Log(), GetParam().Parses ? Entries({RequestLine(GetParam().Request), Acting})
+                                     : Entries({RequestLine(GetParam().Request)}));
+  EXPECT_TRUE(device_.Issues.empty());
+  EXPECT_TRUE(device_.ReadsCardNoOnEntry.empty());
+  EXPECT_EQ(Rooms(), TRows{});
+  EXPECT_EQ(Records(), TRows{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, DoorlockRefused, testing::ValuesIn(RefusedCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(DoorlockMessageHandler, BadDateTimeNamesTheText) {
+  try {
+    Handle(IssueXml(WithCheckIn("2024-02-30", "14:30")));
+    FAIL() << "accepted";
+  } catch (const EConvertError& error) {
+    EXPECT_STREQ(error.what(), "'2024-02-30 14:30' is not a valid date and time");
+  }
+}
+
+// ---- how a request is read ----
+
+TEST_F(DoorlockMessageHandler, TypeIsTrimmedAndItsNameMatchedWithoutRegardToCase) {
+  for (const char* request : {"<R TYPE=\"ReadCard\"/>", "<R type=\" \tReadCard\r\n \"/>", "<R Type='ReadCard'/>"}) {
+    TFakeConnection connection;
+    TDoorlockMessageHandler handler(log_, sysOption_, &device_, store_, [] { return Now; });
+    handler.Handle(connection, Utf8ToUtf16(request));
+    EXPECT_EQ(connection.Written, Reply("200", u8"读卡成功", 0)) << request;
+  }
+}
+
+TEST_F(DoorlockMessageHandler, ElevenChildrenOfAnyNameAreServed) {
+  const std::string request =
+      "<x type=\"IssueCard\"><a/><a>id</a><a>B</a><a>2</a><a>201</a><a>g</a><a>2024-05-03</a><a>14:30</a>"
+      "<a>2024-05-05</a><a>12:00</a><a>0</a></x>";
+
+  Handle(request);
+
+  ASSERT_EQ(device_.Issues.size(), 1u);
+  EXPECT_EQ(device_.Issues[0].RegisterId, "id");
+  EXPECT_EQ(device_.Issues[0].RoomCode, "201");
+  EXPECT_EQ(connection_.Written, Reply("200", u8"发卡成功", 0));
+}
+
+TEST_F(DoorlockMessageHandler, CommentTakesAPosition) {
+  const std::string request =
+      "<x type=\"IssueCard\"><a/><!--reg--><a>B</a><a>2</a><a>201</a><a>g</a><a>2024-05-03</a><a>14:30</a>"
+      "<a>2024-05-05</a><a>12:00</a><a>1</a></x>";
+
+  Handle(request);
+
+  ASSERT_EQ(device_.Issues.size(), 1u);
+  EXPECT_EQ(device_.Issues[0].RegisterId, "reg");
+  EXPECT_EQ(device_.Issues[0].BuildingCode, "B");
+  EXPECT_TRUE(device_.Issues[0].IsCopy);
+}
+
+TEST_F(DoorlockMessageHandler, RoomCodeKeepsItsBlanks) {
+  sysOption_.UseNativeDoorlockDb = true;
+  TIssueFields fields;
+  fields.RoomCode = " 0301 ";
+
+  Handle(IssueXml(fields));
+
+  ASSERT_EQ(device_.Issues.size(), 1u);
+  EXPECT_EQ(device_.Issues[0].RoomCode, " 0301 ");
+  EXPECT_EQ(Rooms(), (TRows{{"A03 0301 ", "2024-06-15 10:20:30.000"}}));
+  EXPECT_NE(Log().find(Stamp + IssueLine(" 0301 ", true) + "\r\n"), std::string::npos);
+}
+
+TEST_F(DoorlockMessageHandler, TextsReachTheDeviceInTheCodePageWithEntitiesResolved) {
+  TIssueFields fields;
+  fields.GuestName = Utf8(u8"张&amp;三&#65;\U0001F600");
+  fields.RegisterId = "&#x3C;id&gt;";
+
+  Handle(IssueXml(fields));
+
+  ASSERT_EQ(device_.Issues.size(), 1u);
+  EXPECT_EQ(device_.Issues[0].GuestName, Ansi(u8"张&三A?"));
+  EXPECT_EQ(device_.Issues[0].RegisterId, "<id>");
+}
+
+TEST_F(DoorlockMessageHandler, QuotesAndSqlInTextsAreStoredAsText) {
+  sysOption_.UseNativeDoorlockDb = true;
+  sysOption_.SaveDoorlockRecord = true;
+  TIssueFields fields;
+  fields.BuildingCode = "A'; drop table T_Room; --";
+  fields.RoomCode = "0\"1";
+  fields.GuestName = "O'Brien'); delete from T_IssueCardRecord; --";
+  fields.RegisterId = "1' or '1'='1";
+  const std::string roomNo = "A'; drop table T_Room; --030\"1";
+
+  Handle(IssueXml(fields));
+  // A copy for the same room finds the stored time by the same key.
+  fields.CopyFlag = "1";
+  Handle(IssueXml(fields));
+
+  ASSERT_EQ(device_.Issues.size(), 2u);
+  EXPECT_EQ(device_.Issues[1].CheckInTime, NowValue);
+  EXPECT_EQ(Rooms(), (TRows{{roomNo, "2024-06-15 10:20:30.000"}}));
+  const TRows records = Records();
+  ASSERT_EQ(records.size(), 2u);
+  for (const auto& record : records) {
+    EXPECT_EQ(record[0], "1' or '1'='1");
+    EXPECT_EQ(record[2], roomNo);
+    EXPECT_EQ(record[8], "O'Brien'); delete from T_IssueCardRecord; --");
+  }
+}
+
+TEST_F(DoorlockMessageHandler, DeviceErrorEndsTheHandlingAfterTheStepsDone) {
+  sysOption_.UseNativeDoorlockDb = true;
+  sysOption_.SaveDoorlockRecord = true;
+  device_.Throws = true;
+  TIssueFields fields;
+  fields.CopyFlag = "1";
+
+  EXPECT_THROW(Handle(IssueXml(fields)), std::runtime_error);
+
+  EXPECT_EQ(connection_.Written, "");
+  EXPECT_EQ(Log(), Entries({RequestLine(IssueXml(fields)), Acting, NewRoom + "A030301", "device"}));
+  EXPECT_EQ(Rooms(), (TRows{{"A030301", "2024-06-15 10:20:30.000"}}));
+  EXPECT_EQ(Records(), TRows{});
+}
+
+TEST_F(DoorlockMessageHandler, MissingDatabaseLeavesTheCardIssueToGoOn) {
+  std::filesystem::remove(folder_ / "Client.mdb");
+  TDoorlockRecordManager storeWithoutFile(log_);
+  storeWithoutFile.Connect(folder_.Folder());
+  sysOption_.UseNativeDoorlockDb = true;
+  sysOption_.SaveDoorlockRecord = true;
+  device_.CardNoToWrite = 5;
+  TIssueFields fields;
+  fields.CopyFlag = "1";
+  const std::string logBefore = Log();
+
+  TDoorlockMessageHandler handler(log_, sysOption_, &device_, storeWithoutFile, [] { return Now; });
+  handler.Handle(connection_, Utf8ToUtf16(IssueXml(fields)));
+
+  EXPECT_EQ(connection_.Written, Reply("200", u8"发卡成功", 5));
+  ASSERT_EQ(device_.Issues.size(), 1u);
+  // No stored time could be read: the copy is written with now less the delay.
+  EXPECT_EQ(device_.Issues[0].CheckInTime, IncMinutes(NowValue, 0));
+  const std::string log = Log().substr(logBefore.size());
+  EXPECT_TRUE(log.starts_with(Entries({RequestLine(IssueXml(fields)), Acting})));
+  EXPECT_TRUE(log.ends_with(Entries({IssueLine("0301", true), Done})));
+  // Between them: the store's three error lines and the device's line, and no "新建房间".
+  const std::string between = log.substr(0, log.size() - Entries({IssueLine("0301", true), Done}).size())
+                                  .substr(Entries({RequestLine(IssueXml(fields)), Acting}).size());
+  std::size_t entries = 0;
+  for (std::size_t at = between.find(Stamp); at != std::string::npos; at = between.find(Stamp, at + 1)) ++entries;
+  EXPECT_EQ(entries, 4u);
+  EXPECT_NE(between.find(Entries({"device"})), std::string::npos);
+  EXPECT_EQ(between.find(NewRoom), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "Client.mdb"));
+}
+
+TEST_F(DoorlockMessageHandler, FailedReplyWriteStillEndsTheOperation) {
+  connection_.FailWrites = true;
+
+  EXPECT_NO_THROW(Handle("<R type=\"EraseCard\"/>"));
+
+  EXPECT_EQ(device_.Erases, 1);
+  EXPECT_TRUE(Log().ends_with(Entries({Ansi(u8"注销卡成功"), Done})));
+}
+
+TEST(DoorlockResponse, XmlCarriesTheFieldsAsTheyStand) {
+  DoorlockMessageHandlerUnit::TResponse response;
+  EXPECT_EQ(DoorlockMessageHandlerUnit::ResponseToXml(response),
+            "<DoorResponse><RequestID></RequestID><ResultCode></ResultCode><ResultMessage></ResultMessage>"
+            "<CardNo>0</CardNo></DoorResponse>");
+  response.ResultCode = "500";
+  response.ResultMessage = "a<b&c";
+  response.CardNo = INT64_MIN;
+  EXPECT_EQ(DoorlockMessageHandlerUnit::ResponseToXml(response),
+            "<DoorResponse><RequestID></RequestID><ResultCode>500</ResultCode><ResultMessage>a<b&c</ResultMessage>"
+            "<CardNo>-9223372036854775808</CardNo></DoorResponse>");
+}
+
+}  // namespace

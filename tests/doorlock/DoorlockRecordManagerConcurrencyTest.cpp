@@ -1,0 +1,68 @@
+#include "doorlock/DoorlockRecordManagerUnit.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "StoreTestSupport.h"
+#include "platform/CodePage.h"
+#include "platform/DateTimeUnit.h"
+
+namespace {
+
+using TRows = std::vector<std::vector<std::string>>;
+
+TEST(DoorlockRecordManagerConcurrency, OperationsFromManyThreadsRunWholeWhileAnotherProgramReads) {
+  constexpr int Threads = 4;
+  constexpr int IssuesPerThread = 25;
+  TTempFolder folder;
+  CopyEmptyClientDb(folder);
+  TLogFile log((folder / "20240503.LOG").string(), [] { return TDateTimeParts{2024, 5, 3, 9, 0, 0, 0}; });
+  TDoorlockRecordManager store(log);
+  store.Connect(folder.Folder());
+
+  // Another program reads the file over and over while the store writes.
+  std::atomic<bool> writing{true};
+  std::atomic<int> readerErrors{0};
+  std::thread reader([&] {
+    TSecondConnection connection(folder / "Client.mdb");
+    while (writing) {
+      try {
+        connection.Rows("select count(*) from T_IssueCardRecord");
+      } catch (const std::exception&) {
+        ++readerErrors;
+      }
+    }
+  });
+
+  std::atomic<int> wrongReads{0};
+  std::vector<std::thread> callers;
+  for (int t = 0; t < Threads; ++t)
+    callers.emplace_back([&, t] {
+      const std::string roomNo = "R" + std::to_string(t);
+      for (int i = 0; i < IssuesPerThread; ++i) {
+        const double time = EncodeOleDateTime({2024, 5, 3, 14, i, t, 0});
+        store.UpdateLastCheckInTime(roomNo, time);
+        store.AddIssueCardRecord("", std::to_string(i), roomNo, 1, time, time, time + 1, false, "Test", time);
+        if (store.GetLastCheckInTime(roomNo) != time) ++wrongReads;
+      }
+    });
+  for (auto& caller : callers) caller.join();
+  writing = false;
+  reader.join();
+
+  EXPECT_EQ(wrongReads, 0);
+  EXPECT_EQ(readerErrors, 0);
+  TSecondConnection check(folder / "Client.mdb");
+  EXPECT_EQ(check.Rows("select count(*) from T_IssueCardRecord"), (TRows{{std::to_string(Threads * IssuesPerThread)}}));
+  EXPECT_EQ(check.Rows("select count(*) from T_Room"), (TRows{{std::to_string(Threads)}}));
+  // One line per room added, nothing else.
+  const std::vector<std::string> messages = LogMessages(folder / "20240503.LOG");
+  EXPECT_EQ(messages.size(), static_cast<std::size_t>(Threads));
+  for (const std::string& message : messages) EXPECT_TRUE(message.starts_with(Utf8ToAnsi(u8"新建房间"))) << message;
+}
+
+}  // namespace

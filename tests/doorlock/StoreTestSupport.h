@@ -1,0 +1,34 @@
+#pragma once
+// What the record store's tests share: a temporary program folder with its log, the empty
+// Client.mdb that the build makes, and a second connection that reads the file as another
+// program would.
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "TempFolder.h"
+#include "frame/LogFileUnit.h"
+
+// The log's messages, without their time stamps and line ends.
+std::vector<std::string> LogMessages(const std::filesystem::path& logFile);
+
+// Copies the empty database that the build made into the folder as Client.mdb.
+void CopyEmptyClientDb(const TTempFolder& folder);
+
+// A connection of its own to a database file; throws std::runtime_error on any error.
+class TSecondConnection {
+ public:
+  explicit TSecondConnection(const std::filesystem::path& file);
+  ~TSecondConnection();
+  TSecondConnection(const TSecondConnection&) = delete;
+  TSecondConnection& operator=(const TSecondConnection&) = delete;
+
+  void Execute(const std::string& sql);
+  // Every row of a select, each column as text ("NULL" for an empty one).
+  std::vector<std::vector<std::string>> Rows(const std::string& sql);
+
+ private:
+  sqlite3* connection_ = nullptr;
+};

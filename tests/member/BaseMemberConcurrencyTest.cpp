@@ -1,0 +1,76 @@
+#include "member/BaseMemberUnit.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A driver that counts how many of its operations run at the same moment. Its plain counters
+// are also what ThreadSanitizer watches: without the device lock they would race.
+class TOverlapMember : public TBaseMember {
+ public:
+  int MostInside = 0;
+  int Calls = 0;
+
+ protected:
+  void DoOpenPort() override { Work(); }
+  void DoClosePort() override { Work(); }
+  void DoBeep() override { Work(); }
+  bool DoWriteCard(const std::string&, const std::string&, const std::string&, const std::string&,
+                   int32_t) override {
+    Work();
+    return true;
+  }
+  bool DoReadCard(bool, std::string& cardNo, std::string&, std::string&, std::string&, std::string&,
+                  int32_t) override {
+    Work();
+    cardNo = "1";
+    return true;
+  }
+
+ private:
+  void Work() {
+    const int now = inside_.fetch_add(1) + 1;
+    MostInside = std::max(MostInside, now);
+    ++Calls;
+    // Some work inside the call, so that an overlap would have room to show.
+    for (int i = 0; i < 200; ++i) spin_.fetch_add(1, std::memory_order_relaxed);
+    inside_.fetch_sub(1);
+  }
+  std::atomic<int> inside_{0};
+  std::atomic<int> spin_{0};
+};
+
+TEST(BaseMemberConcurrency, CallsFromManyThreadsReachTheDriverOneAtATime) {
+  constexpr int Threads = 6;
+  constexpr int CallsPerThread = 500;
+  TOverlapMember device;
+
+  std::vector<std::thread> callers;
+  for (int t = 0; t < Threads; ++t)
+    callers.emplace_back([&device, t] {
+      for (int c = 0; c < CallsPerThread; ++c) {
+        switch ((t + c) % 5) {
+          case 0: device.OpenPort(); break;
+          case 1: device.ClosePort(); break;
+          case 2: device.Beep(); break;
+          case 3: device.WriteCard("1", "", "", "", -1); break;
+          default: {
+            std::string cardNo, password, expireDate, guestName, score;
+            device.ReadCard(true, cardNo, password, expireDate, guestName, score, 11);
+          }
+        }
+      }
+    });
+  for (auto& caller : callers) caller.join();
+
+  EXPECT_EQ(device.MostInside, 1);
+  EXPECT_EQ(device.Calls, Threads * CallsPerThread);
+}
+
+}  // namespace
