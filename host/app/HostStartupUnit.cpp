@@ -14,6 +14,9 @@ THostStartup::THostStartup(const std::string& programFolder, TClock clock)
       // Option is loaded before the log is made: the first step of start-up.
       LogFile((Option.Load(), LogFileName(programFolder, clock)), clock),
       SysOption(programFolder + "Option.ini"),
-      Context{.SysOption = SysOption, .Option = Option, .LogFile = LogFile} {
+      RecordStore(LogFile),
+      Context{.SysOption = SysOption, .Option = Option, .LogFile = LogFile, .RecordStore = RecordStore} {
   SysOption.Load();
+  // A store that cannot be opened is logged; each later operation tries again.
+  RecordStore.Connect(programFolder);
 }

@@ -1,12 +1,14 @@
 #pragma once
 // The process-wide objects of start-up, made in order and torn down in reverse: the reader
-// settings from Option.ini, the log named after the day of start-up, the system settings.
-// Neither settings object writes anything when it goes.
+// settings from Option.ini, the log named after the day of start-up, the system settings and
+// the issue-card record store on Client.mdb, connected in every run mode. Neither settings
+// object writes anything when it goes.
 #include <string>
 
 #include "app/HostContextUnit.h"
 #include "frame/LogFileUnit.h"
 #include "frame/OptionUnit.h"
+#include "doorlock/DoorlockRecordManagerUnit.h"
 #include "frame/SysOptionUnit.h"
 #include "platform/DateTimeUnit.h"
 
@@ -22,5 +24,6 @@ class THostStartup {
   TOption Option;
   TLogFile LogFile;
   TSysOption SysOption;
+  TDoorlockRecordManager RecordStore;
   THostContext Context;
 };

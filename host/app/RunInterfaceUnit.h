@@ -12,6 +12,13 @@
 void RunPoliceInterface(THostContext& context, TBasePolice* device,
                         std::chrono::milliseconds stopWait = StopWait);
 
+// Run mode 1: the door lock interface, on the door lock device slot.
+void RunDoorlockInterface(THostContext& context, TBaseDoorlock* device,
+                          std::chrono::milliseconds stopWait = StopWait);
+
+// Run mode 3: the member-card interface, on the member device slot.
+void RunMemberInterface(THostContext& context, TBaseMember* device, std::chrono::milliseconds stopWait = StopWait);
+
 // Ends the program's main loop without the password prompt, from any thread (a signal's).
 // A request that comes before the main loop runs, even during start-up, is kept and acted on.
 void RequestShutdown();

@@ -5,6 +5,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "doorlock/DoorlockMessageHandlerUnit.h"
+#include "doorlock/forms/DoorlockTestFormUnit.h"
+#include "member/MemberMessageHandlerUnit.h"
+#include "member/forms/MemberTestFormUnit.h"
 #include "platform/CodePage.h"
 #include "police/PoliceMessageHandlerUnit.h"
 #include "police/forms/PoliceTestUnit.h"
@@ -23,7 +27,40 @@ void TestPolice(THostContext& context, QWidget* owner) {
   if (context.PoliceDevice != nullptr) TestPoliceDevice(owner, *context.PoliceDevice);
 }
 
+std::unique_ptr<TMessageHandler> NewDoorlockHandler(THostContext& context) {
+  return std::make_unique<TDoorlockMessageHandler>(context.LogFile, context.SysOption, context.DoorlockDevice,
+                                                   context.RecordStore);
+}
+
+void ShowDoorlockOptions(THostContext& context) {
+  if (context.DoorlockDevice != nullptr) context.DoorlockDevice->ShowOptions();
+}
+
+void TestDoorlock(THostContext& context, QWidget* owner) {
+  if (context.DoorlockDevice != nullptr)
+    ShowDoorlockTestForm(owner, *context.DoorlockDevice, context.RecordStore, context.SysOption, context.LogFile);
+}
+
+std::unique_ptr<TMessageHandler> NewMemberHandler(THostContext& context) {
+  return std::make_unique<TMemberMessageHandler>(context.LogFile, context.MemberDevice);
+}
+
+void ShowMemberOptions(THostContext& context) {
+  if (context.MemberDevice != nullptr) context.MemberDevice->ShowOptions();
+}
+
+void TestMember(THostContext& context, QWidget* owner) {
+  if (context.MemberDevice != nullptr) ShowMemberTestForm(owner, *context.MemberDevice);
+}
+
 const std::array RunModes{
+    TRunModeEntry{.Mode = TRunMode::Doorlock,
+                  .Title = u8"TavrinMovo门锁接口",
+                  .PortNo = &TSysOption::DoorlockPortNo,
+                  .StartLine = u8"门锁接口监听服务器已经启动...",
+                  .NewHandler = NewDoorlockHandler,
+                  .ShowOptions = ShowDoorlockOptions,
+                  .Test = TestDoorlock},
     TRunModeEntry{.Mode = TRunMode::Police,
                   .Title = u8"TavrinMovo公安接口",
                   .PortNo = &TSysOption::PolicePortNo,
@@ -31,6 +68,13 @@ const std::array RunModes{
                   .NewHandler = NewPoliceHandler,
                   .ShowOptions = ShowPoliceOptions,
                   .Test = TestPolice},
+    TRunModeEntry{.Mode = TRunMode::Member,
+                  .Title = u8"TavrinMovo会员卡接口",
+                  .PortNo = &TSysOption::MemberPortNo,
+                  .StartLine = u8"会员卡接口监听服务器已经启动...",
+                  .NewHandler = NewMemberHandler,
+                  .ShowOptions = ShowMemberOptions,
+                  .Test = TestMember},
 };
 
 QString ToQString(std::u8string_view text) {

@@ -19,6 +19,7 @@
 #include "frame/forms/ErrorHandlerUnit.h"
 #include "frame/forms/FormTextUnit.h"
 #include "frame/forms/ImageListUnit.h"
+#include "platform/DateTimeUnit.h"
 
 namespace {
 
@@ -39,6 +40,9 @@ void NameToolButton(QToolBar* toolBar, QAction* action, const QString& name) {
 TMainForm::TMainForm(TSysOption& sysOption, TMainFormMode mode, QWidget* parent)
     : QMainWindow(parent), sysOption_(sysOption), mode_(std::move(mode)) {
   setObjectName(QStringLiteral("MainForm"));
+  // Date and time texts without an explicit format read and write with the host's formats
+  // from here on, before the request service starts.
+  ApplyProcessTextFormats();
   SetApplicationTitle(mode_.Title);
   setWindowTitle(mode_.Title);
   setWindowIcon(ProgramIcon());
