@@ -1,13 +1,52 @@
 #pragma once
 // The door lock test dialog: drives the encoder by hand and issues a card with the same
 // bookkeeping as a request.
+#include <QDialog>
+
 #include "doorlock/BaseDoorlockUnit.h"
 #include "doorlock/DoorlockRecordManagerUnit.h"
 #include "frame/LogFileUnit.h"
 #include "frame/SysOptionUnit.h"
+#include "platform/DateTimeUnit.h"
 
-class QWidget;
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
 
-// Shows the dialog modally and destroys it when it closes.
+class TDoorlockTestForm : public QDialog {
+  Q_OBJECT
+
+ public:
+  // clock: "now", taken once for the initial times and again at each card issue.
+  TDoorlockTestForm(TBaseDoorlock& device, TDoorlockRecordManager& store, const TSysOption& sysOption,
+                    TClock clock = LocalNow);
+
+ private:
+  void CreateControls();
+  QPushButton* NewButton(const QString& name, const QString& caption, int left, int top);
+  QLineEdit* NewEdit(const QString& name, const QString& text, int left, int top, int width);
+  void NewLabel(const QString& name, const QString& caption, int left, int top);
+  // Check-in an hour before now, check-out two days after it.
+  void FormCreate();
+  void ReadCardBtnClick();
+  // Issues a card for the room in the edits; the device's result is not shown.
+  void WriteCardBtnClick();
+  double NowLessDelay() const;
+
+  TBaseDoorlock& device_;
+  TDoorlockRecordManager& store_;
+  const TSysOption& sysOption_;
+  const TClock clock_;
+  QLineEdit* RoomBuildingCodeTxt_ = nullptr;
+  QLineEdit* RoomFloorCodeTxt_ = nullptr;
+  QLineEdit* RoomNoTxt_ = nullptr;
+  QLineEdit* CheckInDateTimeTxt_ = nullptr;
+  QLineEdit* CheckOutDateTimeTxt_ = nullptr;
+  QCheckBox* IsCopyCheckBox_ = nullptr;
+  QLineEdit* CardNoTxt_ = nullptr;
+};
+
+// Shows the dialog modally and destroys it when it closes. The dialog has no owner and is
+// centred on the screen; logFile is not used: the store logs its own problems.
 void ShowDoorlockTestForm(QWidget* owner, TBaseDoorlock& device, TDoorlockRecordManager& store,
                           const TSysOption& sysOption, TLogFile& logFile);
