@@ -31,15 +31,15 @@ int WaitFor(pid_t& pid, std::chrono::seconds limit) {
 
 }  // namespace
 
-THostProcess::THostProcess(bool withEngine) {
+THostProcess::THostProcess(bool withEngine, const THostProgram& program) : programName_(program.Name) {
   const fs::path dist = ZRD_DIST_DIR;
   for (const auto& entry : fs::directory_iterator(dist)) {
     const std::string name = entry.path().filename().string();
-    if (name == "ZRD700KPolice" || name.starts_with("libZRD_700K.so") || (withEngine && name == "libVexlo.so"))
+    if (name == programName_ || name.starts_with("libZRD_700K.so") || (withEngine && name == "libVexlo.so"))
       fs::copy(entry.path(), folder_.Path() / name, fs::copy_options::copy_symlinks);
   }
   port_ = FreePort();
-  WriteFileBytes(folder_ / "Option.ini", "[SysOption]\r\nPolicePortNo=" + std::to_string(port_) + "\r\n");
+  WriteFileBytes(folder_ / "Option.ini", "[SysOption]\r\n" + program.PortKey + "=" + std::to_string(port_) + "\r\n");
 }
 
 THostProcess::~THostProcess() {
@@ -54,7 +54,7 @@ void THostProcess::PutCard(const std::string& cardText) { WriteFileBytes(folder_
 void THostProcess::UnplugReader() { WriteFileBytes(folder_ / "reader-unplugged", ""); }
 
 bool THostProcess::Start() {
-  const std::string program = (folder_ / "ZRD700KPolice").string();
+  const std::string program = (folder_ / programName_).string();
   const std::string errors = (folder_ / "stderr.txt").string();
   pid_ = fork();
   if (pid_ == 0) {

@@ -10,11 +10,20 @@
 #include "PmsTestClient.h"
 #include "TempFolder.h"
 
+// A program of the runnable folder and the Option.ini key of the port it listens on.
+struct THostProgram {
+  std::string Name;
+  std::string PortKey;
+};
+
+inline const THostProgram PoliceProgram{"ZRD700KPolice", "PolicePortNo"};
+inline const THostProgram MemberProgram{"ZRD700KMember", "MemberPortNo"};
+
 class THostProcess {
  public:
   // Copies the program, the adapter and (unless withEngine is false) the engine into a fresh
-  // folder and writes Option.ini with a free police port.
-  explicit THostProcess(bool withEngine = true);
+  // folder and writes Option.ini with a free port for the program.
+  explicit THostProcess(bool withEngine = true, const THostProgram& program = PoliceProgram);
   // Ends the program (SIGKILL) if a test left it running.
   ~THostProcess();
 
@@ -40,6 +49,7 @@ class THostProcess {
 
  private:
   TTempFolder folder_;
+  const std::string programName_;
   uint16_t port_ = 0;
   pid_t pid_ = -1;
 };
