@@ -35,7 +35,8 @@ THostProcess::THostProcess(bool withEngine, const THostProgram& program) : progr
   const fs::path dist = ZRD_DIST_DIR;
   for (const auto& entry : fs::directory_iterator(dist)) {
     const std::string name = entry.path().filename().string();
-    if (name == programName_ || name.starts_with("libZRD_700K.so") || (withEngine && name == "libVexlo.so"))
+    if (name == programName_ || name == "Client.mdb" || name.starts_with("libZRD_700K.so") ||
+        (withEngine && name == "libVexlo.so"))
       fs::copy(entry.path(), folder_.Path() / name, fs::copy_options::copy_symlinks);
   }
   port_ = FreePort();

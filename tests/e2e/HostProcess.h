@@ -18,11 +18,12 @@ struct THostProgram {
 
 inline const THostProgram PoliceProgram{"ZRD700KPolice", "PolicePortNo"};
 inline const THostProgram MemberProgram{"ZRD700KMember", "MemberPortNo"};
+inline const THostProgram DoorlockProgram{"ZRD700KDoorlock", "DoorlockPortNo"};
 
 class THostProcess {
  public:
-  // Copies the program, the adapter and (unless withEngine is false) the engine into a fresh
-  // folder and writes Option.ini with a free port for the program.
+  // Copies the program, the adapter, the empty Client.mdb and (unless withEngine is false) the
+  // engine into a fresh folder and writes Option.ini with a free port for the program.
   explicit THostProcess(bool withEngine = true, const THostProgram& program = PoliceProgram);
   // Ends the program (SIGKILL) if a test left it running.
   ~THostProcess();
