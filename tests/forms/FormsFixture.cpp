@@ -14,7 +14,8 @@ THost::THost(const std::string& iniText)
     : Option((Folder / "Option.ini").string()),
       SysOption((Folder / "Option.ini").string()),
       LogFile((Folder / "20260102.LOG").string()),
-      Context{.RunMode = TRunMode::Police, .PoliceDevice = &Police, .SysOption = SysOption, .Option = Option, .LogFile = LogFile} {
+      Context{.RunMode = TRunMode::Police, .PoliceDevice = &Police, .SysOption = SysOption, .Option = Option, .LogFile = LogFile,
+              .RecordStore = RecordStore} {
   if (!iniText.empty()) WriteFileBytes(Folder / "Option.ini", iniText);
   Option.Load();
   SysOption.Load();

@@ -37,6 +37,8 @@ struct THost {
   TOption Option;
   TSysOption SysOption;
   TLogFile LogFile;
+  // Not connected: a test that uses it connects it to a Client.mdb of its own.
+  TDoorlockRecordManager RecordStore{LogFile};
   TFakePolice Police;
   THostContext Context;
 };
