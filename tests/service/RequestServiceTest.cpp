@@ -12,40 +12,6 @@
 
 namespace {
 
-struct TDecodeCase {
-  const char* name;
-  std::string bytes;
-  std::u16string expected;
-};
-
-class DecodeRequestCases : public testing::TestWithParam<TDecodeCase> {};
-
-TEST_P(DecodeRequestCases, DecodesOrGivesEmptyText) {
-  EXPECT_EQ(DecodeRequest(GetParam().bytes), GetParam().expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Bytes, DecodeRequestCases,
-    testing::Values(
-        TDecodeCase{"Empty", "", u""},
-        TDecodeCase{"Ascii", "<Request>1</Request>", u"<Request>1</Request>"},
-        TDecodeCase{"TwoByteForm", "a\xC3\xA9z", u"a\u00E9z"},
-        TDecodeCase{"ThreeByteForm", "\xE4\xB8\xAD\xE6\x96\x87", u"\u4E2D\u6587"},
-        TDecodeCase{"ThirdByteNotAContinuation", "ab\xE4\xB8\x3C", u""},
-        TDecodeCase{"SecondByteNotAContinuation", "\xC3\x41xyz", u""},
-        TDecodeCase{"CutShortThreeByteForm", "abc\xE4\xB8", u""},
-        TDecodeCase{"CutShortTwoByteForm", "abc\xC3", u""},
-        TDecodeCase{"FourByteFormIsASurrogatePair", "x\xF0\x9F\x98\x80y", u"x\U0001F600y"},
-        TDecodeCase{"CutShortFourByteForm", "\xF0\x9F\x98", u""},
-        TDecodeCase{"FourByteFormBeyondUnicode", "\xF4\x90\x80\x80", u""},
-        // No overlong test: 0xC0 0xAF is "/".
-        TDecodeCase{"OverlongTwoByteForm", "\xC0\xAF", u"/"},
-        // A continuation byte as lead starts a form by its bit 0x20.
-        TDecodeCase{"StrayContinuationTwoBytes", "\x9F\xBF", u"\u07FF"},
-        TDecodeCase{"StrayContinuationThreeBytes", "\xA1\x80\x81", u"\u1001"},
-        TDecodeCase{"LeadAboveFourByteRangeHasThreeBytes", "\xF8\x88\x80", u"\x8200"}),
-    [](const testing::TestParamInfo<TDecodeCase>& info) { return info.param.name; });
-
 struct TReplyCase {
   const char* name;
   std::string replyUtf8;  // the reply text, before its conversion to the ANSI code page

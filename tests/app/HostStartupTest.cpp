@@ -1,0 +1,53 @@
+#include "app/HostStartupUnit.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "TempFolder.h"
+
+namespace {
+
+constexpr TDateTimeParts JustBeforeMidnight{2014, 5, 27, 23, 59, 30, 0};
+constexpr TDateTimeParts NextMorning{2014, 5, 28, 0, 0, 5, 0};
+
+TEST(HostStartup, LogKeepsTheNameOfTheStartDayPastMidnight) {
+  TTempFolder folder;
+  TDateTimeParts now = JustBeforeMidnight;
+  THostStartup startup(folder.Folder(), [&now] { return now; });
+  now = NextMorning;
+  startup.LogFile.WriteLog("after midnight");
+
+  EXPECT_FALSE(std::filesystem::exists(folder / "20140528.LOG"));
+  const std::string log = ReadFileBytes(folder / "20140527.LOG");
+  EXPECT_NE(log.find("2014-05-28 00:00:05 after midnight\r\n"), std::string::npos) << log;
+}
+
+TEST(HostStartup, LoadsBothSettingsFromOptionIni) {
+  TTempFolder folder;
+  WriteFileBytes(folder / "Option.ini",
+                 "[SysOption]\r\nPolicePortNo=9001\r\nDoorlockPortNo=9002\r\n[DoorlockOption]\r\nPortName=USB3\r\n");
+  THostStartup startup(folder.Folder());
+
+  EXPECT_EQ(startup.SysOption.PolicePortNo, 9001);
+  EXPECT_EQ(startup.SysOption.DoorlockPortNo, 9002);
+  EXPECT_EQ(startup.Option.PortName(), "USB3");
+  EXPECT_EQ(startup.Context.RunMode, TRunMode::Police);
+  EXPECT_EQ(&startup.Context.RecordStore, &startup.RecordStore);
+  EXPECT_EQ(startup.Context.PoliceDevice, nullptr);
+  EXPECT_EQ(startup.Context.DoorlockDevice, nullptr);
+  EXPECT_EQ(startup.Context.MemberDevice, nullptr);
+}
+
+TEST(HostStartup, MissingRecordStoreIsLoggedAndStartUpGoesOn) {
+  TTempFolder folder;
+  THostStartup startup(folder.Folder(), [] { return JustBeforeMidnight; });
+
+  EXPECT_EQ(startup.RecordStore.DatabasePath(), folder.Folder() + "Client.mdb");
+  EXPECT_FALSE(std::filesystem::exists(folder / "Client.mdb")) << "the program must never create the store";
+  const std::string log = ReadFileBytes(folder / "20140527.LOG");
+  EXPECT_NE(log.find("Client.mdb"), std::string::npos) << log;
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# The police program on a real X server with a window manager (Xvfb and openbox): the captions
+# the desktop shows are exactly the program's own, and the dialogs have a dialog border (no
+# minimise or maximise). Usage: CaptionsOnDesktop.sh DIST_DIR. Exit 77 (skipped) without the
+# X tools.
+set -uo pipefail
+
+dist="$1"
+for tool in Xvfb openbox xprop xdotool; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+
+work="$(mktemp -d)"
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+cp -a "$dist"/ZRD700KPolice "$dist"/libZRD_700K.so* "$dist"/libVexlo.so "$dist"/card.txt "$work"/
+printf '[SysOption]\r\nPolicePortNo=0\r\n' > "$work/Option.ini"
+
+exec 3<> "$work/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -n1 "$work/display")"
+openbox >"$work/openbox.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
+
+failures=0
+passes=0
+check() {  # check NAME CONDITION-RESULT MESSAGE
+  if [ "$2" = 0 ]; then passes=$((passes + 1)); else failures=$((failures + 1)); echo "FAILED: $1: $3"; fi
+}
+
+# The window whose caption starts with $1, waiting up to 60 s (a first start builds the font
+# cache); prints its id.
+window_named() {
+  for _ in $(seq 600); do
+    local id
+    id="$(xdotool search --onlyvisible --name "^$1" 2>/dev/null | tail -n1)"
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+caption() { xprop -id "$1" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'; }
+has_dialog_border() {
+  local actions
+  actions="$(xprop -id "$1" _NET_WM_ALLOWED_ACTIONS)"
+  ! grep -qE 'MAXIMIZE|MINIMIZE' <<<"$actions"
+}
+
+(cd "$work" && QT_QPA_PLATFORM=xcb exec ./ZRD700KPolice >"$work/program.log" 2>&1) &
+program=$!
+pids+=($program)
+
+main="$(window_named 'TavrinMovo')"
+check "main window shown" $? "no main window; program said: $(cat "$work/program.log")"
+check "main window caption" "$([ "$(caption "$main")" = "TavrinMovo公安接口" ]; echo $?)" "got '$(caption "$main")'"
+
+xdotool windowactivate --sync "$main" key --clearmodifiers alt+h a
+about="$(window_named '关于')"
+check "About box shown" $? "no About box"
+check "About box caption" "$([ "$(caption "$about")" = "关于 TavrinMovo公安接口" ]; echo $?)" "got '$(caption "$about")'"
+has_dialog_border "$about"; check "About box border" $? "$(xprop -id "$about" _NET_WM_ALLOWED_ACTIONS)"
+xdotool windowactivate --sync "$about" key Return
+
+xdotool windowactivate --sync "$main" key --clearmodifiers alt+t o
+prompt="$(window_named '请输入')"
+check "password prompt shown" $? "no password prompt"
+check "password prompt caption" "$([ "$(caption "$prompt")" = "请输入管理员密码" ]; echo $?)" "got '$(caption "$prompt")'"
+has_dialog_border "$prompt"; check "password prompt border" $? "$(xprop -id "$prompt" _NET_WM_ALLOWED_ACTIONS)"
+
+xdotool windowactivate --sync "$prompt" type wrong
+xdotool key Return
+hint="$(window_named '提示')"
+check "wrong password message shown" $? "no message box"
+check "message box caption" "$([ "$(caption "$hint")" = "提示" ]; echo $?)" "got '$(caption "$hint")'"
+xdotool windowactivate --sync "$hint" key Return
+xdotool windowactivate --sync "$prompt" key Escape
+
+kill -TERM "$program"
+for _ in $(seq 100); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$program" 2>/dev/null
+check "program ends on SIGTERM" "$([ $? -ne 0 ]; echo $?)" "still running"
+
+echo "desktop captions: $passes passed, $failures failed"
+[ "$failures" -eq 0 ]
