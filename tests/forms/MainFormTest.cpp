@@ -23,6 +23,7 @@
 #include "frame/forms/AboutFormUnit.h"
 #include "frame/forms/ErrorHandlerUnit.h"
 #include "frame/forms/MainFormUnit.h"
+#include "platform/DateTimeUnit.h"
 
 namespace {
 
@@ -123,6 +124,10 @@ class TMainFormTest : public QObject {
       QVERIFY(QGuiApplication::applicationDisplayName() == QCoreApplication::applicationName() ||
               QGuiApplication::applicationDisplayName().isEmpty());
       QCOMPARE(MemoText(form), startLine);
+      // The host's date and time formats are in force once the window exists.
+      QCOMPARE(ProcessTextFormats().ShortDateFormat, std::string("yyyy-MM-dd"));
+      QCOMPARE(ProcessTextFormats().LongTimeFormat, std::string("hh:mm:ss"));
+      QCOMPARE(ProcessTextFormats().DateSeparator, '-');
       QVERIFY(form.ServicePort() != 0);
     }
     QVERIFY2(script.Done(), qPrintable(script.Report()));

@@ -114,4 +114,18 @@ TEST(ShutdownSignals, IgnoresBrokenPipes) {
   EXPECT_EQ(kill(getpid(), SIGPIPE), 0);
 }
 
+TEST(ShutdownSignals, GivesBrokenPipesTheirFormerActionBack) {
+  // A handler of the test's own stands for whatever the program had before.
+  struct sigaction own {};
+  own.sa_handler = [](int) {};
+  sigemptyset(&own.sa_mask);
+  struct sigaction before {};
+  sigaction(SIGPIPE, &own, &before);
+  { TShutdownSignals signals([] {}); }
+  struct sigaction after {};
+  sigaction(SIGPIPE, nullptr, &after);
+  EXPECT_EQ(after.sa_handler, own.sa_handler);
+  sigaction(SIGPIPE, &before, nullptr);
+}
+
 }  // namespace
