@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "common/WriteAll.h"
 #include "platform/AppendFile.h"
 
 namespace {
@@ -37,16 +38,6 @@ void ForEachLine(std::string_view text, TVisit visit) {
     if (Trim(line).empty() || Trim(line).starts_with('#')) continue;
     visit(line);
   }
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
 }
 
 // Replaces the file with content in one rename, so that a crash leaves the old file or the new
