@@ -23,11 +23,11 @@
 namespace {
 
 struct TMemberCall {
-  std::string Operation;
-  std::string CardNo;  // the written card number
+  std::string Operation{};
+  std::string CardNo{};  // the written card number
   int32_t Channel = 0;
   bool RequestFlag = false;
-  std::string Values;  // Value2 to Value4 of a write, joined by "|"
+  std::string Values{};  // Value2 to Value4 of a write, joined by "|"
 };
 
 // Records every call; a read gives the scripted result and out-values.
