@@ -12,6 +12,7 @@ packages=(
   libsqlite3-dev sqlite3
   libsodium-dev
   xvfb xauth fonts-wqy-microhei
+  mingw-w64 wine64 wine
 )
 
 if [ "$(id -u)" -eq 0 ]; then
