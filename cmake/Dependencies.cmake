@@ -1,6 +1,15 @@
 # Every outside library the project uses, found once, each from Debian's packages (see
 # scripts/prerequisites.sh). Modules link the imported targets named here.
 find_package(Threads REQUIRED)
+
+# On Windows only the adapter, the engine, the demo and their tests are built; GoogleTest is built
+# from Debian's sources (googletest), which have no mingw-w64 binaries.
+if(WIN32)
+  if(ZRD_BUILD_TESTS)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+  endif()
+else()
 find_package(PkgConfig REQUIRED)
 
 # Standalone Asio, header-only (libasio-dev).
@@ -31,6 +40,7 @@ endif()
 
 if(ZRD_BUILD_BENCH)
   find_package(benchmark REQUIRED)
+endif()
 endif()
 
 # A compiler cache where the machine has one: repeated builds then take seconds.

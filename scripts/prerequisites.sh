@@ -13,6 +13,7 @@ packages=(
   libsodium-dev
   xvfb xauth fonts-wqy-microhei
   openbox x11-utils xdotool
+  mingw-w64 wine64 wine
 )
 
 if [ "$(id -u)" -eq 0 ]; then

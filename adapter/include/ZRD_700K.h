@@ -1,7 +1,9 @@
 /* ZRD_700K: reads resident identity cards, and scans and recognises documents, through the
- * scanner engine libVexlo.so.
+ * scanner engine (Vexlo.dll beside ZRD_700K.dll on Windows, libVexlo.so beside libZRD_700K.so on
+ * Linux).
  *
- * The library loads the engine from its own folder when it is loaded itself. Every export takes
+ * The library loads the engine from its own folder when it is loaded itself; on Windows, when it
+ * cannot (engine missing, not loadable or lacking one of its functions), loading the library fails. Every export takes
  * one process-wide lock for its whole run, so calls from several threads are served one after
  * another. Every export but Calibration_562 returns ZRD_SUCCESS (0) or ZRD_FAILURE (1); none shows
  * or logs anything.
@@ -23,10 +25,19 @@
 extern "C" {
 #endif
 
+/* ZRD_CALL: the exports' calling convention. On 32-bit Windows it is __stdcall, with the exports
+ * under their plain names (no decoration); 64-bit Windows and Linux have one convention.
+ * On Windows the library's .def file names the exports. */
+#if defined(_WIN32)
+#define ZRD_CALL __stdcall
+#define ZRD_API
+#else
+#define ZRD_CALL
 #if defined(ZRD_700K_BUILDING)
 #define ZRD_API __attribute__((visibility("default")))
 #else
 #define ZRD_API
+#endif
 #endif
 
 #ifdef __cplusplus
@@ -99,7 +110,7 @@ ZRD_STATIC_ASSERT(offsetof(ScanInfo, ExtraText3) == 934, "ScanInfo.ExtraText3 at
 
 /* Starts the engine. 0: started; 1: the engine is not loaded or refused to start (the engine is
  * then released for good). */
-ZRD_API int32_t ZRD_InitScanner(void);
+ZRD_API int32_t ZRD_CALL ZRD_InitScanner(void);
 
 /* Reads the card on the reader into *info (at least 432 writable bytes). Deletes the photo file
  * "image.bmp" in the program's folder and in the current directory first, on every call.
@@ -107,24 +118,24 @@ ZRD_API int32_t ZRD_InitScanner(void);
  * 1: no successful ZRD_InitScanner before, info null, out of memory or no card read (*info untouched).
  * A text longer than its field is cut to the field's width less one, never inside a two-byte
  * character. */
-ZRD_API int32_t ZRD700K_ReadCard(IdCardInfo* info);
+ZRD_API int32_t ZRD_CALL ZRD700K_ReadCard(IdCardInfo* info);
 
 /* Copies the photo of the last read (the whole file "image.bmp" in the current directory) into
  * buffer. 0: copied; 1: buffer null, size below ZRD_ID_CARD_IMAGE_SIZE, last read failed, or the
  * file missing, unreadable or larger than size (nothing copied). */
-ZRD_API int32_t ZRD_GetIDCardImage(uint8_t* buffer, int32_t size);
+ZRD_API int32_t ZRD_CALL ZRD_GetIDCardImage(uint8_t* buffer, int32_t size);
 
 /* Releases the engine, if held; card reads fail from then on. Always returns 1. */
-ZRD_API int32_t ZRD_UninScanner(void);
+ZRD_API int32_t ZRD_CALL ZRD_UninScanner(void);
 
 /* The same as ZRD_InitScanner. */
-ZRD_API int32_t Init_562(void);
+ZRD_API int32_t ZRD_CALL Init_562(void);
 
 /* The same as ZRD700K_ReadCard. */
-ZRD_API int32_t ReadIDCard_562(IdCardInfo* info);
+ZRD_API int32_t ZRD_CALL ReadIDCard_562(IdCardInfo* info);
 
 /* The same as ZRD_UninScanner: always returns 1. */
-ZRD_API int32_t FreeScanner_562(void);
+ZRD_API int32_t ZRD_CALL FreeScanner_562(void);
 
 /* Scans the document on the scanner and has the engine recognise it as the given kind:
  * 0, 1, 2, 5 or 6 (any other kind is refused without a scan). ignored1 and ignored2 are not used.
@@ -134,21 +145,22 @@ ZRD_API int32_t FreeScanner_562(void);
  * failed (*info untouched). For kind 1 an empty sex gives "女" and the ethnic group is empty.
  * A text longer than its field is cut to the field's width less one, never inside a two-byte
  * character. */
-ZRD_API int32_t ZRD_Scan(int32_t kind, int32_t ignored1, int32_t ignored2, ScanInfo* info);
+ZRD_API int32_t ZRD_CALL ZRD_Scan(int32_t kind, int32_t ignored1, int32_t ignored2, ScanInfo* info);
 
 /* Copies the full paths of the last scan's images, each with its NUL: the "ImgA.bmp" image into
  * imageAPath and the "image.bmp" image into imagePath, both beside the adapter library and written
- * with a doubled '/' before the file name. size: the size of each buffer.
+ * with a doubled separator (a backslash on Windows, '/' on Linux) before the file name.
+ * size: the size of each buffer.
  * 0: both copied; 1: size below ZRD_SCAN_PATH_BUFFER_SIZE, a buffer null, the last ZRD_Scan failed,
  * an image missing, or a path longer than size (nothing copied). */
-ZRD_API int32_t ZRD_GetScandImagePath(char* imageAPath, char* imagePath, int32_t size);
+ZRD_API int32_t ZRD_CALL ZRD_GetScandImagePath(char* imageAPath, char* imagePath, int32_t size);
 
 /* The same as ZRD_Scan. */
-ZRD_API int32_t ExecScan_562(int32_t kind, int32_t ignored1, int32_t ignored2, ScanInfo* info);
+ZRD_API int32_t ZRD_CALL ExecScan_562(int32_t kind, int32_t ignored1, int32_t ignored2, ScanInfo* info);
 
 /* Passes the six arguments unchanged to the engine's lCalibrateScanner and returns its result
  * unchanged; needs no ZRD_InitScanner. With no engine loaded it calls nothing and returns 1. */
-ZRD_API intptr_t Calibration_562(intptr_t a1, intptr_t a2, intptr_t a3, intptr_t a4, intptr_t a5, intptr_t a6);
+ZRD_API intptr_t ZRD_CALL Calibration_562(intptr_t a1, intptr_t a2, intptr_t a3, intptr_t a4, intptr_t a5, intptr_t a6);
 
 #ifdef __cplusplus
 }

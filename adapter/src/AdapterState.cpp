@@ -8,11 +8,10 @@
 namespace {
 
 constinit TAdapterState State;
-constinit std::mutex Lock;
+constinit TAdapterMutex Lock;
 
-constexpr std::string_view EngineFileName = "/libVexlo.so";
-constexpr std::string_view ImageFileName = "/image.bmp";
-constexpr std::string_view ImageAFileName = "/ImgA.bmp";
+constexpr std::string_view ImageFileName = "image.bmp";
+constexpr std::string_view ImageAFileName = "ImgA.bmp";
 
 // Writes text into target when it fits with its NUL; otherwise leaves target alone and returns false.
 template <size_t Size>
@@ -23,12 +22,12 @@ bool StoreText(char (&target)[Size], std::string_view text) {
   return true;
 }
 
-// The file's folder with its trailing '/'.
-std::string_view FolderOf(std::string_view file) { return file.substr(0, file.rfind('/') + 1); }
+// The file's folder with its trailing separator.
+std::string_view FolderOf(std::string_view file) { return file.substr(0, file.rfind(PathSeparator) + 1); }
 
 template <size_t Size>
 std::string StoreFolder(char (&target)[Size], std::string_view file, std::string_view what) {
-  if (file.find('/') == std::string_view::npos) return "cannot find the folder of " + std::string(what);
+  if (file.find(PathSeparator) == std::string_view::npos) return "cannot find the folder of " + std::string(what);
   if (!StoreText(target, FolderOf(file)))
     return "the folder of " + std::string(what) + " is longer than " + std::to_string(Size - 1) +
            " bytes: " + std::string(FolderOf(file));
@@ -37,7 +36,7 @@ std::string StoreFolder(char (&target)[Size], std::string_view file, std::string
 
 template <size_t Size>
 std::string StorePath(char (&target)[Size], std::string_view folder, std::string_view name) {
-  const std::string path = std::string(folder) + std::string(name);
+  const std::string path = std::string(folder) + PathSeparator + std::string(name);
   if (!StoreText(target, path)) return "the path " + path + " is longer than " + std::to_string(Size - 1) + " bytes";
   return {};
 }
@@ -59,7 +58,7 @@ std::string ComposePaths() {
 
 TAdapterState& Adapter() { return State; }
 
-std::mutex& AdapterLock() { return Lock; }
+TAdapterMutex& AdapterLock() { return Lock; }
 
 std::string StartAdapter() {
   std::lock_guard guard(Lock);

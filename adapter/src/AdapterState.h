@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "AdapterPlatform.h"
 #include "EngineLoader.h"
 
 struct TAdapterState {
@@ -17,18 +18,19 @@ struct TAdapterState {
   bool CardRead = false;      // the last ZRD700K_ReadCard succeeded
   bool ScanDone = false;      // the last ZRD_Scan succeeded
 
-  // Folders end with '/'; each composed path appends a name beginning with '/', so the separator
-  // before the file name is doubled. Each array holds its limit in bytes plus the NUL.
+  // Folders end with the separator ('\\' on Windows, '/' on Linux); each composed path appends a
+  // name beginning with one, so the separator before the file name is doubled. Each array holds
+  // its limit in bytes plus the NUL.
   char AdapterFolder[260] = {};
   char HostFolder[260] = {};
-  char EnginePath[520] = {};      // AdapterFolder + "/libVexlo.so"
-  char ScanImagePath[252] = {};   // AdapterFolder + "/image.bmp"
-  char ScanImageAPath[252] = {};  // AdapterFolder + "/ImgA.bmp"
-  char HostPhotoPath[250] = {};   // HostFolder + "/image.bmp"
+  char EnginePath[520] = {};      // AdapterFolder + separator + EngineFileName
+  char ScanImagePath[252] = {};   // AdapterFolder + separator + "image.bmp"
+  char ScanImageAPath[252] = {};  // AdapterFolder + separator + "ImgA.bmp"
+  char HostPhotoPath[250] = {};   // HostFolder + separator + "image.bmp"
 };
 
 TAdapterState& Adapter();
-std::mutex& AdapterLock();
+TAdapterMutex& AdapterLock();
 
 // Composes the paths, loads the engine from the adapter's folder and binds it. Returns an empty text
 // on success, else why the adapter cannot start (naming the missing file or functions).

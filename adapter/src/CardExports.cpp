@@ -95,22 +95,22 @@ int32_t UninScanner() {
 
 extern "C" {
 
-int32_t ZRD_InitScanner(void) { return InitScanner(); }
+int32_t ZRD_CALL ZRD_InitScanner(void) { return InitScanner(); }
 
-int32_t ZRD700K_ReadCard(IdCardInfo* info) { return ReadCard(info); }
+int32_t ZRD_CALL ZRD700K_ReadCard(IdCardInfo* info) { return ReadCard(info); }
 
-int32_t ZRD_GetIDCardImage(uint8_t* buffer, int32_t size) {
+int32_t ZRD_CALL ZRD_GetIDCardImage(uint8_t* buffer, int32_t size) {
   std::lock_guard guard(AdapterLock());
   if (buffer == nullptr || size < ZRD_ID_CARD_IMAGE_SIZE || !Adapter().CardRead) return ZRD_FAILURE;
   return CopyPhoto(buffer, size) ? ZRD_SUCCESS : ZRD_FAILURE;
 }
 
-int32_t ZRD_UninScanner(void) { return UninScanner(); }
+int32_t ZRD_CALL ZRD_UninScanner(void) { return UninScanner(); }
 
-int32_t Init_562(void) { return InitScanner(); }
+int32_t ZRD_CALL Init_562(void) { return InitScanner(); }
 
-int32_t ReadIDCard_562(IdCardInfo* info) { return ReadCard(info); }
+int32_t ZRD_CALL ReadIDCard_562(IdCardInfo* info) { return ReadCard(info); }
 
-int32_t FreeScanner_562(void) { return UninScanner(); }
+int32_t ZRD_CALL FreeScanner_562(void) { return UninScanner(); }
 
 }  // extern "C"

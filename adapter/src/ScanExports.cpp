@@ -101,11 +101,11 @@ int32_t Scan(int32_t kind, ScanInfo* info) {
 
 extern "C" {
 
-int32_t ZRD_Scan(int32_t kind, int32_t, int32_t, ScanInfo* info) { return Scan(kind, info); }
+int32_t ZRD_CALL ZRD_Scan(int32_t kind, int32_t, int32_t, ScanInfo* info) { return Scan(kind, info); }
 
-int32_t ExecScan_562(int32_t kind, int32_t, int32_t, ScanInfo* info) { return Scan(kind, info); }
+int32_t ZRD_CALL ExecScan_562(int32_t kind, int32_t, int32_t, ScanInfo* info) { return Scan(kind, info); }
 
-int32_t ZRD_GetScandImagePath(char* imageAPath, char* imagePath, int32_t size) {
+int32_t ZRD_CALL ZRD_GetScandImagePath(char* imageAPath, char* imagePath, int32_t size) {
   std::lock_guard guard(AdapterLock());
   const TAdapterState& adapter = Adapter();
   if (size < ZRD_SCAN_PATH_BUFFER_SIZE || !adapter.ScanDone || imageAPath == nullptr || imagePath == nullptr)
@@ -117,7 +117,7 @@ int32_t ZRD_GetScandImagePath(char* imageAPath, char* imagePath, int32_t size) {
   return ZRD_SUCCESS;
 }
 
-intptr_t Calibration_562(intptr_t a1, intptr_t a2, intptr_t a3, intptr_t a4, intptr_t a5, intptr_t a6) {
+intptr_t ZRD_CALL Calibration_562(intptr_t a1, intptr_t a2, intptr_t a3, intptr_t a4, intptr_t a5, intptr_t a6) {
   std::lock_guard guard(AdapterLock());
   const TAdapterState& adapter = Adapter();
   // A released engine must not be called.

@@ -14,10 +14,22 @@
 extern "C" {
 #endif
 
+/* VEXLO_CALL: the functions' calling convention. On 32-bit Windows they are __stdcall, exported
+ * under their plain names (no decoration); 64-bit Windows and Linux have one convention. */
+#if defined(_WIN32)
+#define VEXLO_CALL __stdcall
+#if defined(VEXLO_BUILDING_ENGINE)
+#define VEXLO_API __declspec(dllexport)
+#else
+#define VEXLO_API
+#endif
+#else
+#define VEXLO_CALL
 #if defined(VEXLO_BUILDING_ENGINE)
 #define VEXLO_API __attribute__((visibility("default")))
 #else
 #define VEXLO_API
+#endif
 #endif
 
 /* Size of the result block handed to lReadRFID and lScanAndRecogFile; the caller allocates and
@@ -48,20 +60,20 @@ enum {
 
 /* The function types; the functions below are declared with them, and a caller that binds the
  * engine at run time stores pointers to them. */
-typedef int32_t VexloScanAndRecogFileFn(const char* imageAPath, const char* imagePath, int32_t docCode,
+typedef int32_t VEXLO_CALL VexloScanAndRecogFileFn(const char* imageAPath, const char* imagePath, int32_t docCode,
                                         void* result, int32_t* scanParams);
-typedef int32_t VexloGetBarcodeResultFn(char* buffer, int32_t size);
-typedef int32_t VexloLoadIdcardLibraryFn(void);
-typedef int32_t VexloFreeIdcardLibraryFn(void);
-typedef intptr_t VexloCalibrateScannerFn(intptr_t a1, intptr_t a2, intptr_t a3, intptr_t a4, intptr_t a5,
+typedef int32_t VEXLO_CALL VexloGetBarcodeResultFn(char* buffer, int32_t size);
+typedef int32_t VEXLO_CALL VexloLoadIdcardLibraryFn(void);
+typedef int32_t VEXLO_CALL VexloFreeIdcardLibraryFn(void);
+typedef intptr_t VEXLO_CALL VexloCalibrateScannerFn(intptr_t a1, intptr_t a2, intptr_t a3, intptr_t a4, intptr_t a5,
                                          intptr_t a6);
-typedef int32_t VexloGetButtonDownTypeFn(void);
-typedef int32_t VexloGetVersionInfoFn(char* buffer, int32_t size);
-typedef int32_t VexloGetVidPidSNFn(char* buffer, int32_t size);
-typedef int32_t VexloScanImgFileFn(const char* imagePath);
-typedef int32_t VexloScanImgFileExFn(const char* imageAPath, const char* imagePath);
-typedef int32_t VexloCalibrateNeededFn(void);
-typedef int32_t VexloReadRFIDFn(void* result, const char* photoFile);
+typedef int32_t VEXLO_CALL VexloGetButtonDownTypeFn(void);
+typedef int32_t VEXLO_CALL VexloGetVersionInfoFn(char* buffer, int32_t size);
+typedef int32_t VEXLO_CALL VexloGetVidPidSNFn(char* buffer, int32_t size);
+typedef int32_t VEXLO_CALL VexloScanImgFileFn(const char* imagePath);
+typedef int32_t VEXLO_CALL VexloScanImgFileExFn(const char* imageAPath, const char* imagePath);
+typedef int32_t VEXLO_CALL VexloCalibrateNeededFn(void);
+typedef int32_t VEXLO_CALL VexloReadRFIDFn(void* result, const char* photoFile);
 
 /* Scans the document on the scanner into the two images imageAPath and imagePath and recognises
  * it as the kind named by docCode, writing its items into result (VEXLO_RESULT_SIZE bytes).

@@ -77,7 +77,7 @@ int32_t ScanDocument(const char* imageAPath, const char* imagePath) {
 
 extern "C" {
 
-int32_t lLoadIdcardLibrary(void) {
+int32_t VEXLO_CALL lLoadIdcardLibrary(void) {
   return Guarded([] {
     if (std::filesystem::exists(EngineFolder() / "reader-unplugged")) return NothingOnReader;
     Started = true;
@@ -85,12 +85,12 @@ int32_t lLoadIdcardLibrary(void) {
   });
 }
 
-int32_t lFreeIdcardLibrary(void) {
+int32_t VEXLO_CALL lFreeIdcardLibrary(void) {
   Started = false;
   return Done;
 }
 
-int32_t lReadRFID(void* result, const char* photoFile) {
+int32_t VEXLO_CALL lReadRFID(void* result, const char* photoFile) {
   return Guarded([&] {
     if (!Started) return NotStarted;
     if (result == nullptr || photoFile == nullptr) return BadArgument;
@@ -101,7 +101,7 @@ int32_t lReadRFID(void* result, const char* photoFile) {
   });
 }
 
-int32_t lScanAndRecogFile(const char* imageAPath, const char* imagePath, int32_t docCode, void* result,
+int32_t VEXLO_CALL lScanAndRecogFile(const char* imageAPath, const char* imagePath, int32_t docCode, void* result,
                           int32_t* scanParams) {
   return Guarded([&] {
     if (!Started) return NotStarted;
@@ -115,25 +115,26 @@ int32_t lScanAndRecogFile(const char* imageAPath, const char* imagePath, int32_t
   });
 }
 
-int32_t lScanImgFile(const char* imagePath) {
+int32_t VEXLO_CALL lScanImgFile(const char* imagePath) {
   if (imagePath == nullptr) return BadArgument;
   return Guarded([&] { return ScanDocument(nullptr, imagePath); });
 }
 
-int32_t lScanImgFileEx(const char* imageAPath, const char* imagePath) {
+int32_t VEXLO_CALL lScanImgFileEx(const char* imageAPath, const char* imagePath) {
   if (imageAPath == nullptr || imagePath == nullptr) return BadArgument;
   return Guarded([&] { return ScanDocument(imageAPath, imagePath); });
 }
 
 // The virtual scanner reads no barcodes.
-int32_t lGetBarcodeResult(char* buffer, int32_t size) {
+int32_t VEXLO_CALL lGetBarcodeResult(char* buffer, int32_t size) {
   if (buffer != nullptr && size > 0) buffer[0] = '\0';
   return NothingOnReader;
 }
 
-intptr_t lCalibrateScanner(intptr_t a1, intptr_t a2, intptr_t a3, intptr_t a4, intptr_t a5, intptr_t a6) {
+intptr_t VEXLO_CALL lCalibrateScanner(intptr_t a1, intptr_t a2, intptr_t a3, intptr_t a4, intptr_t a5, intptr_t a6) {
   return Guarded([&] {
-    std::ofstream log(EngineFolder() / "calibration.log", std::ios::app);
+    // Binary: the same line ends ("\n") on every system.
+    std::ofstream log(EngineFolder() / "calibration.log", std::ios::app | std::ios::binary);
     log << a1 << ' ' << a2 << ' ' << a3 << ' ' << a4 << ' ' << a5 << ' ' << a6 << '\n';
     log.close();
     return log ? Done : CannotWriteFile;
@@ -141,10 +142,10 @@ intptr_t lCalibrateScanner(intptr_t a1, intptr_t a2, intptr_t a3, intptr_t a4, i
 }
 
 // The virtual scanner has no buttons and never drifts.
-int32_t lGetButtonDownType(void) { return 0; }
-int32_t lCalibrateNeeded(void) { return 0; }
+int32_t VEXLO_CALL lGetButtonDownType(void) { return 0; }
+int32_t VEXLO_CALL lCalibrateNeeded(void) { return 0; }
 
-int32_t lGetVersionInfo(char* buffer, int32_t size) { return CopyText(VersionText, buffer, size); }
-int32_t lGetVidPidSN(char* buffer, int32_t size) { return CopyText(DeviceText, buffer, size); }
+int32_t VEXLO_CALL lGetVersionInfo(char* buffer, int32_t size) { return CopyText(VersionText, buffer, size); }
+int32_t VEXLO_CALL lGetVidPidSN(char* buffer, int32_t size) { return CopyText(DeviceText, buffer, size); }
 
 }  // extern "C"

@@ -1,6 +1,8 @@
 // Start-up of the adapter: finding and binding the engine beside it, and what a failure does to a
-// program that links the adapter at load time and to one that loads it with dlopen.
-#include <dlfcn.h>
+// program that links the adapter at load time and to one that loads it at run time. On Linux the
+// failure ends a linked program with the adapter's message and leaves a dlopening one with an
+// adapter whose exports all fail; on Windows the system refuses to start the linked program and
+// refuses LoadLibrary.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -16,15 +18,35 @@ using testing::HasSubstr;
 
 namespace {
 
-// Puts the linked host program, the adapter under its SONAME, and the engine into folders.
+// Puts the linked host program, the adapter under the name the program asks for (its SONAME on
+// Linux), and the engine into folders.
 void CopyLinkedHost(const std::filesystem::path& folder) {
-  std::filesystem::copy_file(LINKED_HOST_FILE, folder / "zrd_linked_host");
+  std::filesystem::copy_file(LINKED_HOST_FILE, folder / LinkedHostFileName);
 }
 void CopyAdapter(const std::filesystem::path& folder) {
+#ifdef _WIN32
+  std::filesystem::copy_file(ADAPTER_FILE, folder / AdapterFileName);
+#else
   std::filesystem::copy_file(ADAPTER_FILE, folder / "libZRD_700K.so.1");
+#endif
 }
 void CopyEngine(EEngine engine, const std::filesystem::path& folder) {
-  if (const char* source = EngineFileOf(engine)) std::filesystem::copy_file(source, folder / "libVexlo.so");
+  if (const char* source = EngineFileOf(engine)) std::filesystem::copy_file(source, folder / EngineFileName);
+}
+
+// The linked program did not start: on Windows the system says why, on Linux the adapter's message
+// names the engine's path and what was wrong.
+void ExpectNotStarted(const TLinkedHostRun& run, const std::string& enginePath, const std::string& alsoNamed) {
+  EXPECT_EQ(run.Output, "");
+#ifdef _WIN32
+  EXPECT_NE(run.ExitStatus, 0);
+  (void)enginePath;
+  (void)alsoNamed;
+#else
+  EXPECT_EQ(run.ExitStatus, 1);
+  EXPECT_THAT(run.Errors, HasSubstr(enginePath));
+  EXPECT_THAT(run.Errors, HasSubstr(alsoNamed));
+#endif
 }
 
 struct TStartupFailureCase {
@@ -42,12 +64,9 @@ TEST_P(LinkedHostStartupFailure, EndsTheProgramBeforeMainNamingWhatIsMissing) {
   CopyAdapter(folder.Path());
   CopyEngine(GetParam().Engine, folder.Path());
 
-  const TLinkedHostRun run = RunLinkedHost(folder / "zrd_linked_host", folder.Path(), {}, "init");
+  const TLinkedHostRun run = RunLinkedHost(folder / LinkedHostFileName, folder.Path(), {}, "init");
 
-  EXPECT_EQ(run.ExitStatus, 1);
-  EXPECT_EQ(run.Output, "");
-  EXPECT_THAT(run.Errors, HasSubstr(folder.Folder() + "/libVexlo.so"));
-  EXPECT_THAT(run.Errors, HasSubstr(GetParam().AlsoNamed));
+  ExpectNotStarted(run, folder.Path().string() + Separator + Separator + EngineFileName, GetParam().AlsoNamed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Adapter, LinkedHostStartupFailure,
@@ -62,7 +81,7 @@ TEST(LinkedHostStartup, RunsWhenTheEngineIsComplete) {
   CopyAdapter(folder.Path());
   CopyEngine(EEngine::Fake, folder.Path());
 
-  const TLinkedHostRun run = RunLinkedHost(folder / "zrd_linked_host", folder.Path(), {}, "init read");
+  const TLinkedHostRun run = RunLinkedHost(folder / LinkedHostFileName, folder.Path(), {}, "init read");
 
   EXPECT_EQ(run.ExitStatus, 0);
   EXPECT_EQ(run.Output, "init=0\nread=0\n");
@@ -79,10 +98,9 @@ TEST(LinkedHostStartup, DoesNotLookForTheEngineInTheProgramsFolder) {
   CopyEngine(EEngine::Fake, hostFolder);
   CopyAdapter(libraryFolder);
 
-  const TLinkedHostRun run = RunLinkedHost(hostFolder / "zrd_linked_host", hostFolder, libraryFolder, "init");
+  const TLinkedHostRun run = RunLinkedHost(hostFolder / LinkedHostFileName, hostFolder, libraryFolder, "init");
 
-  EXPECT_EQ(run.ExitStatus, 1);
-  EXPECT_THAT(run.Errors, HasSubstr(libraryFolder.string() + "//libVexlo.so"));
+  ExpectNotStarted(run, libraryFolder.string() + Separator + Separator + EngineFileName, "cannot load");
 }
 
 TEST(LinkedHostStartup, PhotoOfTheProgramsFolderIsDeletedNotTheAdapters) {
@@ -99,7 +117,7 @@ TEST(LinkedHostStartup, PhotoOfTheProgramsFolderIsDeletedNotTheAdapters) {
   CopyEngine(EEngine::Fake, libraryFolder);
 
   // A read before any start fails, and deletes the photos all the same.
-  const TLinkedHostRun run = RunLinkedHost(hostFolder / "zrd_linked_host", workFolder, libraryFolder, "read");
+  const TLinkedHostRun run = RunLinkedHost(hostFolder / LinkedHostFileName, workFolder, libraryFolder, "read");
 
   EXPECT_EQ(run.Output, "read=1\n");
   EXPECT_FALSE(std::filesystem::exists(hostFolder / "image.bmp"));
@@ -109,7 +127,7 @@ TEST(LinkedHostStartup, PhotoOfTheProgramsFolderIsDeletedNotTheAdapters) {
 
 struct TFolderLengthCase {
   const char* Label;
-  size_t AdapterFolderLength;  // with the trailing '/'
+  size_t AdapterFolderLength;  // with the trailing separator
   size_t HostFolderLength;
   const char* Refusal;  // empty: the adapter starts
 };
@@ -126,27 +144,50 @@ TEST_P(FolderLength, RefusesToStartWhenAComposedPathWouldNotFit) {
   CopyAdapter(libraryFolder);
   CopyEngine(EEngine::Fake, libraryFolder);
 
-  const TLinkedHostRun run = RunLinkedHost(hostFolder / "zrd_linked_host", hostFolder, libraryFolder, "init");
+  const TLinkedHostRun run = RunLinkedHost(hostFolder / LinkedHostFileName, hostFolder, libraryFolder, "init");
 
   if (*GetParam().Refusal == '\0') {
     EXPECT_EQ(run.ExitStatus, 0);
     EXPECT_EQ(run.Output, "init=0\n");
   } else {
-    EXPECT_EQ(run.ExitStatus, 1);
-    EXPECT_THAT(run.Errors, HasSubstr(GetParam().Refusal));
+    ExpectNotStarted(run, "", GetParam().Refusal);
   }
 }
 
-// The scan images (folder + "/image.bmp") allow 251 bytes, the program's photo 249, a folder 259.
+// The scan images (folder + separator + "image.bmp") allow 251 bytes, the program's photo 249, a
+// folder 259. Windows cannot load a library from a folder of 260 bytes at all.
 INSTANTIATE_TEST_SUITE_P(Adapter, FolderLength,
                          testing::Values(TFolderLengthCase{"LongestThatFit", 241, 239, ""},
                                          TFolderLengthCase{"AdapterFolderTooLongForScanImage", 242, 239,
                                                            "longer than 251 bytes"},
                                          TFolderLengthCase{"ProgramFolderTooLongForPhoto", 241, 240,
-                                                           "longer than 249 bytes"},
-                                         TFolderLengthCase{"AdapterFolderTooLong", 260, 100, "longer than 259 bytes"}),
+                                                           "longer than 249 bytes"}
+#ifndef _WIN32
+                                         ,
+                                         TFolderLengthCase{"AdapterFolderTooLong", 260, 100, "longer than 259 bytes"}
+#endif
+                                         ),
                          [](const auto& info) { return std::string(info.param.Label); });
 
+#ifdef _WIN32
+class UnstartedAdapter : public testing::TestWithParam<EEngine> {};
+
+TEST_P(UnstartedAdapter, CannotBeLoaded) {
+  TAdapterUnderTest adapter(GetParam());
+  EXPECT_THROW(adapter.Load(), std::runtime_error);
+}
+
+INSTANTIATE_TEST_SUITE_P(Adapter, UnstartedAdapter, testing::Values(EEngine::None, EEngine::FakeWithoutVidPidSN),
+                         [](const auto& info) {
+                           return std::string(info.param == EEngine::None ? "EngineMissing" : "EngineIncomplete");
+                         });
+
+TEST(AdapterStartup, ReleasesAnIncompleteEngineWithoutCallingIt) {
+  TAdapterUnderTest adapter(EEngine::FakeWithoutVidPidSN);
+  EXPECT_THROW(adapter.Load(), std::runtime_error);
+  EXPECT_EQ(adapter.EngineCalls(), std::vector<std::string>{"unloaded"});
+}
+#else
 class UnstartedAdapter : public testing::TestWithParam<EEngine> {};
 
 TEST_P(UnstartedAdapter, StaysLoadedInADlopeningProgramWithEveryExportFailing) {
@@ -188,5 +229,7 @@ TEST(AdapterStartup, ReleasesAnIncompleteEngineWithoutCallingIt) {
   adapter.Load();
   EXPECT_EQ(adapter.EngineCalls(), std::vector<std::string>{"unloaded"});
 }
+
+#endif
 
 }  // namespace

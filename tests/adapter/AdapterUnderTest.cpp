@@ -5,11 +5,11 @@
 
 namespace {
 
-template <typename TFunction>
-TFunction* FindExport(void* library, const char* name) {
-  void* address = dlsym(library, name);
+template <typename TPointer>
+void FindExport(void* library, const char* name, TPointer& function) {
+  void* address = TestLibraryFunction(library, name);
   if (address == nullptr) throw std::runtime_error(std::string("the adapter does not export ") + name);
-  return reinterpret_cast<TFunction*>(address);
+  function = reinterpret_cast<TPointer>(address);
 }
 
 }  // namespace
@@ -27,7 +27,7 @@ const char* EngineFileOf(EEngine engine) {
 TAdapterUnderTest::TAdapterUnderTest(EEngine engine, size_t folderLength)
     : folder_(folderLength == 0 ? temp_.Path() : MakeFolderOfLength(temp_.Path(), 'a', folderLength)),
       work_(temp_ / "work") {
-  std::filesystem::copy_file(ADAPTER_FILE, folder_ / "libZRD_700K.so");
+  std::filesystem::copy_file(ADAPTER_FILE, folder_ / AdapterFileName);
   if (const char* source = EngineFileOf(engine)) std::filesystem::copy_file(source, EngineFile());
   std::filesystem::create_directory(work_);
   previousDirectory_ = std::filesystem::current_path();
@@ -39,31 +39,29 @@ TAdapterUnderTest::~TAdapterUnderTest() {
   std::filesystem::current_path(previousDirectory_);
 }
 
-void TAdapterUnderTest::Load(int dlopenFlags) {
-  library_ = dlopen((folder_ / "libZRD_700K.so").c_str(), dlopenFlags);
-  if (library_ == nullptr) throw std::runtime_error(std::string("cannot load the adapter: ") + dlerror());
-  InitScanner = FindExport<int32_t(void)>(library_, "ZRD_InitScanner");
-  ReadCard = FindExport<int32_t(IdCardInfo*)>(library_, "ZRD700K_ReadCard");
-  GetIDCardImage = FindExport<int32_t(uint8_t*, int32_t)>(library_, "ZRD_GetIDCardImage");
-  UninScanner = FindExport<int32_t(void)>(library_, "ZRD_UninScanner");
-  Init562 = FindExport<int32_t(void)>(library_, "Init_562");
-  ReadIDCard562 = FindExport<int32_t(IdCardInfo*)>(library_, "ReadIDCard_562");
-  FreeScanner562 = FindExport<int32_t(void)>(library_, "FreeScanner_562");
-  Scan = FindExport<int32_t(int32_t, int32_t, int32_t, ScanInfo*)>(library_, "ZRD_Scan");
-  GetScandImagePath = FindExport<int32_t(char*, char*, int32_t)>(library_, "ZRD_GetScandImagePath");
-  ExecScan562 = FindExport<int32_t(int32_t, int32_t, int32_t, ScanInfo*)>(library_, "ExecScan_562");
-  Calibration562 = FindExport<intptr_t(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t)>(
-      library_, "Calibration_562");
+void TAdapterUnderTest::Load(bool global) {
+  library_ = OpenTestLibrary(folder_ / AdapterFileName, global);
+  FindExport(library_, "ZRD_InitScanner", InitScanner);
+  FindExport(library_, "ZRD700K_ReadCard", ReadCard);
+  FindExport(library_, "ZRD_GetIDCardImage", GetIDCardImage);
+  FindExport(library_, "ZRD_UninScanner", UninScanner);
+  FindExport(library_, "Init_562", Init562);
+  FindExport(library_, "ReadIDCard_562", ReadIDCard562);
+  FindExport(library_, "FreeScanner_562", FreeScanner562);
+  FindExport(library_, "ZRD_Scan", Scan);
+  FindExport(library_, "ZRD_GetScandImagePath", GetScandImagePath);
+  FindExport(library_, "ExecScan_562", ExecScan562);
+  FindExport(library_, "Calibration_562", Calibration562);
 }
 
 void TAdapterUnderTest::Unload() {
-  if (library_ != nullptr) dlclose(library_);
+  if (library_ != nullptr) CloseTestLibrary(library_);
   library_ = nullptr;
 }
 
-std::string TAdapterUnderTest::Folder() const { return folder_.string() + "/"; }
+std::string TAdapterUnderTest::Folder() const { return folder_.string() + Separator; }
 
-std::filesystem::path TAdapterUnderTest::EngineFile() const { return folder_ / "libVexlo.so"; }
+std::filesystem::path TAdapterUnderTest::EngineFile() const { return folder_ / EngineFileName; }
 
 void TAdapterUnderTest::SetEngineFile(const std::string& name, const std::string& bytes) const {
   WriteFileBytes(folder_ / name, bytes);

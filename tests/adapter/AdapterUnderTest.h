@@ -1,19 +1,18 @@
 #pragma once
 // A private copy of the adapter library, with a chosen engine beside it, in a temporary folder,
-// loaded with dlopen as an outside program would. The adapter looks for its engine only beside
+// loaded at run time as an outside program would. The adapter looks for its engine only beside
 // itself, so every test gets its own adapter instance and engine. The current directory is a
 // "work" folder inside the temporary folder while the object lives (the card photo goes there).
-#include <dlfcn.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "TempFolder.h"
+#include "TestLibrary.h"
 #include "ZRD_700K.h"
 
 enum class EEngine {
-  None,                 // no libVexlo.so beside the adapter
+  None,                 // no engine beside the adapter
   Fake,                 // the scripted engine (FakeEngine.cpp)
   FakeWithoutVidPidSN,  // the scripted engine lacking lGetVidPidSN
   Virtual,              // the shipped virtual reader
@@ -24,18 +23,19 @@ const char* EngineFileOf(EEngine engine);
 
 class TAdapterUnderTest {
  public:
-  // folderLength: the length of the adapter's folder, trailing '/' included; 0 for any.
+  // folderLength: the length of the adapter's folder, trailing separator included; 0 for any.
   explicit TAdapterUnderTest(EEngine engine, size_t folderLength = 0);
   ~TAdapterUnderTest();
   TAdapterUnderTest(const TAdapterUnderTest&) = delete;
   TAdapterUnderTest& operator=(const TAdapterUnderTest&) = delete;
 
   // Loads the adapter copy (running its start-up) and finds its exports; throws when it cannot.
-  void Load(int dlopenFlags = RTLD_NOW | RTLD_LOCAL);
+  // global: see OpenTestLibrary.
+  void Load(bool global = false);
   // Unloads it (running its shut-down).
   void Unload();
 
-  // The adapter's and engine's folder, with its trailing '/'.
+  // The adapter's and engine's folder, with its trailing separator.
   std::string Folder() const;
   const std::filesystem::path& WorkFolder() const { return work_; }
   std::filesystem::path EngineFile() const;
@@ -65,7 +65,7 @@ class TAdapterUnderTest {
   void* library_ = nullptr;
 };
 
-// A new folder below base whose path, written with a trailing '/', is exactly length bytes.
+// A new folder below base whose path, written with a trailing separator, is exactly length bytes.
 std::filesystem::path MakeFolderOfLength(const std::filesystem::path& base, char fill, size_t length);
 
 // A file of count bytes that differ from one position to the next.

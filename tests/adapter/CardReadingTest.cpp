@@ -1,6 +1,5 @@
 // Identity-card reading through the adapter with the scripted engine: the call order and flags,
 // the copy of the engine's texts into IdCardInfo, and the photo.
-#include <dlfcn.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -225,7 +224,7 @@ TEST_F(CardReading, SecondNamesLeadToTheSameCalls) {
 
 TEST(SecondNames, CallTheirOwnAdapterWhenAnotherExportsTheSameNames) {
   TAdapterUnderTest other(EEngine::Fake);
-  other.Load(RTLD_NOW | RTLD_GLOBAL);
+  other.Load(true);
   TAdapterUnderTest adapter(EEngine::Fake);
   adapter.Load();
   IdCardInfo info{};
@@ -246,7 +245,7 @@ TEST_P(EngineRelease, UnloadingTheAdapterReleasesTheEngineOnlyIfStillHeld) {
   const bool uninScannerFirst = GetParam();
   TAdapterUnderTest adapter(EEngine::Fake);
   adapter.Load();
-  void* ownReference = dlopen(adapter.EngineFile().c_str(), RTLD_NOW | RTLD_NOLOAD);
+  void* ownReference = ReferenceLoadedLibrary(adapter.EngineFile());
   ASSERT_NE(ownReference, nullptr);
 
   if (uninScannerFirst) {
@@ -255,7 +254,7 @@ TEST_P(EngineRelease, UnloadingTheAdapterReleasesTheEngineOnlyIfStillHeld) {
   adapter.Unload();
   EXPECT_THAT(adapter.EngineCalls(), Not(Contains("unloaded")));
 
-  dlclose(ownReference);
+  CloseTestLibrary(ownReference);
   EXPECT_THAT(adapter.EngineCalls(), ElementsAre("unloaded"));
 }
 

@@ -1,4 +1,4 @@
-// A scripted scanner engine for the adapter's tests, built as libVexlo.so. Each test copies it into
+// A scripted scanner engine for the adapter's tests, built as the engine library (libVexlo.so, Vexlo.dll). Each test copies it into
 // a folder of its own and scripts it with files beside it:
 //
 //   load-result, read-result, scan-result, calibrate-result
@@ -15,7 +15,11 @@
 // Built once with all twelve functions and once without lGetVidPidSN (FAKE_ENGINE_WITHOUT_VIDPIDSN).
 #include "Vexlo.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <atomic>
 #include <cstring>
@@ -28,9 +32,18 @@
 namespace {
 
 std::filesystem::path EngineFolder() {
+#ifdef _WIN32
+  HMODULE engine = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                     reinterpret_cast<LPCWSTR>(&EngineFolder), &engine);
+  wchar_t file[MAX_PATH];
+  GetModuleFileNameW(engine, file, MAX_PATH);
+  return std::filesystem::path(file).parent_path();
+#else
   Dl_info info{};
   dladdr(reinterpret_cast<const void*>(&EngineFolder), &info);
   return std::filesystem::absolute(info.dli_fname).parent_path();
+#endif
 }
 
 std::string ReadEngineFile(const char* name) {
@@ -46,7 +59,7 @@ intptr_t ScriptedResult(const char* name) {
 }
 
 void LogCall(const std::string& line) {
-  std::ofstream(EngineFolder() / "calls.log", std::ios::app) << line << '\n';
+  std::ofstream(EngineFolder() / "calls.log", std::ios::app | std::ios::binary) << line << '\n';
 }
 
 void FillBlock(void* result) {
@@ -82,13 +95,13 @@ __attribute__((destructor)) void EngineUnloaded() { LogCall("unloaded"); }
 
 extern "C" {
 
-int32_t lLoadIdcardLibrary(void) {
+int32_t VEXLO_CALL lLoadIdcardLibrary(void) {
   TOneCallAtATime guard;
   LogCall("lLoadIdcardLibrary");
   return static_cast<int32_t>(ScriptedResult("load-result"));
 }
 
-int32_t lReadRFID(void* result, const char* photoFile) {
+int32_t VEXLO_CALL lReadRFID(void* result, const char* photoFile) {
   TOneCallAtATime guard;
   ++ReadCount;
   LogCall(std::string("lReadRFID ") + photoFile);
@@ -98,7 +111,7 @@ int32_t lReadRFID(void* result, const char* photoFile) {
   return scripted;
 }
 
-int32_t lScanAndRecogFile(const char* imageAPath, const char* imagePath, int32_t docCode, void* result,
+int32_t VEXLO_CALL lScanAndRecogFile(const char* imageAPath, const char* imagePath, int32_t docCode, void* result,
                           int32_t* scanParams) {
   TOneCallAtATime guard;
   std::string line = std::string("lScanAndRecogFile ") + imageAPath + " " + imagePath + " " + std::to_string(docCode);
@@ -110,7 +123,7 @@ int32_t lScanAndRecogFile(const char* imageAPath, const char* imagePath, int32_t
   return static_cast<int32_t>(ScriptedResult("scan-result"));
 }
 
-intptr_t lCalibrateScanner(intptr_t a1, intptr_t a2, intptr_t a3, intptr_t a4, intptr_t a5, intptr_t a6) {
+intptr_t VEXLO_CALL lCalibrateScanner(intptr_t a1, intptr_t a2, intptr_t a3, intptr_t a4, intptr_t a5, intptr_t a6) {
   TOneCallAtATime guard;
   std::ostringstream line;
   line << "lCalibrateScanner " << a1 << ' ' << a2 << ' ' << a3 << ' ' << a4 << ' ' << a5 << ' ' << a6;
@@ -119,15 +132,15 @@ intptr_t lCalibrateScanner(intptr_t a1, intptr_t a2, intptr_t a3, intptr_t a4, i
 }
 
 // Bound by the adapter and never called.
-int32_t lGetBarcodeResult(char*, int32_t) { return 1; }
-int32_t lFreeIdcardLibrary(void) { return 0; }
-int32_t lGetButtonDownType(void) { return 0; }
-int32_t lGetVersionInfo(char*, int32_t) { return 1; }
+int32_t VEXLO_CALL lGetBarcodeResult(char*, int32_t) { return 1; }
+int32_t VEXLO_CALL lFreeIdcardLibrary(void) { return 0; }
+int32_t VEXLO_CALL lGetButtonDownType(void) { return 0; }
+int32_t VEXLO_CALL lGetVersionInfo(char*, int32_t) { return 1; }
 #ifndef FAKE_ENGINE_WITHOUT_VIDPIDSN
-int32_t lGetVidPidSN(char*, int32_t) { return 1; }
+int32_t VEXLO_CALL lGetVidPidSN(char*, int32_t) { return 1; }
 #endif
-int32_t lScanImgFile(const char*) { return 1; }
-int32_t lScanImgFileEx(const char*, const char*) { return 1; }
-int32_t lCalibrateNeeded(void) { return 0; }
+int32_t VEXLO_CALL lScanImgFile(const char*) { return 1; }
+int32_t VEXLO_CALL lScanImgFileEx(const char*, const char*) { return 1; }
+int32_t VEXLO_CALL lCalibrateNeeded(void) { return 0; }
 
 }  // extern "C"

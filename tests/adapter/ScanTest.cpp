@@ -37,7 +37,7 @@ std::unique_ptr<ScanInfo> CallersRecord() {
 }
 
 std::string ScanCall(const TAdapterUnderTest& adapter, int code) {
-  return "lScanAndRecogFile " + adapter.Folder() + "/ImgA.bmp " + adapter.Folder() + "/image.bmp " +
+  return "lScanAndRecogFile " + adapter.Folder() + Separator + "ImgA.bmp " + adapter.Folder() + Separator + "image.bmp " +
          std::to_string(code) + " 0 0 0 0 1 0 0 0 0 0 0 0 0";
 }
 
@@ -241,8 +241,8 @@ TEST_P(ScanImagePaths, CopiesBothPathsOrNothing) {
   EXPECT_EQ(adapter.GetScandImagePath(imageAPath.data(), imagePath.data(), pathCase.BufferSize), pathCase.Result);
 
   if (pathCase.Result == 0) {
-    EXPECT_EQ(std::string(imageAPath.data()), adapter.Folder() + "/ImgA.bmp");
-    EXPECT_EQ(std::string(imagePath.data()), adapter.Folder() + "/image.bmp");
+    EXPECT_EQ(std::string(imageAPath.data()), adapter.Folder() + Separator + "ImgA.bmp");
+    EXPECT_EQ(std::string(imagePath.data()), adapter.Folder() + Separator + "image.bmp");
   } else {
     EXPECT_EQ(std::string(imageAPath.begin(), imageAPath.end()), std::string(imageAPath.size(), 'z'));
     EXPECT_EQ(std::string(imagePath.begin(), imagePath.end()), std::string(imagePath.size(), 'z'));

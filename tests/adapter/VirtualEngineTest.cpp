@@ -1,6 +1,5 @@
 // The shipped virtual reader, read through the adapter as a PMS developer would: the card file,
 // the switch file, the photo, and what the other engine functions answer.
-#include <dlfcn.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -202,17 +201,16 @@ TEST_F(VirtualReader, CalibrationIsLoggedBesideTheEngine) {
 class VirtualEngineFunctions : public testing::Test {
  protected:
   void SetUp() override {
-    std::filesystem::copy_file(VIRTUAL_ENGINE_FILE, folder_ / "libVexlo.so");
-    engine_ = dlopen((folder_ / "libVexlo.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(engine_, nullptr) << dlerror();
+    std::filesystem::copy_file(VIRTUAL_ENGINE_FILE, folder_ / EngineFileName);
+    engine_ = OpenTestLibrary(folder_ / EngineFileName);
   }
   void TearDown() override {
-    if (engine_ != nullptr) dlclose(engine_);
+    if (engine_ != nullptr) CloseTestLibrary(engine_);
   }
 
   template <typename TFunction>
   TFunction* Function(const char* name) {
-    return reinterpret_cast<TFunction*>(dlsym(engine_, name));
+    return reinterpret_cast<TFunction*>(TestLibraryFunction(engine_, name));
   }
 
   TTempFolder folder_;
@@ -256,7 +254,7 @@ TEST_F(VirtualEngineFunctions, ScanImagesWithoutRecognitionWhenADocumentLies) {
   EXPECT_EQ(scanImgFileEx(imageA.c_str(), image.c_str()), 0);
   EXPECT_EQ(ReadFileBytes(imageA).substr(0, 2), "BM");
   EXPECT_EQ(ReadFileBytes(image).substr(0, 2), "BM");
-  EXPECT_EQ(Function<VexloScanImgFileFn>("lScanImgFile")((folder_ / "c.bmp").c_str()), 0);
+  EXPECT_EQ(Function<VexloScanImgFileFn>("lScanImgFile")((folder_ / "c.bmp").string().c_str()), 0);
   EXPECT_EQ(ReadFileBytes(folder_ / "c.bmp").substr(0, 2), "BM");
 }
 

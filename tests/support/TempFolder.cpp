@@ -1,16 +1,36 @@
 #include "TempFolder.h"
 
 #include <cstdlib>
+#ifdef _WIN32
+#include <process.h>
+
+#include <atomic>
+#endif
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <system_error>
 
+#ifdef _WIN32
+// Windows has no mkdtemp: a name made unique by the process and a counter, and a new folder that
+// must not exist yet.
+TTempFolder::TTempFolder() {
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const auto name = "zrd-test-" + std::to_string(_getpid()) + "-" + std::to_string(counter++);
+    path_ = std::filesystem::temp_directory_path() / name;
+    std::error_code error;
+    if (std::filesystem::create_directory(path_, error)) return;
+  }
+  throw std::runtime_error("cannot make a temporary folder");
+}
+#else
 TTempFolder::TTempFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "zrd-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder");
   path_ = pattern;
 }
+#endif
 
 TTempFolder::~TTempFolder() {
   std::error_code ignored;

@@ -4,9 +4,14 @@
 //   zrd_demo              read the card (the same as "zrd_demo card")
 //   zrd_demo scan <kind>  scan the document as kind 0, 1, 2, 5 or 6
 //
-// It links the adapter at load time, as the host does, and carries the host marker: when the
-// adapter cannot find or bind the engine beside it, the program ends before main with the
-// adapter's message naming the missing file or function.
+// It links the adapter at load time, as the host does. When the adapter cannot find or bind the
+// engine beside it, the program does not reach main: on Linux it carries the host marker and ends
+// with the adapter's message naming the missing file or function; on Windows the system refuses to
+// start it, naming the library that failed to initialise.
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -109,6 +114,9 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  SetConsoleOutputCP(CP_UTF8);  // the fields are printed as UTF-8
+#endif
   const std::string_view mode = argc > 1 ? argv[1] : "card";
   if (mode == "card" && argc <= 2) return ReadCard();
   if (mode == "scan" && argc == 3) {

@@ -1,7 +1,5 @@
 #include "GbkText.h"
 
-#include <cstring>
-
 #include "common/IconvConverter.h"
 
 std::string GbkToUtf8(std::string_view gbk) {
@@ -11,5 +9,3 @@ std::string GbkToUtf8(std::string_view gbk) {
     return std::size_t{1};
   });
 }
-
-std::string_view FieldText(const char* field, size_t width) { return std::string_view(field, strnlen(field, width)); }

@@ -1,5 +1,7 @@
 #pragma once
-// The adapter's records carry GBK (CP936) text; the terminal wants UTF-8.
+// The adapter's records carry GBK (CP936) text; the terminal wants UTF-8. GbkText.cpp converts
+// with iconv, GbkTextWindows.cpp with Windows' own code page 936 functions.
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -7,4 +9,6 @@
 std::string GbkToUtf8(std::string_view gbk);
 
 // The text of a fixed-width record field: up to its first NUL or its width.
-std::string_view FieldText(const char* field, size_t width);
+inline std::string_view FieldText(const char* field, size_t width) {
+  return std::string_view(field, strnlen(field, width));
+}

@@ -1,0 +1,53 @@
+# Checks a Windows library: it exports exactly the expected names, imports only Windows' own
+# system DLLs, and holds each of the given texts as UTF-16 (as version resources store them).
+# Usage: cmake -DOBJDUMP=<objdump> -DLIBRARY=<file> -DEXPECTED=<name|...> [-DSTRINGS=<text|...>]
+#        -P CheckPeTables.cmake
+cmake_minimum_required(VERSION 3.25)
+execute_process(COMMAND ${OBJDUMP} -p ${LIBRARY} OUTPUT_VARIABLE dump RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${OBJDUMP} failed on ${LIBRARY}")
+endif()
+
+# Exports: the lines "[   n] Name" of the name pointer table.
+string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table\n(\t\\[[ 0-9]+\\] [^\n]+\n)*" table "${dump}")
+string(REGEX MATCHALL "\t\\[[ 0-9]+\\] [^\n]+" entries "${table}")
+set(exported "")
+foreach(entry IN LISTS entries)
+  string(REGEX REPLACE "^\t\\[[ 0-9]+\\] " "" name "${entry}")
+  list(APPEND exported "${name}")
+endforeach()
+list(SORT exported)
+string(REPLACE "|" ";" expected "${EXPECTED}")
+list(SORT expected)
+if(NOT exported STREQUAL expected)
+  message(FATAL_ERROR "${LIBRARY} exports\n  ${exported}\nexpected exactly\n  ${expected}")
+endif()
+
+# Imports: Windows' own DLLs only, none of mingw's runtime DLLs (libstdc++, libgcc, winpthread).
+set(system_dlls kernel32.dll msvcrt.dll user32.dll advapi32.dll)
+string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${dump}")
+foreach(import IN LISTS imports)
+  string(SUBSTRING "${import}" 10 -1 dll)
+  string(TOLOWER "${dll}" dll)
+  if(NOT dll IN_LIST system_dlls)
+    message(FATAL_ERROR "${LIBRARY} imports ${dll}, which is not one of Windows' own DLLs (${system_dlls})")
+  endif()
+endforeach()
+
+file(READ ${LIBRARY} bytes HEX)
+string(REPLACE "|" ";" strings "${STRINGS}")
+foreach(text IN LISTS strings)
+  set(utf16 "")
+  string(LENGTH "${text}" length)
+  math(EXPR last "${length} - 1")
+  foreach(i RANGE ${last})
+    string(SUBSTRING "${text}" ${i} 1 character)
+    string(HEX "${character}" code)
+    string(APPEND utf16 "${code}00")
+  endforeach()
+  string(FIND "${bytes}" "${utf16}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${LIBRARY} does not hold the text \"${text}\"")
+  endif()
+endforeach()
+message(STATUS "${LIBRARY}: ${exported}; imports ${imports}")
