@@ -49,20 +49,9 @@ TDoorlockTestForm::TDoorlockTestForm(TBaseDoorlock& device, TDoorlockRecordManag
 }
 
 void TDoorlockTestForm::CreateControls() {
-  // Every action calls the device; an error it raises is shown, never left to the event loop.
-  const auto guarded = [this](void (TDoorlockTestForm::*action)()) {
-    return [this, action] { RunGuarded(this, [this, action] { (this->*action)(); }); };
-  };
-  const auto device = [this](void (TBaseDoorlock::*operation)()) {
-    return [this, operation] { RunGuarded(this, [this, operation] { (device_.*operation)(); }); };
-  };
-
-  connect(NewButton(QStringLiteral("OpenPortBtn"), Text(u8"打开串口"), 144, 24), &QPushButton::clicked, this,
-          device(&TBaseDoorlock::OpenPort));
-  connect(NewButton(QStringLiteral("beepBtn"), QStringLiteral("Beep"), 280, 24), &QPushButton::clicked, this,
-          device(&TBaseDoorlock::Beep));
-  connect(NewButton(QStringLiteral("ClosePortBtn"), Text(u8"关闭串口"), 424, 24), &QPushButton::clicked, this,
-          device(&TBaseDoorlock::ClosePort));
+  NewButton(QStringLiteral("OpenPortBtn"), Text(u8"打开串口"), 144, 24, [this] { device_.OpenPort(); });
+  NewButton(QStringLiteral("beepBtn"), QStringLiteral("Beep"), 280, 24, [this] { device_.Beep(); });
+  NewButton(QStringLiteral("ClosePortBtn"), Text(u8"关闭串口"), 424, 24, [this] { device_.ClosePort(); });
 
   NewLabel(QStringLiteral("Label2"), Text(u8"楼号:"), 104, 152);
   RoomBuildingCodeTxt_ = NewEdit(QStringLiteral("RoomBuildingCodeTxt"), QStringLiteral("00"), 160, 152, 71);
@@ -76,27 +65,26 @@ void TDoorlockTestForm::CreateControls() {
   NewLabel(QStringLiteral("Label8"), Text(u8"到"), 304, 200);
   CheckOutDateTimeTxt_ = NewEdit(QStringLiteral("CheckOutDateTimeTxt"), QString(), 336, 200, 121);
 
-  connect(NewButton(QStringLiteral("WriteCardBtn"), Text(u8"写卡"), 424, 248), &QPushButton::clicked, this,
-          guarded(&TDoorlockTestForm::WriteCardBtnClick));
+  NewButton(QStringLiteral("WriteCardBtn"), Text(u8"写卡"), 424, 248, [this] { WriteCardBtnClick(); });
   IsCopyCheckBox_ = new QCheckBox(Text(u8"复制"), this);
   IsCopyCheckBox_->setObjectName(QStringLiteral("IsCopyCheckBox"));
   IsCopyCheckBox_->setGeometry(320, 256, 57, 17);
 
   NewLabel(QStringLiteral("Label1"), Text(u8"卡号"), 104, 312);
   CardNoTxt_ = NewEdit(QStringLiteral("CardNoTxt"), QString(), 160, 304, 121);
-  connect(NewButton(QStringLiteral("ReadCardBtn"), Text(u8"读卡"), 320, 304), &QPushButton::clicked, this,
-          guarded(&TDoorlockTestForm::ReadCardBtnClick));
-  connect(NewButton(QStringLiteral("EraseCardBtn"), Text(u8"销卡"), 424, 304), &QPushButton::clicked, this,
-          [this] { RunGuarded(this, [this] { device_.EraseCard(); }); });
+  NewButton(QStringLiteral("ReadCardBtn"), Text(u8"读卡"), 320, 304, [this] { ReadCardBtnClick(); });
+  NewButton(QStringLiteral("EraseCardBtn"), Text(u8"销卡"), 424, 304, [this] { device_.EraseCard(); });
 }
 
-QPushButton* TDoorlockTestForm::NewButton(const QString& name, const QString& caption, int left, int top) {
+void TDoorlockTestForm::NewButton(const QString& name, const QString& caption, int left, int top,
+                                  std::function<void()> action) {
   auto* button = new QPushButton(caption, this);
   button->setObjectName(name);
   button->setGeometry(left, top, ButtonWidth, ButtonHeight);
   // Enter in an edit must not press a button: the dialog ends only by its close box.
   button->setAutoDefault(false);
-  return button;
+  // Every action calls the device; an error it raises is shown, never left to the event loop.
+  connect(button, &QPushButton::clicked, this, [this, action = std::move(action)] { RunGuarded(this, action); });
 }
 
 QLineEdit* TDoorlockTestForm::NewEdit(const QString& name, const QString& text, int left, int top, int width) {

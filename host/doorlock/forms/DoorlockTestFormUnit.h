@@ -2,6 +2,7 @@
 // The door lock test dialog: drives the encoder by hand and issues a card with the same
 // bookkeeping as a request.
 #include <QDialog>
+#include <functional>
 
 #include "doorlock/BaseDoorlockUnit.h"
 #include "doorlock/DoorlockRecordManagerUnit.h"
@@ -11,7 +12,6 @@
 
 class QCheckBox;
 class QLineEdit;
-class QPushButton;
 
 class TDoorlockTestForm : public QDialog {
   Q_OBJECT
@@ -23,7 +23,8 @@ class TDoorlockTestForm : public QDialog {
 
  private:
   void CreateControls();
-  QPushButton* NewButton(const QString& name, const QString& caption, int left, int top);
+  // A button that runs action when clicked, showing an error it raises.
+  void NewButton(const QString& name, const QString& caption, int left, int top, std::function<void()> action);
   QLineEdit* NewEdit(const QString& name, const QString& text, int left, int top, int width);
   void NewLabel(const QString& name, const QString& caption, int left, int top);
   // Check-in an hour before now, check-out two days after it.
