@@ -36,9 +36,9 @@ void ShowDoorlockOptions(THostContext& context) {
   if (context.DoorlockDevice != nullptr) context.DoorlockDevice->ShowOptions();
 }
 
-void TestDoorlock(THostContext& context, QWidget* owner) {
-  if (context.DoorlockDevice != nullptr)
-    ShowDoorlockTestForm(owner, *context.DoorlockDevice, context.RecordStore, context.SysOption, context.LogFile);
+void TestDoorlock(THostContext& context, QWidget* /*owner*/) {
+  // The test dialog has no owner: it is centred on the screen.
+  if (context.DoorlockDevice != nullptr) ShowDoorlockTestForm(*context.DoorlockDevice, context.RecordStore, context.SysOption);
 }
 
 std::unique_ptr<TMessageHandler> NewMemberHandler(THostContext& context) {

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "doorlock/RoomCardIssueUnit.h"
 #include "frame/TextUnit.h"
 #include "platform/BoolText.h"
 #include "platform/CodePage.h"
@@ -22,9 +23,6 @@ constexpr std::size_t CheckInTimeChild = 7;
 constexpr std::size_t CheckOutDateChild = 8;
 constexpr std::size_t CheckOutTimeChild = 9;
 constexpr std::size_t CopyFlagChild = 10;
-
-// The only card type the journal knows.
-constexpr int32_t RoomCardType = 1;
 
 const std::string Success = "200";
 const std::string Failure = "500";
@@ -100,48 +98,22 @@ void TDoorlockMessageHandler::Handle(TConnection& connection, const std::u16stri
 bool TDoorlockMessageHandler::DoIssueCard(const TXmlElement& root, int64_t& cardNo) {
   // Every child is read and every text converted before anything is stored or issued, so that
   // a request that cannot be read changes nothing.
-  const std::string registerId = root.ChildText(RegisterIdChild);
-  const std::string buildingCode = root.ChildText(BuildingCodeChild);
-  const std::string floorCode = root.ChildText(FloorCodeChild);
-  const std::string roomCode = root.ChildText(RoomCodeChild);
-  const std::string guestName = root.ChildText(GuestNameChild);
-  const double checkInTime = IncMinutes(
+  TRoomCardIssue issue;
+  issue.RegisterId = root.ChildText(RegisterIdChild);
+  issue.BuildingCode = root.ChildText(BuildingCodeChild);
+  issue.FloorCode = root.ChildText(FloorCodeChild);
+  issue.RoomCode = root.ChildText(RoomCodeChild);
+  issue.GuestName = root.ChildText(GuestNameChild);
+  issue.CheckInTime = IncMinutes(
       StrToDateTime(root.ChildText(CheckInDateChild) + " " + root.ChildText(CheckInTimeChild), clock_()),
       -int64_t{sysOption_.DelayMinutes});
-  const double checkOutTime = IncMinutes(
+  issue.CheckOutTime = IncMinutes(
       StrToDateTime(root.ChildText(CheckOutDateChild) + " " + root.ChildText(CheckOutTimeChild), clock_()),
       int64_t{sysOption_.DelayMinutes2});
-  const bool isCopy = TextToBool(root.ChildText(CopyFlagChild));
-  const std::string roomNo = buildingCode + floorCode + roomCode;
-
-  // The last check-in time written on the card: a new card moves it to now; a copy keeps the
-  // room's stored one, recording now for a room that has none.
-  double lastCheckInTime = checkInTime;
-  if (sysOption_.UseNativeDoorlockDb && !isCopy) {
-    lastCheckInTime = NowLessDelay();
-  } else if (sysOption_.UseNativeDoorlockDb) {
-    lastCheckInTime = store_.GetLastCheckInTime(roomNo);
-    if (lastCheckInTime == 0) {
-      lastCheckInTime = NowLessDelay();
-      store_.AddRoom(roomNo, lastCheckInTime);
-    }
-  }
-
-  const bool succeeded = device_ != nullptr &&
-                         device_->IssueCard(registerId, buildingCode, floorCode, roomCode, guestName, lastCheckInTime,
-                                            lastCheckInTime, checkOutTime, checkOutTime, isCopy, cardNo);
-
-  if (succeeded && sysOption_.UseNativeDoorlockDb && !isCopy) store_.UpdateLastCheckInTime(roomNo, lastCheckInTime);
-  if (sysOption_.SaveDoorlockRecord)
-    store_.AddIssueCardRecord(registerId, std::to_string(cardNo), roomNo, RoomCardType, lastCheckInTime, checkInTime,
-                              checkOutTime, isCopy, guestName, EncodeOleDateTime(clock_()));
-  return succeeded;
+  issue.IsCopy = TextToBool(root.ChildText(CopyFlagChild));
+  return IssueRoomCard(issue, device_, store_, sysOption_, clock_, cardNo);
 }
 
 bool TDoorlockMessageHandler::DoReadCard(int64_t& cardNo) { return device_ != nullptr && device_->ReadCard(cardNo); }
 
 bool TDoorlockMessageHandler::DoEraseCard() { return device_ != nullptr && device_->EraseCard(); }
-
-double TDoorlockMessageHandler::NowLessDelay() const {
-  return IncMinutes(EncodeOleDateTime(clock_()), -int64_t{sysOption_.DelayMinutes});
-}

@@ -52,8 +52,6 @@ class TDoorlockMessageHandler : public TMessageHandler {
   bool DoIssueCard(const TXmlElement& root, int64_t& cardNo);
   bool DoReadCard(int64_t& cardNo);
   bool DoEraseCard();
-  // Now with minus DelayMinutes minutes added.
-  double NowLessDelay() const;
 
   TLogFile& logFile_;
   const TSysOption& sysOption_;

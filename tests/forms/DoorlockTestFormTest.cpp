@@ -282,7 +282,7 @@ class TDoorlockTestFormTest : public QObject {
         Click(button)(dialog);
       dialog->close();
     });
-    ShowDoorlockTestForm(nullptr, bench.Encoder, bench.Store, bench.Host.SysOption, bench.Host.LogFile);
+    ShowDoorlockTestForm(bench.Encoder, bench.Store, bench.Host.SysOption);
     QVERIFY2(script.Done(), qPrintable(script.Report()));
     QCOMPARE(bench.Journal(), QStringList({"OpenPort", "Beep", "EraseCard\t1", "EraseCard\t0", "ClosePort"}));
   }

@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "doorlock/RoomCardIssueUnit.h"
 #include "frame/forms/DialogButtonsUnit.h"
 #include "frame/forms/ErrorHandlerUnit.h"
 #include "frame/forms/FormTextUnit.h"
@@ -20,7 +21,6 @@ constexpr int ButtonHeight = 25;
 constexpr int EditHeight = 21;
 
 // The only card type the journal knows.
-constexpr int32_t RoomCardType = 1;
 
 QString Text(std::u8string_view text) {
   return QString::fromUtf8(reinterpret_cast<const char*>(text.data()), static_cast<qsizetype>(text.size()));
@@ -114,44 +114,20 @@ void TDoorlockTestForm::ReadCardBtnClick() {
 }
 
 void TDoorlockTestForm::WriteCardBtnClick() {
-  const std::string buildingCode = QStringToAnsi(RoomBuildingCodeTxt_->text());
-  const std::string floorCode = QStringToAnsi(RoomFloorCodeTxt_->text());
-  const std::string roomCode = QStringToAnsi(RoomNoTxt_->text());
-  const std::string roomNo = buildingCode + floorCode + roomCode;
   // Both texts are read before anything is stored or issued. Unlike a request, no delays apply.
-  const double checkInTime = StrToDateTime(QStringToAnsi(CheckInDateTimeTxt_->text()), clock_());
-  const double checkOutTime = StrToDateTime(QStringToAnsi(CheckOutDateTimeTxt_->text()), clock_());
-  const bool isCopy = IsCopyCheckBox_->isChecked();
-  const std::string guestName = "Test";
-  const std::string registerId;
-
-  // The last check-in time written on the card, by the rule of a card issued on request.
-  double lastCheckInTime = checkInTime;
-  if (sysOption_.UseNativeDoorlockDb && !isCopy) {
-    lastCheckInTime = NowLessDelay();
-  } else if (sysOption_.UseNativeDoorlockDb) {
-    lastCheckInTime = store_.GetLastCheckInTime(roomNo);
-    if (lastCheckInTime == 0) {
-      lastCheckInTime = NowLessDelay();
-      store_.AddRoom(roomNo, lastCheckInTime);
-    }
-  }
-
+  TRoomCardIssue issue;
+  issue.BuildingCode = QStringToAnsi(RoomBuildingCodeTxt_->text());
+  issue.FloorCode = QStringToAnsi(RoomFloorCodeTxt_->text());
+  issue.RoomCode = QStringToAnsi(RoomNoTxt_->text());
+  issue.CheckInTime = StrToDateTime(QStringToAnsi(CheckInDateTimeTxt_->text()), clock_());
+  issue.CheckOutTime = StrToDateTime(QStringToAnsi(CheckOutDateTimeTxt_->text()), clock_());
+  issue.IsCopy = IsCopyCheckBox_->isChecked();
+  issue.GuestName = "Test";
   int64_t cardNo = 0;
-  const bool issued = device_.IssueCard(registerId, buildingCode, floorCode, roomCode, guestName, lastCheckInTime,
-                                        lastCheckInTime, checkOutTime, checkOutTime, isCopy, cardNo);
-  if (issued && sysOption_.UseNativeDoorlockDb && !isCopy) store_.UpdateLastCheckInTime(roomNo, lastCheckInTime);
-  if (sysOption_.SaveDoorlockRecord)
-    store_.AddIssueCardRecord(registerId, std::to_string(cardNo), roomNo, RoomCardType, lastCheckInTime, checkInTime,
-                              checkOutTime, isCopy, guestName, EncodeOleDateTime(clock_()));
+  IssueRoomCard(issue, &device_, store_, sysOption_, clock_, cardNo);
 }
 
-double TDoorlockTestForm::NowLessDelay() const {
-  return IncMinutes(EncodeOleDateTime(clock_()), -int64_t{sysOption_.DelayMinutes});
-}
-
-void ShowDoorlockTestForm(QWidget* /*owner*/, TBaseDoorlock& device, TDoorlockRecordManager& store,
-                          const TSysOption& sysOption, TLogFile& /*logFile*/) {
+void ShowDoorlockTestForm(TBaseDoorlock& device, TDoorlockRecordManager& store, const TSysOption& sysOption) {
   TDoorlockTestForm form(device, store, sysOption);
   form.exec();
 }

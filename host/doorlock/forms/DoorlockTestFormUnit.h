@@ -32,7 +32,6 @@ class TDoorlockTestForm : public QDialog {
   void ReadCardBtnClick();
   // Issues a card for the room in the edits; the device's result is not shown.
   void WriteCardBtnClick();
-  double NowLessDelay() const;
 
   TBaseDoorlock& device_;
   TDoorlockRecordManager& store_;
@@ -48,6 +47,5 @@ class TDoorlockTestForm : public QDialog {
 };
 
 // Shows the dialog modally and destroys it when it closes. The dialog has no owner and is
-// centred on the screen; logFile is not used: the store logs its own problems.
-void ShowDoorlockTestForm(QWidget* owner, TBaseDoorlock& device, TDoorlockRecordManager& store,
-                          const TSysOption& sysOption, TLogFile& logFile);
+// centred on the screen.
+void ShowDoorlockTestForm(TBaseDoorlock& device, TDoorlockRecordManager& store, const TSysOption& sysOption);

@@ -1,0 +1,39 @@
+#include "doorlock/RoomCardIssueUnit.h"
+
+namespace {
+
+// The card type of every card the host issues: a room card.
+constexpr int32_t RoomCardType = 1;
+
+}  // namespace
+
+bool IssueRoomCard(const TRoomCardIssue& issue, TBaseDoorlock* device, TDoorlockRecordManager& store,
+                   const TSysOption& sysOption, const TClock& clock, int64_t& cardNo) {
+  const std::string roomNo = issue.BuildingCode + issue.FloorCode + issue.RoomCode;
+  const auto nowLessDelay = [&] {
+    return IncMinutes(EncodeOleDateTime(clock()), -int64_t{sysOption.DelayMinutes});
+  };
+
+  double lastCheckInTime = issue.CheckInTime;
+  if (sysOption.UseNativeDoorlockDb && !issue.IsCopy) {
+    lastCheckInTime = nowLessDelay();
+  } else if (sysOption.UseNativeDoorlockDb) {
+    lastCheckInTime = store.GetLastCheckInTime(roomNo);
+    if (lastCheckInTime == 0) {
+      lastCheckInTime = nowLessDelay();
+      store.AddRoom(roomNo, lastCheckInTime);
+    }
+  }
+
+  const bool issued =
+      device != nullptr && device->IssueCard(issue.RegisterId, issue.BuildingCode, issue.FloorCode, issue.RoomCode,
+                                             issue.GuestName, lastCheckInTime, lastCheckInTime, issue.CheckOutTime,
+                                             issue.CheckOutTime, issue.IsCopy, cardNo);
+
+  if (issued && sysOption.UseNativeDoorlockDb && !issue.IsCopy) store.UpdateLastCheckInTime(roomNo, lastCheckInTime);
+  if (sysOption.SaveDoorlockRecord)
+    store.AddIssueCardRecord(issue.RegisterId, std::to_string(cardNo), roomNo, RoomCardType, lastCheckInTime,
+                             issue.CheckInTime, issue.CheckOutTime, issue.IsCopy, issue.GuestName,
+                             EncodeOleDateTime(clock()));
+  return issued;
+}

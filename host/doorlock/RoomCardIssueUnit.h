@@ -1,0 +1,29 @@
+#pragma once
+// The issue of one room card, shared by a request and the test dialog: the card's last check-in
+// time from the room's record as the settings ask, the device call, then the room's time and
+// the issue journal in the record store.
+#include <cstdint>
+#include <string>
+
+#include "doorlock/BaseDoorlockUnit.h"
+#include "doorlock/DoorlockRecordManagerUnit.h"
+#include "frame/SysOptionUnit.h"
+#include "platform/DateTimeUnit.h"
+
+struct TRoomCardIssue {
+  std::string RegisterId;
+  std::string BuildingCode;
+  std::string FloorCode;
+  std::string RoomCode;
+  std::string GuestName;
+  double CheckInTime = 0;
+  double CheckOutTime = 0;
+  bool IsCopy = false;
+};
+
+// Issues the card on device (none: the issue fails) and returns whether the device wrote it;
+// cardNo receives the number the device gives, on failure too. A new card moves the room's last
+// check-in time to now less DelayMinutes; a copy keeps the stored one, recording now for a room
+// that has none. clock gives "now".
+bool IssueRoomCard(const TRoomCardIssue& issue, TBaseDoorlock* device, TDoorlockRecordManager& store,
+                   const TSysOption& sysOption, const TClock& clock, int64_t& cardNo);
