@@ -78,6 +78,7 @@ std::optional<std::string> SendBytes(uint16_t port, const std::string& bytes) {
 }
 
 std::string TcpExchange(uint16_t port, const std::string& request) {
+  if (!CanConnect(port)) return {};
   return ReadToClose(OpenRequest(port, request + std::string(1, '\0')));
 }
 

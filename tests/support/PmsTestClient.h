@@ -20,7 +20,8 @@ std::optional<std::string> ReadReply(int fd);
 std::optional<std::string> SendRequest(uint16_t port, const std::string& request, const std::string& tail = "");
 // Sends raw bytes and then closes the sending side.
 std::optional<std::string> SendBytes(uint16_t port, const std::string& bytes);
-// Sends request and one 0x00 byte; every byte received, the reply's 0x00 included.
+// Sends request and one 0x00 byte; every byte received, the reply's 0x00 included; nothing when
+// no service listens.
 std::string TcpExchange(uint16_t port, const std::string& request);
 
 // A free TCP port on this machine, picked by binding port 0.
