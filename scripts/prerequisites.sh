@@ -12,6 +12,7 @@ packages=(
   libsqlite3-dev sqlite3
   libsodium-dev
   xvfb xauth fonts-wqy-microhei
+  clang libclang-rt-14-dev
 )
 
 if [ "$(id -u)" -eq 0 ]; then
