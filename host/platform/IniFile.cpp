@@ -114,7 +114,9 @@ int CreateTemporaryFile(const std::string& target, mode_t mode, std::string& tem
 
 // The whole file; false with errno set when it cannot be read or is no regular file.
 bool ReadWholeFile(const std::string& fileName, std::string& text) {
-  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that a FIFO in the file's place is refused below instead of holding
+  // start-up in open until someone writes to it.
+  const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat status {};
   bool good = ::fstat(fd, &status) == 0;

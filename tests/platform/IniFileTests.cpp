@@ -326,6 +326,15 @@ TEST_F(IniFileTest, DirectoryInTheFilesPlaceIsRefused) {
   EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Option.ini"});
 }
 
+// A FIFO nobody writes to: reading it neither waits for a writer nor takes it for settings.
+TEST_F(IniFileTest, FifoInTheFilesPlaceReadsAsMissingAndIsRefused) {
+  ASSERT_EQ(::mkfifo(FileName().c_str(), 0600), 0);
+  TIniFile ini(FileName());
+  EXPECT_EQ(ini.ReadInteger("SysOption", "PolicePortNo", 8885), 8885);
+  ExpectRefused(ini);
+  EXPECT_TRUE(fs::is_fifo(FileName()));
+}
+
 TEST_F(IniFileTest, UnreadableFileIsNeverOverwritten) {
   const std::string before = "[SysOption]\r\nPassword=old\r\nPolicePortNo=9000\r\n";
   WriteFileBytes(FileName(), before);
