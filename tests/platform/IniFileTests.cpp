@@ -189,6 +189,8 @@ const TWriteCase WriteCases[] = {
     {"CommentedKeyIsNotReplaced", "[A]\r\n;k=1\r\n", "A", "k", "2", "[A]\r\n;k=1\r\nk=2\r\n"},
     {"ChineseValueKeptByteForByte", "[DoorlockOption]\r\nPortName=COM1\r\n", "DoorlockOption", "PortName",
      "\xB4\xAE\xBF\xDA", "[DoorlockOption]\r\nPortName=\xB4\xAE\xBF\xDA\r\n"},
+    {"BlanksAroundNamesFindTheKey", "[A]\r\nk=1\r\n", " A\t", "\tk ", "2", "[A]\r\nk=2\r\n"},
+    {"BlanksAroundNewNamesDropped", "", " B ", " k ", "v", "[B]\r\nk=v\r\n"},
 };
 
 class IniWrite : public IniFileTest, public testing::WithParamInterface<TWriteCase> {};
