@@ -14,6 +14,7 @@ packages=(
   xvfb xauth fonts-wqy-microhei
   openbox x11-utils xdotool
   mingw-w64 wine64 wine
+  clang libclang-rt-14-dev
 )
 
 if [ "$(id -u)" -eq 0 ]; then

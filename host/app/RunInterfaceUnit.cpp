@@ -41,9 +41,12 @@ void RunMainWindow(THostContext& context, std::chrono::milliseconds stopWait) {
   TMainForm mainForm(context.SysOption, std::move(mode));
   // A request that came while the window was being made (an error box was open, say) has
   // ended only that box's loop; the main loop must not start then.
-  if (ShutdownRequested) return;
-  mainForm.show();
-  QApplication::exec();
+  if (!ShutdownRequested) {
+    mainForm.show();
+    QApplication::exec();
+  }
+  // A signal's stop may run where nobody sees the screen: no error box may wait for an answer.
+  if (ShutdownRequested) mainForm.SetUnattended();
 }
 
 }  // namespace

@@ -98,5 +98,6 @@ TMainFormMode MainFormMode(THostContext& context) {
       .NewHandler = [&context, newHandler = entry.NewHandler] { return newHandler(context); },
       .ShowOptions = [&context, showOptions = entry.ShowOptions] { showOptions(context); },
       .Test = [&context, test = entry.Test](QWidget* owner) { test(context, owner); },
+      .WriteLog = [&context](const std::string& line) { context.LogFile.WriteLog(line); },
   };
 }

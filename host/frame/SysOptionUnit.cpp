@@ -18,6 +18,7 @@ void TSysOption::Load() {
   PolicePortNo = ini.ReadInteger(SysSection, "PolicePortNo", 8885);
   MemberPortNo = ini.ReadInteger(SysSection, "MemberPortNo", 8883);
   ScanPortNo = ini.ReadInteger(SysSection, "ScanPortNo", 8881);
+  AllowedClients = ini.ReadString(SysSection, "AllowedClients", "");
   DelayMinutes = ini.ReadInteger(DoorlockSection, "DelayMinutes", 0);
   DelayMinutes2 = ini.ReadInteger(DoorlockSection, "DelayMinutes2", 0);
   UseNativeDoorlockDb = ini.ReadBool(DoorlockSection, "UseNativeDoorlockDb", false);

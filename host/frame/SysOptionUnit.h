@@ -11,7 +11,7 @@ class TSysOption {
  public:
   explicit TSysOption(std::string fileName);
 
-  // Reads the nine keys; a missing file or key gives the defaults.
+  // Reads the nine keys and AllowedClients; a missing file or key gives the defaults.
   void Load();
   // Writes the nine keys at once; throws EIniFileError("Unable to write to <FileName>").
   void Save() const;
@@ -28,6 +28,10 @@ class TSysOption {
   const std::string FileName;
   int32_t DelayMinutes = 0;
   int32_t DelayMinutes2 = 0;
+  // [SysOption] AllowedClients: the IPv4 addresses and CIDR ranges that may connect to the
+  // listening port, comma-separated; empty: every address. Read by Load only: Save leaves the
+  // key as the file holds it.
+  std::string AllowedClients;
 
  private:
   mutable std::mutex lock_;

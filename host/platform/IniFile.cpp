@@ -114,7 +114,9 @@ int CreateTemporaryFile(const std::string& target, mode_t mode, std::string& tem
 
 // The whole file; false with errno set when it cannot be read or is no regular file.
 bool ReadWholeFile(const std::string& fileName, std::string& text) {
-  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that a FIFO in the file's place is refused below instead of holding
+  // start-up in open until someone writes to it.
+  const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat status {};
   bool good = ::fstat(fd, &status) == 0;
@@ -161,7 +163,7 @@ TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {
 TIniFile::TSectionRange TIniFile::FindSection(std::string_view section) const {
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     const auto name = SectionName(lines_[i]);
-    if (!name || !SameName(*name, section)) continue;
+    if (!name || !SameName(*name, Trim(section))) continue;
     std::size_t end = i + 1;
     while (end < lines_.size() && !SectionName(lines_[end])) ++end;
     return {i, end};
@@ -172,7 +174,7 @@ TIniFile::TSectionRange TIniFile::FindSection(std::string_view section) const {
 std::optional<std::size_t> TIniFile::FindKey(const TSectionRange& range, std::string_view key) const {
   for (std::size_t i = range.Header + 1; i < range.End; ++i) {
     const auto keyLine = KeyLine(lines_[i]);
-    if (keyLine && SameName(keyLine->Key, key)) return i;
+    if (keyLine && SameName(keyLine->Key, Trim(key))) return i;
   }
   return std::nullopt;
 }
@@ -198,11 +200,12 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
       key.find('=') != std::string_view::npos || Trim(key).empty() || Trim(key).starts_with(';') ||
       Trim(key).starts_with('[') || BreaksLine(value))
     throw std::invalid_argument("Invalid INI entry: section, key or value cannot be written as one line");
-  std::string line = std::string(key) + "=" + std::string(value);
+  // Blanks around a name are no part of it, as the reader sees the file.
+  std::string line = std::string(Trim(key)) + "=" + std::string(value);
   const TSectionRange range = FindSection(section);
   if (range.Header == lines_.size()) {
     if (!lines_.empty() && !Trim(lines_.back()).empty()) lines_.emplace_back();
-    lines_.push_back("[" + std::string(section) + "]");
+    lines_.push_back("[" + std::string(Trim(section)) + "]");
     lines_.push_back(std::move(line));
     return;
   }

@@ -38,9 +38,10 @@ struct TTcpListener::TImpl {
     bool Finished = false;
   };
 
-  explicit TImpl(TExecute execute) : Execute(std::move(execute)) {}
+  TImpl(TExecute execute, TAdmit admit) : Execute(std::move(execute)), Admit(std::move(admit)) {}
 
   void AcceptNext();
+  bool Admitted(const asio::ip::tcp::socket& socket) const;
   void Serve(asio::ip::tcp::socket socket);
   void StopAccepting();
   void ShutdownConnections();
@@ -49,6 +50,7 @@ struct TTcpListener::TImpl {
   bool AllFinished() const;
 
   const TExecute Execute;
+  const TAdmit Admit;
 
   // The accept thread runs io; only it touches the acceptor and the timer while it runs.
   asio::io_context Io;
@@ -73,9 +75,28 @@ void TTcpListener::TImpl::AcceptNext() {
       });
       return;
     }
-    Serve(std::move(socket));
+    if (Admitted(socket)) {
+      Serve(std::move(socket));
+    } else {
+      asio::error_code ignored;
+      socket.close(ignored);
+    }
     AcceptNext();
   });
+}
+
+bool TTcpListener::TImpl::Admitted(const asio::ip::tcp::socket& socket) const {
+  if (!Admit) return true;
+  asio::error_code error;
+  const asio::ip::tcp::endpoint peer = socket.remote_endpoint(error);
+  // A peer already gone, or not IPv4, is nobody the filter can name.
+  if (error || !peer.address().is_v4()) return false;
+  try {
+    return Admit(peer.address().to_v4().to_uint());
+  } catch (...) {
+    // The accepting thread must go on; a peer nobody could vouch for stays out.
+    return false;
+  }
 }
 
 void TTcpListener::TImpl::Serve(asio::ip::tcp::socket socket) {
@@ -143,7 +164,8 @@ void TTcpListener::TImpl::JoinFinished() {
   for (TServed& served : finished) served.Thread->Join();
 }
 
-TTcpListener::TTcpListener(TExecute execute) : impl_(std::make_unique<TImpl>(std::move(execute))) {}
+TTcpListener::TTcpListener(TExecute execute, TAdmit admit)
+    : impl_(std::make_unique<TImpl>(std::move(execute), std::move(admit))) {}
 
 TTcpListener::~TTcpListener() {
   impl_->StopAccepting();

@@ -12,9 +12,13 @@
 class TTcpListener {
  public:
   using TExecute = std::function<void(TConnection&)>;
+  // Whether a peer may connect; address: its IPv4 address in host byte order.
+  using TAdmit = std::function<bool(uint32_t address)>;
 
   // execute runs on the connection's own thread; the listener closes the connection after it.
-  explicit TTcpListener(TExecute execute);
+  // admit (none: everybody) runs on the accepting thread for every accepted connection; one it
+  // refuses is closed at once, unread, and gets no thread.
+  explicit TTcpListener(TExecute execute, TAdmit admit = {});
   // Stops listening and waits, without limit, for every connection thread to end.
   ~TTcpListener();
 

@@ -30,13 +30,24 @@ std::optional<std::string> ReadRequest(TConnection& connection, std::size_t maxL
 }
 
 TRequestService::TRequestService(uint16_t port, std::string startLine, THandlerFactory newHandler,
-                                 TInfoLine appendInfoLine, std::chrono::milliseconds stopWait)
+                                 TInfoLine appendInfoLine, std::chrono::milliseconds stopWait,
+                                 TAddressFilter allowedClients, TLogLine writeLog)
     : port_(port),
       startLine_(std::move(startLine)),
       stopWait_(stopWait),
       newHandler_(std::move(newHandler)),
       appendInfoLine_(std::move(appendInfoLine)),
-      listener_([this](TConnection& connection) { TCPServerExecute(connection); }) {}
+      allowedClients_(std::move(allowedClients)),
+      writeLog_(std::move(writeLog)),
+      listener_([this](TConnection& connection) { TCPServerExecute(connection); },
+                [this](uint32_t address) { return Admit(address); }) {}
+
+bool TRequestService::Admit(uint32_t address) const {
+  if (allowedClients_.Allows(address)) return true;
+  static const std::string refused = Utf8ToAnsi(u8"拒绝连接: ");
+  if (writeLog_) writeLog_(refused + TAddressFilter::AddressText(address));
+  return false;
+}
 
 TRequestService::~TRequestService() {
   // Close every connection, then wait however long their threads take: the objects they use

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/AddressFilter.h"
 #include "platform/Connection.h"
 #include "platform/TcpListener.h"
 #include "service/MessageHandlerUnit.h"
@@ -30,12 +31,16 @@ class TRequestService {
   using THandlerFactory = std::function<std::unique_ptr<TMessageHandler>()>;
   // line: ANSI text for the main window's memo; called on the main thread only.
   using TInfoLine = std::function<void(const std::string& line)>;
+  // line: ANSI text for the log; called on any thread.
+  using TLogLine = std::function<void(const std::string& line)>;
 
   // port: the run mode's port from the settings; startLine: the run mode's start line (ANSI);
   // newHandler: makes the run mode's handler for one connection; stopWait: how long
-  // StopService waits for connection threads.
+  // StopService waits for connection threads; allowedClients: the peers that may connect, any
+  // other is closed at once, unread, with one line "拒绝连接: " + its address in writeLog.
   TRequestService(uint16_t port, std::string startLine, THandlerFactory newHandler, TInfoLine appendInfoLine,
-                  std::chrono::milliseconds stopWait = StopWait);
+                  std::chrono::milliseconds stopWait = StopWait, TAddressFilter allowedClients = {},
+                  TLogLine writeLog = {});
   // Waits, without limit, for every connection thread still running.
   ~TRequestService();
 
@@ -54,10 +59,14 @@ class TRequestService {
   void TCPServerExecute(TConnection& connection);
 
  private:
+  bool Admit(uint32_t address) const;
+
   const uint16_t port_;
   const std::string startLine_;
   const std::chrono::milliseconds stopWait_;
   THandlerFactory newHandler_;
   TInfoLine appendInfoLine_;
+  const TAddressFilter allowedClients_;
+  TLogLine writeLog_;
   TTcpListener listener_;
 };

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "AdapterUnderTest.h"
@@ -117,6 +119,51 @@ INSTANTIATE_TEST_SUITE_P(Engine, VirtualReaderWithoutACard,
                                          TCardFileCase{"NotUtf8", "Name=\xFF\xFE\n"},
                                          TCardFileCase{"CharacterOutsideGbk", "Name=\xF0\x9F\x98\x80\n"}),
                          [](const auto& info) { return std::string(info.param.Label); });
+
+// A valid card file of exactly size bytes: the card, then a comment that fills it up.
+std::string CardFileOfSize(std::size_t size) {
+  std::string text = "Name=x\n#";
+  text.resize(size - 1, 'x');
+  return text + "\n";
+}
+
+struct TOddFileCase {
+  const char* Label;
+  // Puts the file in the engine's folder, under the given name.
+  void (*Make)(const std::filesystem::path& file);
+};
+void PrintTo(const TOddFileCase& testCase, std::ostream* out) { *out << testCase.Label; }
+
+class VirtualReaderWithAnOddFile : public VirtualReader, public testing::WithParamInterface<TOddFileCase> {};
+
+// Such a file counts as missing: no card on the reader, no document on the scanner. Read whole,
+// a link to /dev/zero would hold the adapter's lock while the process grew without end.
+TEST_P(VirtualReaderWithAnOddFile, CountsAsMissing) {
+  for (const char* name : {"card.txt", "document.txt"}) GetParam().Make(adapter_.Folder() + name);
+  IdCardInfo card{};
+  EXPECT_EQ(Read(card), 1);
+  EXPECT_FALSE(std::filesystem::exists(adapter_.WorkFolder() / "image.bmp"));
+  ScanInfo document{};
+  EXPECT_EQ(adapter_.Scan(0, 0, 0, &document), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, VirtualReaderWithAnOddFile,
+    testing::Values(
+        TOddFileCase{"LinkToDevZero",
+                     [](const std::filesystem::path& file) { std::filesystem::create_symlink("/dev/zero", file); }},
+        TOddFileCase{"Of65KiB", [](const std::filesystem::path& file) { WriteFileBytes(file, CardFileOfSize(65 * 1024)); }},
+        TOddFileCase{"OneByteOver64KiB",
+                     [](const std::filesystem::path& file) { WriteFileBytes(file, CardFileOfSize(64 * 1024 + 1)); }},
+        TOddFileCase{"Folder", [](const std::filesystem::path& file) { std::filesystem::create_directory(file); }}),
+    [](const auto& info) { return std::string(info.param.Label); });
+
+TEST_F(VirtualReader, ReadsACardFileOfExactly64KiB) {
+  adapter_.SetEngineFile("card.txt", CardFileOfSize(64 * 1024));
+  IdCardInfo info{};
+  ASSERT_EQ(Read(info), 0);
+  EXPECT_STREQ(info.Name, "x");
+}
 
 constexpr char SampleDocument[] =
     "Name=张伟\nSex=男\nNation=汉\nBirthDate=19900101\nAddress=北京\nIdNumber=11010119900101123X\n"

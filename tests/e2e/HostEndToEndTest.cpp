@@ -2,7 +2,6 @@
 // drives it; checks the reply bytes and the log file's bytes.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,29 +31,6 @@ const std::string CardReply =
     "<GenderID>0</GenderID><SalutationID>1</SalutationID><CountryCode></CountryCode>"
     "<ProvinceCode></ProvinceCode><Address>北京市东城区<景山>前街4号&1</Address>"
     "<Birthday>19900101</Birthday></Guest></PoliceResponse>";
-
-// The log's entries, each without its time stamp, converted to UTF-8. Fails the test when the
-// log is not a sequence of whole entries "yyyy-mm-dd hh:nn:ss " + message + CR LF.
-std::vector<std::string> LogEntries(const std::string& log) {
-  static const std::regex stamp(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d )");
-  std::vector<std::string> entries;
-  std::size_t start = 0;
-  while (start < log.size()) {
-    EXPECT_TRUE(std::regex_match(log.substr(start, 20), stamp)) << "no time stamp at byte " << start;
-    // An entry ends at the CR LF that is followed by the next time stamp or by the end.
-    std::size_t end = log.find("\r\n", start + 20);
-    while (end != std::string::npos && end + 2 < log.size() &&
-           !std::regex_match(log.substr(end + 2, 20), stamp))
-      end = log.find("\r\n", end + 2);
-    if (end == std::string::npos) {
-      ADD_FAILURE() << "entry not ended by CR LF at byte " << start;
-      break;
-    }
-    entries.push_back(AnsiToUtf8(log.substr(start + 20, end - start - 20)));
-    start = end + 2;
-  }
-  return entries;
-}
 
 std::vector<std::string> RequestEntries(const std::string& request, const std::vector<std::string>& driverLines,
                                         const std::string& reply) {

@@ -9,8 +9,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <regex>
 #include <stdexcept>
 #include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/CodePage.h"
 
 namespace fs = std::filesystem;
 
@@ -27,6 +32,14 @@ int WaitFor(pid_t& pid, std::chrono::seconds limit) {
   }
   pid = -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Whether the "SigBlk:" mask of a /proc status text holds the signal.
+bool SignalBlocked(const std::string& status, int signal) {
+  const auto at = status.find("SigBlk:");
+  if (at == std::string::npos) return false;
+  const unsigned long long mask = std::stoull(status.substr(at + 7, 24), nullptr, 16);
+  return (mask >> (signal - 1) & 1) != 0;
 }
 
 }  // namespace
@@ -54,7 +67,7 @@ void THostProcess::PutCard(const std::string& cardText) { WriteFileBytes(folder_
 
 void THostProcess::UnplugReader() { WriteFileBytes(folder_ / "reader-unplugged", ""); }
 
-bool THostProcess::Start() {
+void THostProcess::Launch() {
   const std::string program = (folder_ / programName_).string();
   const std::string errors = (folder_ / "stderr.txt").string();
   pid_ = fork();
@@ -66,6 +79,10 @@ bool THostProcess::Start() {
     execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
+}
+
+bool THostProcess::Start() {
+  Launch();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (std::chrono::steady_clock::now() < deadline) {
     if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
@@ -74,6 +91,22 @@ bool THostProcess::Start() {
     }
     // An empty connection: the service reads nothing and closes when we do.
     if (CanConnect(port_)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+bool THostProcess::StartWithoutListening() {
+  Launch();
+  // Its main thread blocks SIGTERM first thing, for the signal thread to take it.
+  const fs::path status = "/proc/" + std::to_string(pid_) + "/status";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+      pid_ = -1;
+      return false;
+    }
+    if (SignalBlocked(ReadFileBytes(status), SIGTERM)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return false;
@@ -93,3 +126,24 @@ std::string THostProcess::LogBytes() const {
 }
 
 std::string THostProcess::StandardError() const { return ReadFileBytes(folder_ / "stderr.txt"); }
+
+std::vector<std::string> LogEntries(const std::string& log) {
+  static const std::regex stamp(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d )");
+  std::vector<std::string> entries;
+  std::size_t start = 0;
+  while (start < log.size()) {
+    EXPECT_TRUE(std::regex_match(log.substr(start, 20), stamp)) << "no time stamp at byte " << start;
+    // An entry ends at the CR LF that is followed by the next time stamp or by the end.
+    std::size_t end = log.find("\r\n", start + 20);
+    while (end != std::string::npos && end + 2 < log.size() &&
+           !std::regex_match(log.substr(end + 2, 20), stamp))
+      end = log.find("\r\n", end + 2);
+    if (end == std::string::npos) {
+      ADD_FAILURE() << "entry not ended by CR LF at byte " << start;
+      break;
+    }
+    entries.push_back(AnsiToUtf8(log.substr(start + 20, end - start - 20)));
+    start = end + 2;
+  }
+  return entries;
+}

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "PmsTestClient.h"
 #include "TempFolder.h"
@@ -39,6 +40,9 @@ class THostProcess {
   // Starts the program with the folder as its current directory; returns once the service
   // accepts connections (false when the program ended first or did not listen in time).
   bool Start();
+  // Starts the program and returns once it takes a termination signal in order (its signal
+  // thread runs), without waiting for the service; false when it ended first or took too long.
+  bool StartWithoutListening();
   // Sends SIGTERM and waits for the program; returns its exit status (or -1 on a signal/time out).
   int Terminate();
   // Waits for the program to end by itself; returns its exit status (or -1).
@@ -49,8 +53,14 @@ class THostProcess {
   std::string StandardError() const;
 
  private:
+  void Launch();
+
   TTempFolder folder_;
   const std::string programName_;
   uint16_t port_ = 0;
   pid_t pid_ = -1;
 };
+
+// The log's entries, each without its time stamp, converted to UTF-8. Fails the test when the
+// log is not a sequence of whole entries "yyyy-mm-dd hh:nn:ss " + message + CR LF.
+std::vector<std::string> LogEntries(const std::string& log);

@@ -394,6 +394,22 @@ class TMainFormTest : public QObject {
     QCOMPARE(form.ServicePort(), uint16_t(0));
   }
 
+  void MalformedAllowedClientsIsShownAndNobodyIsServed() {
+    TMainHost host;
+    host.SysOption.AllowedClients = "127.0.0.1, pms.hotel";
+    TMessageBoxSeen seen;
+    TModalScript script;
+    script.Then(MessageBoxStep, AcknowledgeBox(seen));
+    TMainForm form(host.SysOption, MainFormMode(host.Context));
+    QVERIFY2(script.Done(), qPrintable(script.Report()));
+    QCOMPARE(seen.Text, QString("Invalid AllowedClients entry: pms.hotel"));
+    QCOMPARE(seen.Icon, QMessageBox::Critical);
+    // Listening, but closing every connection unread.
+    QVERIFY(form.ServicePort() != 0);
+    QCOMPARE(TcpExchange(form.ServicePort(), ""), std::string());
+    QVERIFY(ReadFileBytes(host.LogFile.FileName()).ends_with(Ansi(u8"拒绝连接: 127.0.0.1") + "\r\n"));
+  }
+
   void AboutFromTheMenu() {
     TMainHost host;
     TMainForm form(host.SysOption, MainFormMode(host.Context));

@@ -189,6 +189,8 @@ const TWriteCase WriteCases[] = {
     {"CommentedKeyIsNotReplaced", "[A]\r\n;k=1\r\n", "A", "k", "2", "[A]\r\n;k=1\r\nk=2\r\n"},
     {"ChineseValueKeptByteForByte", "[DoorlockOption]\r\nPortName=COM1\r\n", "DoorlockOption", "PortName",
      "\xB4\xAE\xBF\xDA", "[DoorlockOption]\r\nPortName=\xB4\xAE\xBF\xDA\r\n"},
+    {"BlanksAroundNamesFindTheKey", "[A]\r\nk=1\r\n", " A\t", "\tk ", "2", "[A]\r\nk=2\r\n"},
+    {"BlanksAroundNewNamesDropped", "", " B ", " k ", "v", "[B]\r\nk=v\r\n"},
 };
 
 class IniWrite : public IniFileTest, public testing::WithParamInterface<TWriteCase> {};
@@ -324,6 +326,15 @@ TEST_F(IniFileTest, DirectoryInTheFilesPlaceIsRefused) {
   ExpectRefused(ini);
   EXPECT_TRUE(fs::is_directory(FileName()));
   EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Option.ini"});
+}
+
+// A FIFO nobody writes to: reading it neither waits for a writer nor takes it for settings.
+TEST_F(IniFileTest, FifoInTheFilesPlaceReadsAsMissingAndIsRefused) {
+  ASSERT_EQ(::mkfifo(FileName().c_str(), 0600), 0);
+  TIniFile ini(FileName());
+  EXPECT_EQ(ini.ReadInteger("SysOption", "PolicePortNo", 8885), 8885);
+  ExpectRefused(ini);
+  EXPECT_TRUE(fs::is_fifo(FileName()));
 }
 
 TEST_F(IniFileTest, UnreadableFileIsNeverOverwritten) {

@@ -10,6 +10,8 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <iostream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -60,8 +62,27 @@ TMainForm::TMainForm(TSysOption& sysOption, TMainFormMode mode, QWidget* parent)
 }
 
 TMainForm::~TMainForm() {
-  if (service_) RunGuarded(this, [this] { service_->StopService(); });
+  if (service_ && unattended_)
+    StopServiceUnattended();
+  else if (service_)
+    RunGuarded(this, [this] { service_->StopService(); });
+  // Waits for every connection thread still running, however long it takes: they use the log
+  // and the device, which go only after this window.
   service_.reset();
+}
+
+void TMainForm::StopServiceUnattended() noexcept {
+  std::string failure;
+  try {
+    service_->StopService();
+    return;
+  } catch (const std::exception& error) {
+    failure = error.what();
+  } catch (...) {
+    failure = "Unknown error";
+  }
+  std::cerr << failure << std::endl;
+  if (mode_.WriteLog) mode_.WriteLog(failure);
 }
 
 QAction* TMainForm::NewAction(const QString& name, const QString& caption, int image,
@@ -135,10 +156,21 @@ void TMainForm::CreateControls() {
 }
 
 void TMainForm::StartService() {
+  // A malformed list of allowed clients admits nobody rather than everybody; the error is shown
+  // once the service listens, as a port that cannot be bound is.
+  TAddressFilter allowedClients = TAddressFilter::Nobody();
+  std::optional<EAddressFilterError> filterError;
+  try {
+    allowedClients = TAddressFilter::Parse(sysOption_.AllowedClients);
+  } catch (const EAddressFilterError& error) {
+    filterError = error;
+  }
   service_ = std::make_unique<TRequestService>(
       ListeningPort(mode_.PortNo), mode_.StartLine, mode_.NewHandler,
-      [this](const std::string& line) { InfoMemo_->appendPlainText(AnsiToQString(line)); }, mode_.StopWait);
+      [this](const std::string& line) { InfoMemo_->appendPlainText(AnsiToQString(line)); }, mode_.StopWait,
+      std::move(allowedClients), mode_.WriteLog);
   service_->StartService();
+  if (filterError) throw *filterError;
 }
 
 uint16_t TMainForm::ServicePort() const { return service_ ? service_->Port() : 0; }

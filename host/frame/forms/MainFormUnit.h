@@ -29,6 +29,8 @@ struct TMainFormMode {
   std::function<void()> ShowOptions;
   std::function<void(QWidget* owner)> Test;
   std::chrono::milliseconds StopWait = ::StopWait;
+  // Writes one ANSI line to the log, from any thread: refused connections, an unattended stop's failure.
+  TRequestService::TLogLine WriteLog;
 };
 
 class TMainForm : public QMainWindow {
@@ -47,6 +49,11 @@ class TMainForm : public QMainWindow {
   // the program's orderly shutdown on a termination signal.
   void CloseWithoutPrompt();
 
+  // Nobody watches the stop that destroying the window brings (a termination signal asked for
+  // it): a failure to stop is then written to standard error and the log, never shown in an
+  // error box that nobody could close.
+  void SetUnattended() { unattended_ = true; }
+
   // The port the request service listens on (the one the system picked for port 0), or the
   // configured one when it could not listen; 0 when the service could not be made (a port
   // number out of range).
@@ -59,6 +66,7 @@ class TMainForm : public QMainWindow {
   QAction* NewAction(const QString& name, const QString& caption, int image, void (TMainForm::*command)());
   void CreateControls();
   void StartService();
+  void StopServiceUnattended() noexcept;
   // The close guard of the window and of the desktop session's log-off.
   bool CloseAllowed();
   void CommitDataRequest(QSessionManager& manager);
@@ -74,4 +82,5 @@ class TMainForm : public QMainWindow {
   QPlainTextEdit* InfoMemo_ = nullptr;
   std::unique_ptr<TRequestService> service_;
   bool closeWithoutPrompt_ = false;
+  bool unattended_ = false;
 };

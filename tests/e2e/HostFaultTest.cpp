@@ -1,0 +1,197 @@
+// The real program under faults a PMS, the network or an administrator bring: clients that
+// vanish or crawl, many idle connections, a stop while connections wait, a log it cannot write,
+// the reader unplugged between requests, and the list of clients allowed to connect.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "HostProcess.h"
+#include "platform/DateTimeUnit.h"
+
+namespace {
+
+const std::string EmptyReply = "<PoliceResponse></PoliceResponse>";
+const std::string Card = "Name=张三\nSex=男\nIdNumber=110101199001011234\n";
+const std::string CardReply =
+    "<PoliceResponse><Guest><RoomNo></RoomNo><EnterTime></EnterTime><IdCardTypeID>11</IdCardTypeID>"
+    "<IdCardNo>110101199001011234</IdCardNo><Name>张三</Name><Nationality></Nationality>"
+    "<GenderID>0</GenderID><SalutationID>1</SalutationID><CountryCode></CountryCode>"
+    "<ProvinceCode></ProvinceCode><Address></Address><Birthday></Birthday></Guest></PoliceResponse>";
+
+const std::string Request = std::string("<GetGuest/>") + '\0';
+
+std::string LogFileName() { return FormatDateTime("yyyymmdd", LocalNow()) + ".LOG"; }
+
+bool Contains(const std::vector<std::string>& entries, const std::string& entry) {
+  return std::find(entries.begin(), entries.end(), entry) != entries.end();
+}
+
+// Option.ini with the test's port and one more line in [SysOption].
+void WriteSettings(const THostProcess& host, const std::string& line) {
+  WriteFileBytes(host.Folder() / "Option.ini",
+                 "[SysOption]\r\nPolicePortNo=" + std::to_string(host.Port()) + "\r\n" + line + "\r\n");
+}
+
+TEST(HostFaults, ClientsThatVanishBeforeOrAfterTheirRequestLeaveTheServiceServing) {
+  THostProcess host;
+  host.PutCard(Card);
+  ASSERT_TRUE(host.Start()) << host.StandardError();
+
+  // Gone before sending anything, gone halfway through the request, gone right after it.
+  ::close(OpenRequest(host.Port(), ""));
+  ::close(OpenRequest(host.Port(), "<GetGu"));
+  ::close(OpenRequest(host.Port(), "vanished" + std::string(1, '\0')));
+  // Gone without a word: the connection is reset.
+  const int reset = OpenRequest(host.Port(), "<Get");
+  const linger abort{.l_onoff = 1, .l_linger = 0};
+  ::setsockopt(reset, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+  ::close(reset);
+
+  EXPECT_EQ(SendRequest(host.Port(), "<GetGuest/>"), CardReply);
+  EXPECT_EQ(host.Terminate(), 0) << host.StandardError();
+  // The vanished client's request was served all the same; its reply found nobody.
+  const auto entries = LogEntries(host.LogBytes());
+  EXPECT_TRUE(Contains(entries, "收到消息: \r\n<GetGuest/>"));
+  EXPECT_FALSE(Contains(entries, "收到消息: \r\n<GetGu"));
+}
+
+TEST(HostFaults, ASlowClientIsServedWhole) {
+  THostProcess host;
+  host.PutCard(Card);
+  ASSERT_TRUE(host.Start()) << host.StandardError();
+
+  const int connection = OpenRequest(host.Port(), "");
+  for (const char byte : Request) {
+    ASSERT_EQ(::send(connection, &byte, 1, MSG_NOSIGNAL), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(ReadReply(connection), CardReply);
+  EXPECT_EQ(host.Terminate(), 0) << host.StandardError();
+}
+
+TEST(HostFaults, TwoHundredIdleConnectionsDoNotKeepOthersWaiting) {
+  THostProcess host;
+  host.PutCard(Card);
+  ASSERT_TRUE(host.Start()) << host.StandardError();
+
+  std::vector<int> idle;
+  for (int i = 0; i < 200; ++i) idle.push_back(OpenRequest(host.Port(), i % 2 == 0 ? "" : "<Get"));
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(SendRequest(host.Port(), "<GetGuest/>"), CardReply) << i;
+  // The stop closes every idle connection and ends normally.
+  EXPECT_EQ(host.Terminate(), 0) << host.StandardError();
+  for (const int fd : idle) EXPECT_EQ(ReadToClose(fd), "");
+  EXPECT_EQ(host.StandardError().find("Terminate Thread Timeout"), std::string::npos);
+}
+
+TEST(HostFaults, AStopWithConnectionsWaitingEndsWithinTheStopWait) {
+  THostProcess host;
+  ASSERT_TRUE(host.Start()) << host.StandardError();
+
+  std::vector<int> waiting;
+  for (int i = 0; i < 20; ++i) waiting.push_back(OpenRequest(host.Port(), "<GetGuest"));
+  EXPECT_EQ(host.Terminate(), 0) << host.StandardError();
+  for (const int fd : waiting) EXPECT_FALSE(ReadReply(fd).has_value());
+  // A stop that ran out of its wait would have said so on standard error and in the log.
+  EXPECT_EQ(host.StandardError().find("Terminate Thread Timeout"), std::string::npos);
+  EXPECT_TRUE(host.LogBytes().empty());
+}
+
+struct TLogFaultCase {
+  const char* Name;
+  void (*Make)(const std::filesystem::path& logFile);
+};
+
+class HostLogFaults : public testing::TestWithParam<TLogFaultCase> {};
+
+// The entries are lost; every request is answered and the program stops normally.
+TEST_P(HostLogFaults, RequestsAreAnsweredAndTheStopEnds) {
+  THostProcess host;
+  host.PutCard(Card);
+  GetParam().Make(host.Folder() / LogFileName());
+  ASSERT_TRUE(host.Start()) << host.StandardError();
+
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(SendRequest(host.Port(), "<GetGuest/>"), CardReply) << i;
+  EXPECT_EQ(host.Terminate(), 0) << host.StandardError();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Logs, HostLogFaults,
+    testing::Values(
+        // Nobody reads it: writing would wait for a reader for ever.
+        TLogFaultCase{"Fifo", [](const std::filesystem::path& file) { ::mkfifo(file.c_str(), 0600); }},
+        TLogFaultCase{"LinkToAFullDevice",
+                      [](const std::filesystem::path& file) { std::filesystem::create_symlink("/dev/full", file); }}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(HostFaults, ASettingsFileThatIsAFifoGivesTheDefaults) {
+  THostProcess host;
+  std::filesystem::remove(host.Folder() / "Option.ini");
+  ASSERT_EQ(::mkfifo((host.Folder() / "Option.ini").c_str(), 0600), 0);
+  // It would listen on its default port, which another program may hold (an error box then
+  // waits offscreen): it only has to get past the settings and stop.
+  ASSERT_TRUE(host.StartWithoutListening()) << host.StandardError();
+  EXPECT_EQ(host.Terminate(), 0) << host.StandardError();
+}
+
+TEST(HostFaults, TheReaderUnpluggedBetweenRequests) {
+  THostProcess host;
+  host.PutCard(Card);
+  ASSERT_TRUE(host.Start()) << host.StandardError();
+
+  EXPECT_EQ(SendRequest(host.Port(), "first"), CardReply);
+  host.UnplugReader();
+  EXPECT_EQ(SendRequest(host.Port(), "second"), EmptyReply);
+  EXPECT_EQ(host.Terminate(), 0) << host.StandardError();
+  EXPECT_EQ(LogEntries(host.LogBytes()),
+            (std::vector<std::string>{"收到消息: \r\nfirst", "返回结果: \r\n" + CardReply, "收到消息: \r\nsecond",
+                                      "端口打开失败: COM1", "读卡内信息失败: ", "返回结果: \r\n" + EmptyReply}));
+}
+
+struct TAllowedCase {
+  const char* Name;
+  const char* AllowedClients;
+  bool Served;
+};
+
+class HostAllowedClients : public testing::TestWithParam<TAllowedCase> {};
+
+TEST_P(HostAllowedClients, ServesOrRefuses127001) {
+  THostProcess host;
+  host.PutCard(Card);
+  WriteSettings(host, std::string("AllowedClients=") + GetParam().AllowedClients);
+  ASSERT_TRUE(host.Start()) << host.StandardError();
+
+  const auto reply = SendRequest(host.Port(), "<GetGuest/>");
+  EXPECT_EQ(host.Terminate(), 0) << host.StandardError();
+  const auto entries = LogEntries(host.LogBytes());
+  if (GetParam().Served) {
+    EXPECT_EQ(reply, CardReply);
+    EXPECT_TRUE(Contains(entries, "收到消息: \r\n<GetGuest/>"));
+    EXPECT_FALSE(Contains(entries, "拒绝连接: 127.0.0.1"));
+  } else {
+    EXPECT_FALSE(reply.has_value());
+    // Every connection was refused unread: the request and the start-up's probe each left a line.
+    EXPECT_FALSE(entries.empty());
+    for (const auto& entry : entries) EXPECT_EQ(entry, "拒绝连接: 127.0.0.1");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, HostAllowedClients,
+    testing::Values(TAllowedCase{"Empty", "", true},
+                    TAllowedCase{"TheAddress", "127.0.0.1", true},
+                    TAllowedCase{"ARangeAmongOthers", "192.168.1.20, 127.0.0.0/8", true},
+                    TAllowedCase{"OtherAddressesOnly", "192.168.1.20, 10.0.0.0/8", false},
+                    // The error box waits offscreen; the listener admits nobody meanwhile.
+                    TAllowedCase{"Malformed", "127.0.0.1, pms-server", false}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace
