@@ -9,6 +9,7 @@ namespace {
 
 constinit TAdapterState State;
 constinit std::mutex Lock;
+constinit uint8_t ResultBlock[VEXLO_RESULT_SIZE] = {};
 
 constexpr std::string_view EngineFileName = "/libVexlo.so";
 constexpr std::string_view ImageFileName = "/image.bmp";
@@ -74,6 +75,11 @@ std::string StartAdapter() {
 void StopAdapter() {
   std::lock_guard guard(Lock);
   if (State.EngineLoaded) ReleaseEngine();
+}
+
+uint8_t* ZeroedResultBlock() {
+  std::memset(ResultBlock, 0, sizeof ResultBlock);
+  return ResultBlock;
 }
 
 void ReleaseEngine() {
