@@ -73,6 +73,7 @@ struct TTcpListener::TImpl {
   std::mutex Lock;  // guards Workers, Spares, Stopping and every worker's fields but Thread's run
   std::condition_variable ThreadFinished;
   std::list<TWorker> Workers;
+  std::size_t FinishedWorkers = 0;  // finished and not yet joined, so that an accept need not look
   std::vector<TWorker*> Spares;
   bool Stopping = false;
 };
@@ -136,6 +137,7 @@ void TTcpListener::TImpl::RunWorker(TWorker& worker) {
     worker.Assigned.wait(guard, [&worker] { return worker.Connection || worker.Release; });
   }
   worker.Finished = true;
+  ++FinishedWorkers;
   guard.unlock();
   ThreadFinished.notify_all();
 }
@@ -176,6 +178,8 @@ void TTcpListener::TImpl::JoinFinished() {
   std::list<TWorker> finished;
   {
     const std::lock_guard guard(Lock);
+    if (FinishedWorkers == 0) return;
+    FinishedWorkers = 0;
     for (auto it = Workers.begin(); it != Workers.end();) {
       auto next = std::next(it);
       if (it->Finished) finished.splice(finished.end(), Workers, it);
