@@ -10,7 +10,10 @@ build_bench() {
   if [ ! -f "$BUILD/build.ninja" ]; then
     cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZRD_BUILD_TESTS=OFF -DZRD_BUILD_BENCH=ON >/dev/null
   fi
-  cmake --build "$BUILD" -j2 --target bench_service >/dev/null
+  if ! cmake --build "$BUILD" -j2 --target bench_service >"$BUILD/bench-build.log" 2>&1; then
+    tail -20 "$BUILD/bench-build.log" >&2
+    return 1
+  fi
 }
 
 # A TCP port nobody listens on.
