@@ -1,8 +1,10 @@
 // load_client: measures the running service as a crowd of PMS clients sees it. Each of
 // CLIENTS threads sends REQUESTS requests one after another (one connection per request, as
 // the protocol wants) and times each exchange; prints throughput and latency percentiles.
+// With --expect-reply, a reply whose bytes differ from TEXT counts as unanswered.
 //
 //   load_client [--host HOST] [--port PORT] [--clients N] [--requests N] [--request TEXT]
+//               [--expect-reply TEXT]
 //
 // The loop is bounded by the counts given; it talks only to the address given (127.0.0.1 by
 // default).
@@ -13,7 +15,9 @@
 #include <cstdio>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -27,6 +31,7 @@ struct TSettings {
   int Clients = 8;
   int Requests = 100;
   std::string Request = "<GetGuest/>";
+  std::optional<std::string> ExpectedReply;
 };
 
 bool Parse(int argc, char** argv, TSettings& settings) {
@@ -38,21 +43,24 @@ bool Parse(int argc, char** argv, TSettings& settings) {
     else if (name == "--clients") settings.Clients = std::stoi(value);
     else if (name == "--requests") settings.Requests = std::stoi(value);
     else if (name == "--request") settings.Request = value;
+    else if (name == "--expect-reply") settings.ExpectedReply = value;
     else return false;
   }
   return argc % 2 == 1 && settings.Clients > 0 && settings.Requests > 0;
 }
 
-// One request and its reply; false when the service closed without a reply.
+// One request and its reply; false when the service closed without a reply, or when the reply
+// is not the expected one.
 bool Exchange(asio::io_context& context, const asio::ip::tcp::resolver::results_type& endpoints,
-              const std::string& frame) {
+              const std::string& frame, const std::optional<std::string>& expectedReply) {
   asio::ip::tcp::socket socket(context);
   asio::connect(socket, endpoints);
   asio::write(socket, asio::buffer(frame));
   std::string reply;
   asio::error_code error;
-  asio::read_until(socket, asio::dynamic_buffer(reply), '\0', error);
-  return reply.find('\0') != std::string::npos;
+  const std::size_t length = asio::read_until(socket, asio::dynamic_buffer(reply), '\0', error);
+  if (error || length == 0) return false;
+  return !expectedReply || std::string_view(reply).substr(0, length - 1) == *expectedReply;
 }
 
 double Percentile(std::vector<double>& sorted, double fraction) {
@@ -67,7 +75,8 @@ int main(int argc, char** argv) {
   try {
     if (!Parse(argc, argv, settings)) throw std::invalid_argument("bad arguments");
   } catch (const std::exception&) {
-    std::cerr << "usage: load_client [--host HOST] [--port PORT] [--clients N] [--requests N] [--request TEXT]\n";
+    std::cerr << "usage: load_client [--host HOST] [--port PORT] [--clients N] [--requests N] [--request TEXT]"
+                 " [--expect-reply TEXT]\n";
     return 2;
   }
   const std::string frame = settings.Request + std::string(1, '\0');
@@ -87,7 +96,7 @@ int main(int argc, char** argv) {
         const auto begin = TClock::now();
         bool answered = false;
         try {
-          answered = Exchange(context, endpoints, frame);
+          answered = Exchange(context, endpoints, frame, settings.ExpectedReply);
         } catch (const std::exception&) {
         }
         if (!answered) ++myFailures;

@@ -9,6 +9,7 @@ namespace {
 
 constinit TAdapterState State;
 constinit TAdapterMutex Lock;
+constinit uint8_t ResultBlock[VEXLO_RESULT_SIZE] = {};
 
 constexpr std::string_view ImageFileName = "image.bmp";
 constexpr std::string_view ImageAFileName = "ImgA.bmp";
@@ -73,6 +74,11 @@ std::string StartAdapter() {
 void StopAdapter() {
   std::lock_guard guard(Lock);
   if (State.EngineLoaded) ReleaseEngine();
+}
+
+uint8_t* ZeroedResultBlock() {
+  std::memset(ResultBlock, 0, sizeof ResultBlock);
+  return ResultBlock;
 }
 
 void ReleaseEngine() {

@@ -4,6 +4,7 @@
 //
 // The state is constant-initialised (no constructor runs for it), so it is ready before the
 // library's start-up whatever order the loader runs initialisers in.
+#include <cstdint>
 #include <mutex>
 #include <string>
 
@@ -41,3 +42,9 @@ void StopAdapter();
 
 // Releases the engine library, if held, and marks it gone for the rest of the process.
 void ReleaseEngine();
+
+// The engine's result block (VEXLO_RESULT_SIZE bytes), filled with zeros for the next engine
+// call. One block serves every call for the adapter's whole life: the caller holds the adapter's
+// lock, which serialises every use of it, and a block allocated per call cost page faults and
+// trims of the heap on every read.
+uint8_t* ZeroedResultBlock();

@@ -6,8 +6,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <memory>
-#include <new>
 #include <vector>
 
 #include "AdapterPlatform.h"
@@ -74,13 +72,12 @@ int32_t ReadCard(IdCardInfo* info) {
   adapter.CardRead = false;
   if (!adapter.ScannerReady || info == nullptr) return ZRD_FAILURE;
 
-  std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[VEXLO_RESULT_SIZE]());
-  if (!block) return ZRD_FAILURE;
-  if (adapter.Engine.lReadRFID(block.get(), CardPhotoName) != 0) return ZRD_FAILURE;
+  uint8_t* const block = ZeroedResultBlock();
+  if (adapter.Engine.lReadRFID(block, CardPhotoName) != 0) return ZRD_FAILURE;
 
   auto* record = reinterpret_cast<char*>(info);
   for (const auto& field : CardFields)
-    CopyField(record + field.RecordOffset, field.Width, ResultText(block.get(), field.EngineOffset, field.Width));
+    CopyField(record + field.RecordOffset, field.Width, ResultText(block, field.EngineOffset, field.Width));
   adapter.CardRead = true;
   return ZRD_SUCCESS;
 }

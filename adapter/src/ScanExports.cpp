@@ -4,8 +4,6 @@
 
 #include <array>
 #include <cstring>
-#include <memory>
-#include <new>
 #include <string_view>
 
 #include "AdapterPlatform.h"
@@ -83,16 +81,15 @@ int32_t Scan(int32_t kind, ScanInfo* info) {
   DeleteFile(adapter.ScanImagePath);
   if (!adapter.ScannerReady || info == nullptr) return ZRD_FAILURE;
 
-  std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[VEXLO_RESULT_SIZE]());
-  if (!block) return ZRD_FAILURE;
   const TDocumentKind* documentKind = FindKind(kind);
   if (documentKind == nullptr) return ZRD_FAILURE;
+  uint8_t* const block = ZeroedResultBlock();
   auto params = ScanParams();
   if (adapter.Engine.lScanAndRecogFile(adapter.ScanImageAPath, adapter.ScanImagePath, documentKind->EngineCode,
-                                       block.get(), params.data()) != 0)
+                                       block, params.data()) != 0)
     return ZRD_FAILURE;
 
-  FillScanInfo(*info, *documentKind, block.get());
+  FillScanInfo(*info, *documentKind, block);
   adapter.ScanDone = true;
   return ZRD_SUCCESS;
 }

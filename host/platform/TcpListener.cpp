@@ -28,13 +28,21 @@ constexpr std::size_t ConnectionStackSize = 256 * 1024;
 // instead of spinning.
 constexpr std::chrono::milliseconds AcceptRetryDelay(100);
 
+// A connection thread that has served its connection waits for the next one instead of ending,
+// so that a busy service does not create and end a thread per request. Beyond this many waiting
+// threads, the rest end, so that a crowd of connections leaves no crowd of threads behind.
+constexpr std::size_t MaxSpareThreads = 64;
+
 }  // namespace
 
 struct TTcpListener::TImpl {
-  // One accepted connection and the thread serving it.
-  struct TServed {
-    std::shared_ptr<TSocketConnection> Connection;
+  // A connection thread: it serves one connection at a time, on its own, for as long as the
+  // connection is served; between connections it waits as a spare.
+  struct TWorker {
     std::unique_ptr<TSmallStackThread> Thread;
+    std::shared_ptr<TSocketConnection> Connection;  // the connection being served; none while spare
+    std::condition_variable Assigned;               // a connection was handed over, or Release set
+    bool Release = false;                           // a spare asked to end
     bool Finished = false;
   };
 
@@ -43,7 +51,11 @@ struct TTcpListener::TImpl {
   void AcceptNext();
   bool Admitted(const asio::ip::tcp::socket& socket) const;
   void Serve(asio::ip::tcp::socket socket);
+  void RunWorker(TWorker& worker);
   void StopAccepting();
+  // Lets no thread wait for another connection: the spares end at once, busy threads after
+  // their connection.
+  void ReleaseWorkers();
   void ShutdownConnections();
   // Joins the threads that have finished; with all, waits for every thread first.
   void JoinFinished();
@@ -60,9 +72,12 @@ struct TTcpListener::TImpl {
   std::atomic<bool> Active{false};
   std::atomic<uint16_t> BoundPort{0};
 
-  std::mutex Lock;  // guards Served
+  std::mutex Lock;  // guards Workers, Spares, Stopping and every worker's fields but Thread's run
   std::condition_variable ThreadFinished;
-  std::list<TServed> Served;
+  std::list<TWorker> Workers;
+  std::size_t FinishedWorkers = 0;  // finished and not yet joined, so that an accept need not look
+  std::vector<TWorker*> Spares;
+  bool Stopping = false;
 };
 
 void TTcpListener::TImpl::AcceptNext() {
@@ -102,30 +117,50 @@ bool TTcpListener::TImpl::Admitted(const asio::ip::tcp::socket& socket) const {
 void TTcpListener::TImpl::Serve(asio::ip::tcp::socket socket) {
   JoinFinished();
   auto connection = std::make_shared<TSocketConnection>(std::move(socket));
-  const std::lock_guard guard(Lock);
-  TServed& served = Served.emplace_back();
-  served.Connection = connection;
+  std::unique_lock guard(Lock);
+  if (!Spares.empty()) {
+    // A spare ends only when released, so it stays valid after the lock is given up.
+    TWorker* spare = Spares.back();
+    Spares.pop_back();
+    spare->Connection = std::move(connection);
+    guard.unlock();
+    spare->Assigned.notify_one();
+    return;
+  }
+  TWorker& worker = Workers.emplace_back();
+  worker.Connection = connection;
   try {
-    // The thread marks its record finished under Lock, so it cannot do so before the record
+    // The thread starts by taking Lock, so it cannot mark itself finished before the worker
     // holds the thread.
-    served.Thread = std::make_unique<TSmallStackThread>(ConnectionStackSize, [this, connection, &served] {
-      try {
-        Execute(*connection);
-      } catch (...) {
-        // A connection's failure ends that connection only; the listener serves on.
-      }
-      connection->Close();
-      {
-        const std::lock_guard finishedGuard(Lock);
-        served.Finished = true;
-      }
-      ThreadFinished.notify_all();
-    });
+    worker.Thread = std::make_unique<TSmallStackThread>(ConnectionStackSize, [this, &worker] { RunWorker(worker); });
   } catch (const std::system_error&) {
     // No thread to serve it: the connection is dropped and the listener goes on.
     connection->Close();
-    Served.pop_back();
+    Workers.pop_back();
   }
+}
+
+void TTcpListener::TImpl::RunWorker(TWorker& worker) {
+  std::unique_lock guard(Lock);
+  while (worker.Connection) {
+    const std::shared_ptr<TSocketConnection> connection = worker.Connection;
+    guard.unlock();
+    try {
+      Execute(*connection);
+    } catch (...) {
+      // A connection's failure ends that connection only; the listener serves on.
+    }
+    connection->Close();
+    guard.lock();
+    worker.Connection.reset();
+    if (Stopping || Spares.size() >= MaxSpareThreads) break;
+    Spares.push_back(&worker);
+    worker.Assigned.wait(guard, [&worker] { return worker.Connection || worker.Release; });
+  }
+  worker.Finished = true;
+  ++FinishedWorkers;
+  guard.unlock();
+  ThreadFinished.notify_all();
 }
 
 void TTcpListener::TImpl::StopAccepting() {
@@ -140,28 +175,40 @@ void TTcpListener::TImpl::StopAccepting() {
   BoundPort = 0;
 }
 
+void TTcpListener::TImpl::ReleaseWorkers() {
+  const std::lock_guard guard(Lock);
+  Stopping = true;
+  for (TWorker* spare : Spares) {
+    spare->Release = true;
+    spare->Assigned.notify_one();
+  }
+  Spares.clear();
+}
+
 void TTcpListener::TImpl::ShutdownConnections() {
   const std::lock_guard guard(Lock);
-  for (TServed& served : Served)
-    if (!served.Finished) served.Connection->Shutdown();
+  for (TWorker& worker : Workers)
+    if (worker.Connection) worker.Connection->Shutdown();
 }
 
 bool TTcpListener::TImpl::AllFinished() const {
-  return std::all_of(Served.begin(), Served.end(), [](const TServed& served) { return served.Finished; });
+  return std::all_of(Workers.begin(), Workers.end(), [](const TWorker& worker) { return worker.Finished; });
 }
 
 void TTcpListener::TImpl::JoinFinished() {
-  std::list<TServed> finished;
+  std::list<TWorker> finished;
   {
     const std::lock_guard guard(Lock);
-    for (auto it = Served.begin(); it != Served.end();) {
+    if (FinishedWorkers == 0) return;
+    FinishedWorkers = 0;
+    for (auto it = Workers.begin(); it != Workers.end();) {
       auto next = std::next(it);
-      if (it->Finished) finished.splice(finished.end(), Served, it);
+      if (it->Finished) finished.splice(finished.end(), Workers, it);
       it = next;
     }
   }
   // Each has marked itself finished and only has to return; joined outside the lock.
-  for (TServed& served : finished) served.Thread->Join();
+  for (TWorker& worker : finished) worker.Thread->Join();
 }
 
 TTcpListener::TTcpListener(TExecute execute, TAdmit admit)
@@ -169,6 +216,7 @@ TTcpListener::TTcpListener(TExecute execute, TAdmit admit)
 
 TTcpListener::~TTcpListener() {
   impl_->StopAccepting();
+  impl_->ReleaseWorkers();
   impl_->ShutdownConnections();
   JoinAll();
 }
@@ -190,6 +238,10 @@ void TTcpListener::Start(uint16_t port, int backlog) {
     throw std::runtime_error("Could not bind socket. " + error.message());
   }
   impl_->BoundPort = acceptor.local_endpoint().port();
+  {
+    const std::lock_guard guard(impl_->Lock);
+    impl_->Stopping = false;
+  }
   impl_->Io.restart();
   impl_->AcceptNext();
   try {
@@ -209,6 +261,7 @@ uint16_t TTcpListener::Port() const { return impl_->BoundPort; }
 
 bool TTcpListener::Stop(std::chrono::milliseconds wait, std::chrono::milliseconds step) {
   impl_->StopAccepting();
+  impl_->ReleaseWorkers();
   impl_->ShutdownConnections();
   const auto deadline = std::chrono::steady_clock::now() + wait;
   step = std::max(step, std::chrono::milliseconds(1));
@@ -229,7 +282,7 @@ void TTcpListener::JoinAll() {
   for (;;) {
     {
       std::unique_lock lock(impl_->Lock);
-      if (impl_->Served.empty()) return;
+      if (impl_->Workers.empty()) return;
       impl_->ThreadFinished.wait(lock, [this] { return impl_->AllFinished(); });
     }
     impl_->JoinFinished();

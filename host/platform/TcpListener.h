@@ -1,7 +1,8 @@
 #pragma once
 // A TCP listener on all IPv4 addresses that serves every accepted connection on a thread of
 // its own and keeps track of its live connections, so that stopping can close them all and
-// wait for their threads.
+// wait for their threads. A thread that has served its connection is kept, up to a number of
+// spares, and serves a later connection; there is no limit on threads serving at once.
 #include <chrono>
 #include <cstdint>
 #include <functional>

@@ -277,37 +277,81 @@ TEST(Listener, DestructionClosesWaitingConnectionsAndWaits) {
   EXPECT_EQ(reports.Values(), std::vector<TRequest>{std::nullopt});
 }
 
-TEST(Listener, ServesTwoHundredConnectionsAtOnce) {
-  constexpr int Count = 200;
-  TReports<bool> accepted;
-  std::mutex lock;
-  std::condition_variable arrived;
-  int inside = 0;
-  // Every handler holds its connection until all of them are inside at the same time.
-  TTcpListener listener([&](TConnection& connection) {
-    accepted.Add(true);
-    const TRequest request = ReadRequest(connection);
-    bool together;
-    {
-      std::unique_lock guard(lock);
-      ++inside;
-      arrived.notify_all();
-      together = arrived.wait_for(guard, Bound, [&] { return inside >= Count; });
-    }
-    connection.Write((together ? "together:" : "alone:") + request.value_or("none") + "\0"s);
-  });
-  listener.Start(0);
+// Handlers that hold their connections until a whole crowd of them is inside at the same time;
+// crowds come one after another.
+class TCrowd {
+ public:
+  explicit TCrowd(int size) : size_(size) {}
 
-  // One connection after the other has been taken up, so that the backlog of 15 never overflows
-  // and no connect waits for the client's SYN to be sent again.
-  std::vector<std::unique_ptr<TClient>> clients;
-  for (int i = 0; i < Count; ++i) {
-    clients.push_back(std::make_unique<TClient>(listener.Port()));
-    clients.back()->Send("request " + std::to_string(i) + "\0"s);
-    ASSERT_TRUE(accepted.WaitForCount(i + 1));
+  TTcpListener::TExecute Execute() {
+    return [this](TConnection& connection) {
+      accepted_.Add(true);
+      const TRequest request = ReadRequest(connection);
+      bool together;
+      {
+        std::unique_lock guard(lock_);
+        const int crowdEnd = (inside_ / size_ + 1) * size_;
+        ++inside_;
+        arrived_.notify_all();
+        together = arrived_.wait_for(guard, Bound, [&] { return inside_ >= crowdEnd; });
+      }
+      connection.Write((together ? "together:" : "alone:") + request.value_or("none") + "\0"s);
+    };
   }
-  for (int i = 0; i < Count; ++i)
-    EXPECT_EQ(clients[i]->ReadToEnd(), "together:request " + std::to_string(i) + "\0"s);
+
+  // Sends one crowd and checks that all of its connections were served at the same time.
+  void Send(uint16_t port) {
+    // One connection after the other has been taken up, so that the backlog of 15 never
+    // overflows and no connect waits for the client's SYN to be sent again.
+    std::vector<std::unique_ptr<TClient>> clients;
+    for (int i = 0; i < size_; ++i) {
+      clients.push_back(std::make_unique<TClient>(port));
+      clients.back()->Send("request " + std::to_string(i) + "\0"s);
+      ASSERT_TRUE(accepted_.WaitForCount(static_cast<std::size_t>(sent_ + i + 1)));
+    }
+    sent_ += size_;
+    for (int i = 0; i < size_; ++i)
+      EXPECT_EQ(clients[i]->ReadToEnd(), "together:request " + std::to_string(i) + "\0"s);
+  }
+
+ private:
+  const int size_;
+  int sent_ = 0;
+  TReports<bool> accepted_;
+  std::mutex lock_;
+  std::condition_variable arrived_;
+  int inside_ = 0;
+};
+
+TEST(Listener, ServesTwoHundredConnectionsAtOnce) {
+  TCrowd crowd(200);
+  TTcpListener listener(crowd.Execute());
+  listener.Start(0);
+  crowd.Send(listener.Port());
+  EXPECT_TRUE(listener.Stop());
+}
+
+TEST(Listener, ThreadsKeptFromOneCrowdAndNewOnesServeTheNextTogether) {
+  // More than the threads kept waiting after a crowd: the next crowd needs kept and new threads.
+  TCrowd crowd(100);
+  TTcpListener listener(crowd.Execute());
+  listener.Start(0);
+  crowd.Send(listener.Port());
+  crowd.Send(listener.Port());
+  // The waiting threads end when the listener stops.
+  EXPECT_TRUE(listener.Stop());
+}
+
+TEST(Listener, ConnectionsOneAfterAnotherAreEachServed) {
+  TReports<TRequest> reports;
+  TTcpListener listener(Answering(reports));
+  listener.Start(0);
+  for (int i = 0; i < 50; ++i) {
+    TClient client(listener.Port());
+    client.Send("request " + std::to_string(i) + "\0"s);
+    EXPECT_EQ(client.ReadToEnd(), "ok\0"s);
+  }
+  ASSERT_TRUE(reports.WaitForCount(50));
   EXPECT_TRUE(listener.Stop());
 }
 

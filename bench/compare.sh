@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Compares the real program (police mode, near-free engine) with the bare reference server under
+# the same load, in one run, alternating between the two: 16 clients for throughput and p99,
+# one client for p50. Prints each round, the medians and their ratios against the targets.
+#
+#   bench/compare.sh            (BUILD=... to use another build folder; ROUNDS, REQUESTS, SINGLE)
+set -euo pipefail
+source "$(dirname "$0")/bench-lib.sh"
+
+ROUNDS=${ROUNDS:-5}
+REQUESTS=${REQUESTS:-500}   # per client, 16 clients
+SINGLE=${SINGLE:-2000}      # one client
+
+build_bench
+REPLY=$("$BENCH/reference_server" --print-reply)
+make_program_folder
+REFERENCE_OUT=$FOLDER/reference.txt
+"$BENCH/reference_server" >"$REFERENCE_OUT" &
+REFERENCE_PID=$!
+trap 'stop_program; kill "$REFERENCE_PID" 2>/dev/null || true; rm -rf "$FOLDER"' EXIT
+start_program
+until [ -s "$REFERENCE_OUT" ]; do sleep 0.05; done
+REFERENCE_PORT=$(head -1 "$REFERENCE_OUT")
+
+echo "machine: $(nproc) cores, load average at start $(machine_load)"
+# Warm both up (threads, caches, the log file) before measuring.
+run_load "$REFERENCE_PORT" 16 50 >/dev/null
+run_load "$PORT" 16 50 >/dev/null
+sent=800
+
+declare -a ref_rate prog_rate ref_p99 prog_p99 ref_p50 prog_p50
+failures=0
+for round in $(seq 1 "$ROUNDS"); do
+  r16=$(run_load "$REFERENCE_PORT" 16 "$REQUESTS")
+  p16=$(run_load "$PORT" 16 "$REQUESTS")
+  r1=$(run_load "$REFERENCE_PORT" 1 "$SINGLE")
+  p1=$(run_load "$PORT" 1 "$SINGLE")
+  sent=$((sent + 16 * REQUESTS + SINGLE))
+  for out in "$r16" "$p16" "$r1" "$p1"; do failures=$((failures + $(unanswered_of "$out"))); done
+  ref_rate+=("$(rate_of "$r16")"); prog_rate+=("$(rate_of "$p16")")
+  ref_p99+=("$(p99_of "$r16")"); prog_p99+=("$(p99_of "$p16")")
+  ref_p50+=("$(p50_of "$r1")"); prog_p50+=("$(p50_of "$p1")")
+  printf 'round %d: 16 clients %8.0f vs %8.0f requests/s, p99 %5d vs %5d us; 1 client p50 %4d vs %4d us (reference vs program)\n' \
+    "$round" "${ref_rate[-1]}" "${prog_rate[-1]}" "${ref_p99[-1]}" "${prog_p99[-1]}" "${ref_p50[-1]}" "${prog_p50[-1]}"
+done
+
+mr=$(median "${ref_rate[@]}"); mp=$(median "${prog_rate[@]}")
+m99r=$(median "${ref_p99[@]}"); m99p=$(median "${prog_p99[@]}")
+m50r=$(median "${ref_p50[@]}"); m50p=$(median "${prog_p50[@]}")
+echo "medians of $ROUNDS rounds (16 clients x $REQUESTS requests; 1 client x $SINGLE requests):"
+awk -v mr="$mr" -v mp="$mp" -v r99="$m99r" -v p99="$m99p" -v r50="$m50r" -v p50="$m50p" 'BEGIN {
+  printf "  16 clients: reference %.0f, program %.0f requests/s, ratio %.2f (target >= 0.6)\n", mr, mp, mp / mr
+  printf "  16 clients p99: reference %d, program %d us, ratio %.2f (target <= 3)\n", r99, p99, p99 / r99
+  printf "  1 client p50: reference %d, program %d us, ratio %.2f (target <= 2.5)\n", r50, p50, p50 / r50
+}'
+echo "unanswered or wrong replies: $failures"
+echo "machine: load average at end $(machine_load)"
+stop_program
+"$BENCH/log_check" "$FOLDER"/*.LOG "$sent"
