@@ -49,11 +49,20 @@ window_named() {
   return 1
 }
 caption() { xprop -id "$1" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'; }
+# A dialog border as the program asks the window manager for it: a dialog window whose Motif
+# hints allow neither minimising nor maximising, as function or as button. (openbox honours the
+# window type and a fixed size but keeps its own minimise button whatever the hints say.)
 has_dialog_border() {
-  local actions
-  actions="$(xprop -id "$1" _NET_WM_ALLOWED_ACTIONS)"
-  ! grep -qE 'MAXIMIZE|MINIMIZE' <<<"$actions"
+  xprop -id "$1" _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_DIALOG || return 1
+  local hints functions decorations
+  hints="$(xprop -id "$1" _MOTIF_WM_HINTS | sed -n 's/^_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = //p')"
+  IFS=', ' read -r _ functions decorations _ <<<"$hints"
+  [ -n "$decorations" ] || return 1
+  # Functions: all 0x01, minimise 0x08, maximise 0x10; decorations: all 0x01, minimise 0x20,
+  # maximise 0x40.
+  (( (functions & 0x19) == 0 && (decorations & 0x61) == 0 ))
 }
+border() { xprop -id "$1" _NET_WM_WINDOW_TYPE _MOTIF_WM_HINTS; }
 
 (cd "$work" && QT_QPA_PLATFORM=xcb exec ./ZRD700KPolice >"$work/program.log" 2>&1) &
 program=$!
@@ -67,14 +76,14 @@ xdotool windowactivate --sync "$main" key --clearmodifiers alt+h a
 about="$(window_named '关于')"
 check "About box shown" $? "no About box"
 check "About box caption" "$([ "$(caption "$about")" = "关于 TavrinMovo公安接口" ]; echo $?)" "got '$(caption "$about")'"
-has_dialog_border "$about"; check "About box border" $? "$(xprop -id "$about" _NET_WM_ALLOWED_ACTIONS)"
+has_dialog_border "$about"; check "About box border" $? "$(border "$about")"
 xdotool windowactivate --sync "$about" key Return
 
 xdotool windowactivate --sync "$main" key --clearmodifiers alt+t o
 prompt="$(window_named '请输入')"
 check "password prompt shown" $? "no password prompt"
 check "password prompt caption" "$([ "$(caption "$prompt")" = "请输入管理员密码" ]; echo $?)" "got '$(caption "$prompt")'"
-has_dialog_border "$prompt"; check "password prompt border" $? "$(xprop -id "$prompt" _NET_WM_ALLOWED_ACTIONS)"
+has_dialog_border "$prompt"; check "password prompt border" $? "$(border "$prompt")"
 
 xdotool windowactivate --sync "$prompt" type wrong
 xdotool key Return
