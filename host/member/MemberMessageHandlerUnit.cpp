@@ -54,22 +54,18 @@ std::string CleanCardNo(std::string_view cardNo) {
   return cleaned;
 }
 
-void AppendElement(std::string& xml, std::string_view name, std::string_view value) {
-  xml.append("<").append(name).append(">").append(value).append("</").append(name).append(">");
-}
-
 }  // namespace
 
 std::string MemberMessageHandlerUnit::ResponseToXml(const TResponse& response) {
   std::string xml = "<DoorResponse>";
-  AppendElement(xml, "RequestID", response.RequestID);
-  AppendElement(xml, "ResultCode", response.ResultCode);
-  AppendElement(xml, "ResultMessage", response.ResultMessage);
-  AppendElement(xml, "CardNo", response.CardNo);
-  AppendElement(xml, "ExpireDate", response.ExpireDate);
-  AppendElement(xml, "GuestName", response.GuestName);
-  AppendElement(xml, "Score", response.Score);
-  AppendElement(xml, "Password", response.Password);
+  AppendReplyElement(xml, "RequestID", response.RequestID);
+  AppendReplyElement(xml, "ResultCode", response.ResultCode);
+  AppendReplyElement(xml, "ResultMessage", response.ResultMessage);
+  AppendReplyElement(xml, "CardNo", response.CardNo);
+  AppendReplyElement(xml, "ExpireDate", response.ExpireDate);
+  AppendReplyElement(xml, "GuestName", response.GuestName);
+  AppendReplyElement(xml, "Score", response.Score);
+  AppendReplyElement(xml, "Password", response.Password);
   xml.append("</DoorResponse>");
   return xml;
 }

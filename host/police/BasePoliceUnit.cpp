@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "service/MessageHandlerUnit.h"
+
 namespace {
 
 // GenderID as a decimal integer; the whole text must be one.
@@ -18,29 +20,23 @@ int64_t ParseGenderId(const std::string& text) {
   return value;
 }
 
-void AppendElement(std::string& xml, std::string_view name, std::string_view value) {
-  xml.append("<").append(name).append(">");
-  xml.append(value);
-  xml.append("</").append(name).append(">");
-}
-
 }  // namespace
 
 std::string GuestXml(const TGuest& guest) {
   const int64_t salutationId = ParseGenderId(guest.GenderID) + 1;
   std::string xml = "<Guest>";
-  AppendElement(xml, "RoomNo", guest.RoomNo);
-  AppendElement(xml, "EnterTime", guest.EnterTime);
-  AppendElement(xml, "IdCardTypeID", "11");
-  AppendElement(xml, "IdCardNo", guest.IdCardNo);
-  AppendElement(xml, "Name", guest.Name);
-  AppendElement(xml, "Nationality", guest.Nationality);
-  AppendElement(xml, "GenderID", guest.GenderID);
-  AppendElement(xml, "SalutationID", std::to_string(salutationId));
-  AppendElement(xml, "CountryCode", guest.CountryCode);
-  AppendElement(xml, "ProvinceCode", guest.ProvinceCode);
-  AppendElement(xml, "Address", guest.Address);
-  AppendElement(xml, "Birthday", guest.Birthday);
+  AppendReplyElement(xml, "RoomNo", guest.RoomNo);
+  AppendReplyElement(xml, "EnterTime", guest.EnterTime);
+  AppendReplyElement(xml, "IdCardTypeID", "11");
+  AppendReplyElement(xml, "IdCardNo", guest.IdCardNo);
+  AppendReplyElement(xml, "Name", guest.Name);
+  AppendReplyElement(xml, "Nationality", guest.Nationality);
+  AppendReplyElement(xml, "GenderID", guest.GenderID);
+  AppendReplyElement(xml, "SalutationID", std::to_string(salutationId));
+  AppendReplyElement(xml, "CountryCode", guest.CountryCode);
+  AppendReplyElement(xml, "ProvinceCode", guest.ProvinceCode);
+  AppendReplyElement(xml, "Address", guest.Address);
+  AppendReplyElement(xml, "Birthday", guest.Birthday);
   xml.append("</Guest>");
   return xml;
 }

@@ -4,6 +4,10 @@
 
 #include "platform/CodePage.h"
 
+void AppendReplyElement(std::string& reply, std::string_view name, std::string_view value) {
+  reply.append("<").append(name).append(">").append(value).append("</").append(name).append(">");
+}
+
 void SendReply(TConnection& connection, std::string_view replyText) noexcept {
   try {
     std::string bytes = Utf16ToUtf8(AnsiToUtf16(replyText));

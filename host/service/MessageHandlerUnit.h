@@ -12,5 +12,9 @@ class TMessageHandler {
   virtual void Handle(TConnection& connection, const std::u16string& request) = 0;
 };
 
+// Appends <name>value</name> to a reply: the replies carry their field values as they stand,
+// unescaped.
+void AppendReplyElement(std::string& reply, std::string_view name, std::string_view value);
+
 // Sends replyText (ANSI code page) as UTF-8 followed by one 0x00; a failed write is ignored.
 void SendReply(TConnection& connection, std::string_view replyText) noexcept;

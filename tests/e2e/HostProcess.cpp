@@ -34,12 +34,12 @@ int WaitFor(pid_t& pid, std::chrono::seconds limit) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Whether the "SigBlk:" mask of a /proc status text holds the signal.
-bool SignalBlocked(const std::string& status, int signal) {
-  const auto at = status.find("SigBlk:");
+// Whether a signal mask of a /proc status text ("SigBlk:", "SigIgn:") holds the signal.
+bool InSignalMask(const std::string& status, const std::string& field, int signal) {
+  const auto at = status.find(field);
   if (at == std::string::npos) return false;
-  const unsigned long long mask = std::stoull(status.substr(at + 7, 24), nullptr, 16);
-  return (mask >> (signal - 1) & 1) != 0;
+  const unsigned long long bits = std::stoull(status.substr(at + field.size(), 24), nullptr, 16);
+  return (bits >> (signal - 1) & 1) != 0;
 }
 
 }  // namespace
@@ -106,7 +106,10 @@ bool THostProcess::StartWithoutListening() {
       pid_ = -1;
       return false;
     }
-    if (SignalBlocked(ReadFileBytes(status), SIGTERM)) return true;
+    // Both are the program's own doing: a sanitizer's start-up may block signals for a moment
+    // before main, but never ignores broken pipes.
+    const std::string text = ReadFileBytes(status);
+    if (InSignalMask(text, "SigIgn:", SIGPIPE) && InSignalMask(text, "SigBlk:", SIGTERM)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return false;
