@@ -1,53 +1,12 @@
 #include "KeyValueFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <stdexcept>
 #include <string_view>
 
+#include "SmallFile.h"
+
 namespace {
 
-std::runtime_error ReadError(const std::filesystem::path& file) {
-  return std::runtime_error("cannot read " + file.string() + ": " + std::strerror(errno));
-}
-
-// The file's bytes; none when it is missing, no regular file or too large (see the header).
-std::optional<std::string> ReadSmallFile(const std::filesystem::path& file) {
-  // Non-blocking, so that opening a FIFO in the file's place does not wait for a writer.
-  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
-    throw ReadError(file);
-  }
-  struct stat status {};
-  if (::fstat(fd, &status) != 0) {
-    const std::runtime_error failure = ReadError(file);
-    ::close(fd);
-    throw failure;
-  }
-  std::optional<std::string> text;
-  if (S_ISREG(status.st_mode) && static_cast<std::size_t>(status.st_size) <= MaxBehaviourFileSize) text.emplace();
-  char buffer[8192];
-  while (text) {
-    const ssize_t received = ::read(fd, buffer, sizeof buffer);
-    if (received < 0 && errno == EINTR) continue;
-    if (received < 0) {
-      const std::runtime_error failure = ReadError(file);
-      ::close(fd);
-      throw failure;
-    }
-    if (received == 0) break;
-    text->append(buffer, static_cast<std::size_t>(received));
-    // The file grew while being read.
-    if (text->size() > MaxBehaviourFileSize) text.reset();
-  }
-  ::close(fd);
-  return text;
-}
 
 std::string_view Trim(std::string_view text) {
   const auto first = text.find_first_not_of(" \t");
@@ -70,7 +29,7 @@ void AddLine(std::string_view line, TKeyValues& pairs) {
 }  // namespace
 
 std::optional<TKeyValues> ReadKeyValueFile(const std::filesystem::path& file) {
-  const std::optional<std::string> text = ReadSmallFile(file);
+  const std::optional<std::string> text = ReadSmallFile(file, MaxBehaviourFileSize);
   if (!text) return std::nullopt;
 
   std::string_view rest(*text);
