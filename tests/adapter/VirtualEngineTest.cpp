@@ -147,16 +147,18 @@ TEST_P(VirtualReaderWithAnOddFile, CountsAsMissing) {
   EXPECT_EQ(adapter_.Scan(0, 0, 0, &document), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Engine, VirtualReaderWithAnOddFile,
-    testing::Values(
-        TOddFileCase{"LinkToDevZero",
-                     [](const std::filesystem::path& file) { std::filesystem::create_symlink("/dev/zero", file); }},
-        TOddFileCase{"Of65KiB", [](const std::filesystem::path& file) { WriteFileBytes(file, CardFileOfSize(65 * 1024)); }},
-        TOddFileCase{"OneByteOver64KiB",
-                     [](const std::filesystem::path& file) { WriteFileBytes(file, CardFileOfSize(64 * 1024 + 1)); }},
-        TOddFileCase{"Folder", [](const std::filesystem::path& file) { std::filesystem::create_directory(file); }}),
-    [](const auto& info) { return std::string(info.param.Label); });
+const TOddFileCase OddFiles[] = {
+#ifndef _WIN32
+    // Windows has no /dev/zero, and no links without a right of their own.
+    {"LinkToDevZero", [](const std::filesystem::path& file) { std::filesystem::create_symlink("/dev/zero", file); }},
+#endif
+    {"Of65KiB", [](const std::filesystem::path& file) { WriteFileBytes(file, CardFileOfSize(65 * 1024)); }},
+    {"OneByteOver64KiB", [](const std::filesystem::path& file) { WriteFileBytes(file, CardFileOfSize(64 * 1024 + 1)); }},
+    {"Folder", [](const std::filesystem::path& file) { std::filesystem::create_directory(file); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Engine, VirtualReaderWithAnOddFile, testing::ValuesIn(OddFiles),
+                         [](const auto& info) { return std::string(info.param.Label); });
 
 TEST_F(VirtualReader, ReadsACardFileOfExactly64KiB) {
   adapter_.SetEngineFile("card.txt", CardFileOfSize(64 * 1024));
