@@ -26,3 +26,6 @@ for target in "${targets[@]}"; do
     -print_final_stats=1 -artifact_prefix="${build}/findings/${target}-" \
     "${build}/corpus/${target}" "fuzz/corpus/${target}"
 done
+
+# Every target ran its time without a finding (the first finding stops the script above).
+echo "fuzz: ${#targets[@]} passed, 0 failed"
