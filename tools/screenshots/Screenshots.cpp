@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/RunModeTableUnit.h"
+#include "doorlock/DoorlockRecordManagerUnit.h"
 #include "frame/forms/AboutFormUnit.h"
 #include "frame/forms/ChangePasswordFormUnit.h"
 #include "frame/forms/CheckPasswordFormUnit.h"
@@ -74,7 +75,12 @@ int main(int argc, char* argv[]) {
     sysOption.Load();
     sysOption.PolicePortNo = 0;
     TLogFile logFile(scratch.File("screenshots.LOG"));
-    THostContext context{.RunMode = TRunMode::Police, .SysOption = sysOption, .Option = option, .LogFile = logFile};
+    TDoorlockRecordManager recordStore(logFile);  // never connected: the pictures store nothing
+    THostContext context{.RunMode = TRunMode::Police,
+                         .SysOption = sysOption,
+                         .Option = option,
+                         .LogFile = logFile,
+                         .RecordStore = recordStore};
 
     TMainForm mainForm(sysOption, MainFormMode(context));
     Save(mainForm, folder, "MainForm");
