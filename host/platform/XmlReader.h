@@ -27,8 +27,6 @@ class EXmlError : public std::runtime_error {
 
 class TXmlElement {
  public:
-  explicit TXmlElement(pugi::xml_node_struct* node) : node_(node) {}
-
   // The attribute whose name matches without regard to case, entity references resolved;
   // empty when missing.
   std::string Attribute(std::string_view name) const;
@@ -47,6 +45,9 @@ class TXmlElement {
   std::string ChildRawText(std::size_t position) const;
 
  private:
+  friend class TXmlDocument;
+  explicit TXmlElement(pugi::xml_node_struct* node) : node_(node) {}
+
   pugi::xml_node_struct* node_;
 };
 
