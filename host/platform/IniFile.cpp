@@ -4,13 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <filesystem>
 
 #include "common/GbkBytes.h"
-#include "common/WriteAll.h"
+#include "platform/WholeFile.h"
 
 namespace {
 
@@ -100,17 +99,6 @@ std::optional<int32_t> ParseInteger(std::string_view text) {
 
 // A name or value that would break the line structure of the file.
 bool BreaksLine(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
-
-// A fresh file beside target, created with mode (subject to the umask); -1 on failure.
-int CreateTemporaryFile(const std::string& target, mode_t mode, std::string& temporaryName) {
-  static std::atomic<unsigned> counter{0};
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    temporaryName = target + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-    const int fd = ::open(temporaryName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
 
 // The whole file; false with errno set when it cannot be read or is no regular file.
 bool ReadWholeFile(const std::string& fileName, std::string& text) {
@@ -255,20 +243,5 @@ void TIniFile::UpdateFile() const {
   std::string content;
   for (const std::string& line : lines_) content += line + "\r\n";
 
-  std::string temporaryName;
-  const int fd = CreateTemporaryFile(target, mode, temporaryName);
-  if (fd < 0) throw failure;
-  bool written = WriteAll(fd, content) && (!replacing || ::fchmod(fd, mode) == 0) && ::fsync(fd) == 0;
-  written = ::close(fd) == 0 && written;
-  if (!written || ::rename(temporaryName.c_str(), target.c_str()) != 0) {
-    ::unlink(temporaryName.c_str());
-    throw failure;
-  }
-  // Make the rename itself durable; the new file is in place whatever this returns.
-  const std::string folder = std::filesystem::path(target).parent_path().string();
-  const int folderFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folderFd >= 0) {
-    ::fsync(folderFd);
-    ::close(folderFd);
-  }
+  if (!ReplaceFileWhole(target, content, mode, replacing)) throw failure;
 }

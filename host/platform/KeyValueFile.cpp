@@ -4,14 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string_view>
 
-#include "common/WriteAll.h"
 #include "platform/AppendFile.h"
+#include "platform/WholeFile.h"
 
 namespace {
 
@@ -37,34 +36,6 @@ void ForEachLine(std::string_view text, TVisit visit) {
     if (line.ends_with('\r')) line.remove_suffix(1);
     if (Trim(line).empty() || Trim(line).starts_with('#')) continue;
     visit(line);
-  }
-}
-
-// Replaces the file with content in one rename, so that a crash leaves the old file or the new
-// one, never a part.
-void ReplaceFile(const std::string& fileName, std::string_view content) {
-  static std::atomic<unsigned> counter{0};
-  int fd = -1;
-  std::string temporaryName;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temporaryName = fileName + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    fd = ::open(temporaryName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) throw FileError("Cannot write", fileName);
-  bool written = WriteAll(fd, content) && ::fsync(fd) == 0;
-  written = ::close(fd) == 0 && written;
-  if (!written || ::rename(temporaryName.c_str(), fileName.c_str()) != 0) {
-    const EKeyValueFileError failure = FileError("Cannot write", fileName);
-    ::unlink(temporaryName.c_str());
-    throw failure;
-  }
-  // Make the rename itself durable; the new file is in place whatever this returns.
-  const std::string folder = std::filesystem::path(fileName).parent_path().string();
-  const int folderFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folderFd >= 0) {
-    ::fsync(folderFd);
-    ::close(folderFd);
   }
 }
 
@@ -153,7 +124,7 @@ void WriteKeyValueFile(const std::string& fileName, const TKeyValueList& pairs) 
       throw std::invalid_argument("A key or value that cannot stand on one line: " + key);
     content.append(key).append("=").append(value).append("\n");
   }
-  ReplaceFile(fileName, content);
+  if (!ReplaceFileWhole(fileName, content, 0666, false)) throw FileError("Cannot write", fileName);
 }
 
 bool AppendJournalLine(const std::string& fileName, const std::vector<std::string>& fields) {

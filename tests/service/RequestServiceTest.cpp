@@ -70,9 +70,10 @@ TRequestService::THandlerFactory RecordingHandlers(THandled& handled, bool fail 
   };
 }
 
+// The peer's bytes as each read gets them, then the peer closes: the service frames them itself.
 struct TExecuteCase {
   const char* name;
-  std::string incoming;  // what the peer sends before closing
+  std::vector<std::string> arrivals;
   bool handled;
   std::u16string request;
 };
@@ -82,7 +83,7 @@ class ServerExecute : public testing::TestWithParam<TExecuteCase> {};
 TEST_P(ServerExecute, ReadsOneRequestAndHandsItToANewHandler) {
   THandled handled;
   TRequestService service(0, "start", RecordingHandlers(handled), nullptr);
-  TFakeConnection connection(GetParam().incoming);
+  TFakeConnection connection(GetParam().arrivals);
 
   service.TCPServerExecute(connection);
 
@@ -99,57 +100,26 @@ TEST_P(ServerExecute, ReadsOneRequestAndHandsItToANewHandler) {
 INSTANTIATE_TEST_SUITE_P(
     Requests, ServerExecute,
     testing::Values(
-        TExecuteCase{"Normal", std::string("<Request/>\0", 11), true, u"<Request/>"},
-        TExecuteCase{"EmptyRequest", std::string(1, '\0'), true, u""},
-        TExecuteCase{"OnlyTheFirstRequest", std::string("one\0two\0", 8), true, u"one"},
-        TExecuteCase{"IllFormedUtf8", std::string("\xE4\xB8\x3C\0", 4), true, u""},
-        TExecuteCase{"LongestRequest", std::string(MaxRequestLength, 'a') + '\0', true,
+        TExecuteCase{"Normal", {std::string("<Request/>\0", 11)}, true, u"<Request/>"},
+        TExecuteCase{"EmptyRequest", {std::string(1, '\0')}, true, u""},
+        TExecuteCase{"OnlyTheFirstRequest", {std::string("one\0two\0", 8)}, true, u"one"},
+        TExecuteCase{"IllFormedUtf8", {std::string("\xE4\xB8\x3C\0", 4)}, true, u""},
+        TExecuteCase{"LongestRequest", {std::string(MaxRequestLength, 'a') + '\0'}, true,
                      std::u16string(MaxRequestLength, u'a')},
-        TExecuteCase{"OneByteTooLong", std::string(MaxRequestLength + 1, 'a') + '\0', false, u""},
-        TExecuteCase{"PeerClosedBeforeZero", "<Request/>", false, u""},
-        TExecuteCase{"PeerSentNothing", "", false, u""}),
-    [](const testing::TestParamInfo<TExecuteCase>& info) { return info.param.name; });
-
-// The peer's bytes as they arrive, split anywhere: the service frames them itself.
-struct TArrivalCase {
-  const char* name;
-  std::vector<std::string> arrivals;
-  bool handled;
-  std::u16string request;
-};
-
-class ServerExecuteArrivals : public testing::TestWithParam<TArrivalCase> {};
-
-TEST_P(ServerExecuteArrivals, FramesTheRequestOverSplitArrivals) {
-  THandled handled;
-  TRequestService service(0, "start", RecordingHandlers(handled), nullptr);
-  TFakeConnection connection(GetParam().arrivals);
-
-  service.TCPServerExecute(connection);
-
-  if (GetParam().handled) {
-    EXPECT_EQ(handled.requests, std::vector<std::u16string>{GetParam().request});
-    EXPECT_EQ(connection.Written, std::string("ok\0", 3));
-  } else {
-    EXPECT_TRUE(handled.requests.empty());
-    EXPECT_EQ(connection.Written, "");
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Arrivals, ServerExecuteArrivals,
-    testing::Values(
-        TArrivalCase{"ByteByByte", {"<", "R", "/", ">", std::string(1, '\0')}, true, u"<R/>"},
-        TArrivalCase{"CharacterSplitAcrossArrivals", {"\xE4", "\xB8\xAD", std::string(1, '\0')}, true, u"\u4E2D"},
-        TArrivalCase{"ZeroInItsOwnArrival", {"abc", std::string(1, '\0'), "never read"}, true, u"abc"},
-        TArrivalCase{"LongestInPieces",
+        TExecuteCase{"OneByteTooLong", {std::string(MaxRequestLength + 1, 'a') + '\0'}, false, u""},
+        TExecuteCase{"PeerClosedBeforeZero", {"<Request/>"}, false, u""},
+        TExecuteCase{"PeerSentNothing", {}, false, u""},
+        TExecuteCase{"ByteByByte", {"<", "R", "/", ">", std::string(1, '\0')}, true, u"<R/>"},
+        TExecuteCase{"CharacterSplitAcrossArrivals", {"\xE4", "\xB8\xAD", std::string(1, '\0')}, true, u"\u4E2D"},
+        TExecuteCase{"ZeroInItsOwnArrival", {"abc", std::string(1, '\0'), "never read"}, true, u"abc"},
+        TExecuteCase{"LongestInPieces",
                      {std::string(10000, 'a'), std::string(MaxRequestLength - 10000, 'a'), std::string(1, '\0')},
                      true, std::u16string(MaxRequestLength, u'a')},
-        TArrivalCase{"TooLongInPieces",
+        TExecuteCase{"TooLongInPieces",
                      {std::string(10000, 'a'), std::string(MaxRequestLength - 9999, 'a'), std::string(1, '\0')},
                      false, u""},
-        TArrivalCase{"PeerClosesAfterPieces", {"<Re", "quest/>"}, false, u""}),
-    [](const testing::TestParamInfo<TArrivalCase>& info) { return info.param.name; });
+        TExecuteCase{"PeerClosesAfterPieces", {"<Re", "quest/>"}, false, u""}),
+    [](const testing::TestParamInfo<TExecuteCase>& info) { return info.param.name; });
 
 TEST(ServerExecuteFailure, FailingHandlerEndsTheConnectionQuietlyWithoutReply) {
   THandled handled;
