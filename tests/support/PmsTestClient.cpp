@@ -78,8 +78,13 @@ std::optional<std::string> SendBytes(uint16_t port, const std::string& bytes) {
 }
 
 std::string TcpExchange(uint16_t port, const std::string& request) {
-  if (!CanConnect(port)) return {};
-  return ReadToClose(OpenRequest(port, request + std::string(1, '\0')));
+  int fd = -1;
+  try {
+    fd = OpenRequest(port, request + std::string(1, '\0'));
+  } catch (const std::runtime_error&) {
+    return {};  // nobody listens
+  }
+  return ReadToClose(fd);
 }
 
 uint16_t FreePort() {
