@@ -10,6 +10,9 @@ packages=(
   libasio-dev
   libpugixml-dev
   libsqlite3-dev sqlite3
+  libpq-dev postgresql
+  libpcsclite-dev pcscd vsmartcard-vpcd
+  dpkg-dev file lintian unzip
   libsodium-dev
   xvfb xauth fonts-wqy-microhei
   openbox x11-utils xdotool
