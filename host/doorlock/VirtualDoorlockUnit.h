@@ -11,7 +11,7 @@
 //   encoder.log       the journal: the operation's name, its arguments in order (the card number
 //                     as it is after the call) and, for the card operations, the result; date-times
 //                     as "yyyy-mm-dd hh:nn:ss.zzz", flags as 1 or 0.
-// An issue whose texts hold a line break, or whose times are no date-times, fails: the card
+// A card issue whose texts hold a line break, or whose times are no date-times, fails: the card
 // cannot hold them. A file that cannot be read or written, a malformed encoder.txt or one that
 // counts as missing but is there (never replaced) raises an error to the caller.
 #include <cstdint>

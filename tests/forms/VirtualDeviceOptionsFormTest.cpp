@@ -3,7 +3,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QTest>
 #include <filesystem>
 #include <string>
@@ -12,17 +11,6 @@
 #include "ModalScript.h"
 #include "frame/forms/VirtualDeviceOptionsFormUnit.h"
 #include "platform/VirtualDeviceFiles.h"
-
-namespace {
-
-template <typename T>
-T* Child(QWidget& form, const char* name) {
-  T* child = form.findChild<T*>(name);
-  if (child == nullptr) qFatal("no control %s", name);
-  return child;
-}
-
-}  // namespace
 
 class TVirtualDeviceOptionsFormTest : public QObject {
   Q_OBJECT
@@ -57,10 +45,13 @@ class TVirtualDeviceOptionsFormTest : public QObject {
     TVirtualDeviceOptionsForm form(Ui(u8"虚拟设备"), files, nullptr);
     QCOMPARE(form.windowTitle(), Ui(u8"虚拟设备"));
     QVERIFY(IsProgramIcon(form.windowIcon()));
-    QCOMPARE(Child<QLineEdit>(form, "FolderEdit")->text(), QString::fromStdString(folder.Folder()));
-    QVERIFY(Child<QLineEdit>(form, "FolderEdit")->isReadOnly());
-    QCOMPARE(Child<QLabel>(form, "CardLabel")->text(), label);
-    auto* memo = Child<QPlainTextEdit>(form, "CardMemo");
+    auto* folderEdit = form.findChild<QLineEdit*>("FolderEdit");
+    auto* cardLabel = form.findChild<QLabel*>("CardLabel");
+    auto* memo = form.findChild<QPlainTextEdit*>("CardMemo");
+    QVERIFY(folderEdit != nullptr && cardLabel != nullptr && memo != nullptr);
+    QCOMPARE(folderEdit->text(), QString::fromStdString(folder.Folder()));
+    QVERIFY(folderEdit->isReadOnly());
+    QCOMPARE(cardLabel->text(), label);
     QVERIFY(memo->isReadOnly());
     QVERIFY2(memo->toPlainText().startsWith(shown), qPrintable(memo->toPlainText()));
   }
