@@ -12,7 +12,7 @@
 #include "app/HostStartupUnit.h"
 #include "app/RunInterfaceUnit.h"
 #include "doorlock/VirtualDoorlockUnit.h"
-#include "doorlock/forms/VirtualDoorlockOptionsUnit.h"
+#include "frame/forms/VirtualDeviceOptionsFormUnit.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ShutdownSignals.h"
 
@@ -24,8 +24,8 @@ int main(int argc, char* argv[]) {
   const std::string programFolder = ProgramFolder();
   THostStartup startup(programFolder);
   QApplication application(argc, argv);
-  TVirtualDoorlock encoder(programFolder, [&programFolder] {
-    ShowVirtualDoorlockOptions(QApplication::activeWindow(), programFolder);
+  TVirtualDoorlock encoder(programFolder, [](const TVirtualDeviceFiles& files) {
+    ShowVirtualDeviceOptions(QApplication::activeWindow(), QString::fromUtf8(u8"虚拟发卡器"), files);
   });
   try {
     RunDoorlockInterface(startup.Context, &encoder);

@@ -9,8 +9,8 @@
 
 #include "app/HostStartupUnit.h"
 #include "app/RunInterfaceUnit.h"
+#include "frame/forms/VirtualDeviceOptionsFormUnit.h"
 #include "member/VirtualMemberUnit.h"
-#include "member/forms/VirtualMemberOptionsUnit.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ShutdownSignals.h"
 
@@ -23,8 +23,9 @@ int main(int argc, char* argv[]) {
   const std::string programFolder = ProgramFolder();
   THostStartup startup(programFolder);
   QApplication application(argc, argv);
-  TVirtualMember member(programFolder,
-                        [programFolder] { ShowVirtualMemberOptions(QApplication::activeWindow(), programFolder); });
+  TVirtualMember member(programFolder, [](const TVirtualDeviceFiles& files) {
+    ShowVirtualDeviceOptions(QApplication::activeWindow(), QString::fromUtf8(u8"虚拟会员卡设备"), files);
+  });
   try {
     RunMemberInterface(startup.Context, &member);
   } catch (const std::exception& error) {

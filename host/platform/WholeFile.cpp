@@ -1,43 +1,97 @@
 #include "platform/WholeFile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <system_error>
 
 #include "common/WriteAll.h"
 
 namespace {
 
-// A fresh file beside target, created with mode (subject to the umask); -1 on failure.
+constexpr std::string_view TemporarySuffix = ".tmp";
+
+// "<pid>-<n>", both in decimal: what CreateTemporaryFile puts after the suffix.
+bool IsTemporaryTail(std::string_view tail) {
+  const auto dash = tail.find('-');
+  if (dash == std::string_view::npos || dash == 0 || dash + 1 == tail.size()) return false;
+  for (std::size_t i = 0; i < tail.size(); ++i)
+    if (i != dash && (tail[i] < '0' || tail[i] > '9')) return false;
+  return true;
+}
+
+// A fresh file beside target, created with mode (subject to the umask) and locked for as long
+// as the returned descriptor stays open; -1 on failure.
 int CreateTemporaryFile(const std::string& target, mode_t mode, std::string& temporaryName) {
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temporaryName = target + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    temporaryName = target + std::string(TemporarySuffix) + std::to_string(getpid()) + "-" + std::to_string(counter++);
     const int fd = ::open(temporaryName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd >= 0 || errno != EEXIST) return fd;
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return -1;
+    }
+    struct stat status {};
+    if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &status) != 0) {
+      const int error = errno;
+      ::close(fd);
+      ::unlink(temporaryName.c_str());
+      errno = error;
+      return -1;
+    }
+    if (status.st_nlink > 0) return fd;
+    // A cleaner took the file for abandoned before the lock was ours and removed it: another
+    // name is tried.
+    ::close(fd);
   }
+  errno = EEXIST;
   return -1;
+}
+
+// Removes one temporary file when no writer holds it.
+void RemoveIfAbandoned(const std::string& name) {
+  const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat held {}, named {};
+  if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+      ::lstat(name.c_str(), &named) == 0 && named.st_ino == held.st_ino && named.st_dev == held.st_dev)
+    ::unlink(name.c_str());
+  ::close(fd);
 }
 
 }  // namespace
 
+void RemoveAbandonedTemporaryFiles(const std::string& target) {
+  const std::filesystem::path targetPath(target);
+  const std::string prefix = targetPath.filename().string() + std::string(TemporarySuffix);
+  const std::filesystem::path folder = targetPath.parent_path().empty() ? "." : targetPath.parent_path();
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+       entry.increment(error)) {
+    const std::string name = entry->path().filename().string();
+    if (name.starts_with(prefix) && IsTemporaryTail(std::string_view(name).substr(prefix.size())))
+      RemoveIfAbandoned(entry->path().string());
+  }
+}
+
 bool ReplaceFileWhole(const std::string& target, std::string_view content, mode_t mode, bool exactMode) {
+  RemoveAbandonedTemporaryFiles(target);
   std::string temporaryName;
   const int fd = CreateTemporaryFile(target, mode, temporaryName);
   if (fd < 0) return false;
-  bool written = WriteAll(fd, content) && (!exactMode || ::fchmod(fd, mode) == 0) && ::fsync(fd) == 0;
-  int error = errno;
-  if (::close(fd) != 0 && written) {
-    written = false;
-    error = errno;
-  }
-  if (!written || ::rename(temporaryName.c_str(), target.c_str()) != 0) {
-    if (written) error = errno;
-    ::unlink(temporaryName.c_str());
+  // Renamed while still open and locked, so that no cleaner ever takes it for abandoned.
+  const bool replaced = WriteAll(fd, content) && (!exactMode || ::fchmod(fd, mode) == 0) && ::fsync(fd) == 0 &&
+                        ::rename(temporaryName.c_str(), target.c_str()) == 0;
+  const int error = errno;
+  if (!replaced) ::unlink(temporaryName.c_str());
+  // The content is on disk (fsync) before the rename; closing can no longer lose it.
+  ::close(fd);
+  if (!replaced) {
     errno = error;
     return false;
   }

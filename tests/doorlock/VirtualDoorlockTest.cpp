@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "TempFolder.h"
 #include "platform/CodePage.h"
@@ -34,8 +36,9 @@ class VirtualDoorlock : public testing::Test {
   std::string Journal() const { return ReadFile("encoder.log"); }
 
   TTempFolder folder_;
-  int optionsShown_ = 0;
-  TVirtualDoorlock device_{folder_.Folder(), [this] { ++optionsShown_; }};
+  std::vector<std::string> optionsShown_;  // the card file of each options dialog shown
+  TVirtualDoorlock device_{folder_.Folder(),
+                           [this](const TVirtualDeviceFiles& files) { optionsShown_.push_back(files.CardFile()); }};
 };
 
 TEST_F(VirtualDoorlock, FirstCardIsNumberOneAndLiesOnTheEncoder) {
@@ -226,7 +229,7 @@ TEST_F(VirtualDoorlock, JournalHasOneUtf8LinePerCall) {
                                 checkOut, checkOut, true, cardNo));
   device_.ClosePort();
   device_.ShowOptions();
-  EXPECT_EQ(optionsShown_, 1);
+  EXPECT_EQ(optionsShown_, std::vector<std::string>{(folder_ / "encoder.txt").string()});
   EXPECT_EQ(Journal(), Utf8(u8"OpenPort\n"
                             u8"Beep\n"
                             u8"IssueCard\t\t东楼\t02\t 203\t张伟\t2024-05-03 14:20:05.123\t2024-05-03 14:20:05.123\t"
@@ -236,14 +239,70 @@ TEST_F(VirtualDoorlock, JournalHasOneUtf8LinePerCall) {
   EXPECT_TRUE(ReadFile("encoder.txt").find(Utf8(u8"GuestName=张伟\n")) != std::string::npos);
 }
 
-TEST_F(VirtualDoorlock, LineBreaksInTextsStayOnOneLineOfTheCardAndTheJournal) {
+// The journal's lines, each split at its tabs.
+std::vector<std::vector<std::string>> JournalFields(const std::string& journal) {
+  std::vector<std::vector<std::string>> lines;
+  std::istringstream text(journal);
+  for (std::string line; std::getline(text, line);) {
+    std::vector<std::string>& fields = lines.emplace_back();
+    std::istringstream parts(line);
+    for (std::string field; std::getline(parts, field, '\t');) fields.push_back(field);
+    if (line.ends_with('\t')) fields.emplace_back();
+  }
+  return lines;
+}
+
+struct TUnstorableCase {
+  const char* name;
+  std::string registerId, roomCode, guestName;
+  double checkIn;
+  std::string reason;
+};
+
+class VirtualDoorlockUnstorable : public VirtualDoorlock, public testing::WithParamInterface<TUnstorableCase> {};
+
+// A value that encoder.txt cannot hold as given fails the issue: the card and the card number
+// stay as they were, and the journal says why.
+TEST_P(VirtualDoorlockUnstorable, FailsTheIssueAndLeavesTheEncoderAsItWas) {
+  const TUnstorableCase& unstorable = GetParam();
+  const std::string card = "LastCardNo=7\nCardNo=7\nRoomCode=203\n";
+  WriteFile("encoder.txt", card);
   int64_t cardNo = 0;
-  EXPECT_TRUE(device_.IssueCard("R\t1", "1", "2", "3", "Zhang\r\nWei", CheckIn, CheckIn, CheckOut, CheckOut, false,
-                                cardNo));
-  EXPECT_NE(ReadFile("encoder.txt").find("\nGuestName=Zhang  Wei\n"), std::string::npos);
-  EXPECT_NE(Journal().find("IssueCard\tR\\t1\t1\t2\t3\tZhang\\r\\nWei\t"), std::string::npos);
+  EXPECT_FALSE(device_.IssueCard(unstorable.registerId, "1", "2", unstorable.roomCode, unstorable.guestName,
+                                 unstorable.checkIn, unstorable.checkIn, CheckOut, CheckOut, false, cardNo));
+  EXPECT_EQ(cardNo, 0);
+  EXPECT_EQ(ReadFile("encoder.txt"), card);
+  const auto journal = JournalFields(Journal());
+  ASSERT_EQ(journal.size(), 1u) << Journal();
+  ASSERT_EQ(journal[0].size(), 14u) << Journal();
+  EXPECT_EQ(journal[0][11], "0");
+  EXPECT_EQ(journal[0][12], "0");
+  EXPECT_EQ(journal[0][13], unstorable.reason);
+
   EXPECT_TRUE(device_.ReadCard(cardNo));
-  EXPECT_EQ(cardNo, 1);
+  EXPECT_EQ(cardNo, 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, VirtualDoorlockUnstorable,
+    testing::Values(
+        TUnstorableCase{"LineFeedInTheGuestName", "R", "203", "Zhang\nWei", CheckIn, "cannot store GuestName: a line break"},
+        TUnstorableCase{"CrLfInTheGuestName", "R", "203", "Zhang\r\nWei", CheckIn, "cannot store GuestName: a line break"},
+        TUnstorableCase{"CarriageReturnInTheRoomCode", "R", "203\r", "G", CheckIn, "cannot store RoomCode: a line break"},
+        TUnstorableCase{"LineFeedInTheRegistrationId", "\nR", "203", "G", CheckIn,
+                        "cannot store RegisterId: a line break"},
+        TUnstorableCase{"CheckInTimeOutOfRange", "R", "203", "G", 1e9, "cannot store CheckInTime: 1e+09 is no date"}),
+    [](const testing::TestParamInfo<TUnstorableCase>& info) { return info.param.name; });
+
+TEST_F(VirtualDoorlock, TabsAndOtherBytesAreStoredAsTheyAre) {
+  int64_t cardNo = 0;
+  EXPECT_TRUE(device_.IssueCard("R\t1", "1", "2", "3", "Zhang=Wei#", CheckIn, CheckIn, CheckOut, CheckOut, false,
+                                cardNo));
+  const auto keys = ReadKeyValueFile((folder_ / "encoder.txt").string());
+  ASSERT_TRUE(keys.has_value());
+  EXPECT_EQ(keys->at("RegisterId"), "R\t1");
+  EXPECT_EQ(keys->at("GuestName"), "Zhang=Wei#");
+  EXPECT_NE(Journal().find("IssueCard\tR\\t1\t1\t2\t3\tZhang=Wei#\t"), std::string::npos);
 }
 
 struct TErrorCase {
@@ -253,14 +312,31 @@ struct TErrorCase {
 
 class VirtualDoorlockMalformed : public VirtualDoorlock, public testing::WithParamInterface<TErrorCase> {};
 
-TEST_P(VirtualDoorlockMalformed, EncoderFileIsAnErrorJournaledAsFailedAndKept) {
+// An encoder.txt the encoder cannot read is an error: the file stays, and the journal gives the
+// error's reason after the failed result, so that a person finds why a request got no reply.
+TEST_P(VirtualDoorlockMalformed, EncoderFileIsAnErrorJournaledWithItsReasonAndKept) {
   WriteFile("encoder.txt", GetParam().encoderText);
   int64_t cardNo = 0;
-  EXPECT_THROW(Issue(cardNo), EKeyValueFileError);
-  EXPECT_THROW(device_.ReadCard(cardNo), EKeyValueFileError);
+  std::string issueError, readError;
+  try {
+    Issue(cardNo);
+  } catch (const EKeyValueFileError& error) {
+    issueError = error.what();
+  }
+  try {
+    device_.ReadCard(cardNo);
+  } catch (const EKeyValueFileError& error) {
+    readError = error.what();
+  }
+  ASSERT_FALSE(issueError.empty());
+  ASSERT_FALSE(readError.empty());
   EXPECT_EQ(cardNo, 0);
   EXPECT_EQ(ReadFile("encoder.txt"), GetParam().encoderText);
-  EXPECT_TRUE(Journal().ends_with("\t0\t0\nReadCard\t0\t0\n")) << Journal();
+  const auto journal = JournalFields(Journal());
+  ASSERT_EQ(journal.size(), 2u) << Journal();
+  EXPECT_EQ(std::vector<std::string>(journal[0].begin() + 11, journal[0].end()),
+            (std::vector<std::string>{"0", "0", issueError}));
+  EXPECT_EQ(journal[1], (std::vector<std::string>{"ReadCard", "0", "0", readError}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -270,14 +346,35 @@ INSTANTIATE_TEST_SUITE_P(
                     TErrorCase{"NumbersBeyondRange", "LastCardNo=9223372036854775807\nCardNo=99999999999999999999\n"}),
     [](const testing::TestParamInfo<TErrorCase>& info) { return info.param.name; });
 
-TEST_F(VirtualDoorlock, CheckInTimeOutOfRangeIsAnErrorAndTheJournalShowsTheNumber) {
-  int64_t cardNo = 0;
-  EXPECT_THROW(device_.IssueCard("", "1", "2", "3", "G", 1e9, 1e9, CheckOut, CheckOut, false, cardNo),
-               std::out_of_range);
-  EXPECT_FALSE(fs::exists(folder_ / "encoder.txt"));
-  EXPECT_EQ(Journal(), "IssueCard\t\t1\t2\t3\tG\t1e+09\t1e+09\t2024-05-05 12:00:00.000\t"
-                       "2024-05-05 12:00:00.000\t0\t0\t0\n");
+struct TLeftoverCase {
+  const char* name;
+  std::function<void(TTempFolder&)> act;
+};
+
+class VirtualDoorlockLeftovers : public VirtualDoorlock, public testing::WithParamInterface<TLeftoverCase> {};
+
+// A program killed while it replaced encoder.txt leaves its temporary file beside it; the next
+// write of the card removes such files, and so does the next start.
+TEST_P(VirtualDoorlockLeftovers, TemporaryFilesOfAKilledProgramGo) {
+  WriteFile("encoder.txt", "LastCardNo=3\n");
+  WriteFile("encoder.txt.tmp4159-1345", "LastCardNo=2\nCardNo=2\n");
+  WriteFile("encoder.txt.notes", "kept");
+  GetParam().act(folder_);
+  EXPECT_FALSE(fs::exists(folder_ / "encoder.txt.tmp4159-1345"));
+  EXPECT_EQ(ReadFile("encoder.txt.notes"), "kept");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    When, VirtualDoorlockLeftovers,
+    testing::Values(TLeftoverCase{"NextIssue",
+                                  [](TTempFolder& folder) {
+                                    TVirtualDoorlock encoder(folder.Folder());
+                                    int64_t cardNo = 0;
+                                    EXPECT_TRUE(encoder.IssueCard("", "1", "2", "3", "G", CheckIn, CheckIn, CheckOut,
+                                                                  CheckOut, false, cardNo));
+                                  }},
+                    TLeftoverCase{"NextStart", [](TTempFolder& folder) { TVirtualDoorlock encoder(folder.Folder()); }}),
+    [](const testing::TestParamInfo<TLeftoverCase>& info) { return info.param.name; });
 
 TEST_F(VirtualDoorlock, JournalThatCannotBeWrittenFailsNoCall) {
   fs::create_directory(folder_ / "encoder.log");

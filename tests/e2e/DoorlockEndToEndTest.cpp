@@ -21,6 +21,7 @@ using TRows = std::vector<std::vector<std::string>>;
 
 struct TIssue {
   std::string RoomCode = "03";
+  std::string GuestName = "张三";
   std::string IsCopy = "0";
   std::string CheckInDate = "2024-05-03";
   std::string CheckInTime = "14:30";
@@ -31,7 +32,7 @@ struct TIssue {
 std::string IssueRequest(const TIssue& issue) {
   return "<Request type=\"IssueCard\"><RequestID>7</RequestID><RegisterId>R-1</RegisterId>"
          "<BuildingCode>01</BuildingCode><FloorCode>02</FloorCode><RoomCode>" +
-         issue.RoomCode + "</RoomCode><GuestName>张三</GuestName><CheckInDate>" + issue.CheckInDate +
+         issue.RoomCode + "</RoomCode><GuestName>" + issue.GuestName + "</GuestName><CheckInDate>" + issue.CheckInDate +
          "</CheckInDate><CheckInTime>" + issue.CheckInTime + "</CheckInTime><CheckOutDate>" + issue.CheckOutDate +
          "</CheckOutDate><CheckOutTime>" + issue.CheckOutTime + "</CheckOutTime><IsCopy>" + issue.IsCopy +
          "</IsCopy></Request>";
@@ -261,6 +262,50 @@ TEST(DoorlockEndToEnd, EachOperationCanFail) {
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0][1], "0");
   EXPECT_NE(AnsiToUtf8(host.LogBytes()).find("房间(03)发卡失败\r\n"), std::string::npos);
+}
+
+// A value that encoder.txt cannot hold fails the issue: the PMS gets its "500" reply, the card
+// on the encoder stays, and the journal says why.
+TEST(DoorlockEndToEnd, AGuestNameWithALineBreakFailsTheIssue) {
+  THostProcess host(true, DoorlockProgram);
+  WriteOptions(host, false, false);
+  WriteFileBytes(host.Folder() / "encoder.txt", "LastCardNo=8\nCardNo=8\n");
+  ASSERT_TRUE(host.Start()) << host.StandardError();
+
+  EXPECT_EQ(SendRequest(host.Port(), IssueRequest({.GuestName = "张&#13;&#10;三"})), Reply("500", "发卡失败", 0));
+  EXPECT_EQ(SendRequest(host.Port(), ReadRequest), Reply("200", "读卡成功", 8));
+  EXPECT_EQ(host.Terminate(), 0) << host.StandardError();
+
+  EXPECT_EQ(ReadFileBytes(host.Folder() / "encoder.txt"), "LastCardNo=8\nCardNo=8\n");
+  const TRows journal = Journal(host);
+  ASSERT_EQ(journal.size(), 2u);
+  ASSERT_EQ(journal[0].size(), 14u);
+  EXPECT_EQ(journal[0][5], "张\\r\\n三");
+  EXPECT_EQ(std::vector<std::string>(journal[0].begin() + 11, journal[0].end()),
+            (std::vector<std::string>{"0", "0", "cannot store GuestName: a line break"}));
+  EXPECT_NE(AnsiToUtf8(host.LogBytes()).find("房间(03)发卡失败\r\n"), std::string::npos);
+}
+
+// An encoder.txt the encoder cannot read leaves the request without a reply; the encoder's
+// journal says why, while the service's log shows the request alone.
+TEST(DoorlockEndToEnd, AMalformedEncoderFileGetsNoReplyAndTheJournalSaysWhy) {
+  THostProcess host(true, DoorlockProgram);
+  WriteOptions(host, false, false);
+  WriteFileBytes(host.Folder() / "encoder.txt", "LastCardNo=8\nCardNo=8a\n");
+  ASSERT_TRUE(host.Start()) << host.StandardError();
+
+  EXPECT_EQ(SendRequest(host.Port(), ReadRequest), std::nullopt);
+  EXPECT_EQ(host.Terminate(), 0) << host.StandardError();
+
+  const TRows journal = Journal(host);
+  ASSERT_EQ(journal.size(), 1u);
+  ASSERT_EQ(journal[0].size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(journal[0].begin(), journal[0].begin() + 3),
+            (std::vector<std::string>{"ReadCard", "0", "0"}));
+  EXPECT_NE(journal[0][3].find("encoder.txt: CardNo '8a' is not a whole number"), std::string::npos) << journal[0][3];
+  const std::string log = AnsiToUtf8(host.LogBytes());
+  EXPECT_EQ(log.find("8a"), std::string::npos) << log;
+  EXPECT_EQ(log.find("读卡"), std::string::npos) << log;
 }
 
 struct TDelayCase {

@@ -106,6 +106,32 @@ TEST_F(MemberEndToEnd, AFailedWriteStillRepliesTheCardNumber) {
   EXPECT_TRUE(Logged(Log(), "写卡失败,卡号为:8002"));
 }
 
+// A card number that member.txt cannot hold fails the write as the device's refusal does: the
+// PMS gets its "500" reply with the number, the card stays, the journal says why.
+TEST_F(MemberEndToEnd, ACardNumberWithALineBreakFailsTheWriteAndKeepsTheCard) {
+  StartWith(Card);
+  EXPECT_EQ(SendRequest(host_.Port(), R"(<R type="WriteMemberCard"><a/><n>80&#10;01</n><b/><c/><d/></R>)"),
+            Reply("500", "写卡失败", "80\n01"));
+  EXPECT_EQ(StopAndReadJournal(),
+            std::vector<std::string>{"WriteCard\t80\\n01\t\t\t\t-1\t0\tcannot store CardNo: a line break"});
+  EXPECT_EQ(ReadFileBytes(host_.Folder() / "member.txt"), Card);
+  EXPECT_TRUE(Logged(Log(), "写卡失败,卡号为:80\n01"));
+}
+
+// A member.txt the device cannot read leaves the request without a reply; the device's journal
+// says why, while the service's log shows the request alone.
+TEST_F(MemberEndToEnd, AMalformedCardGetsNoReplyAndTheJournalSaysWhy) {
+  StartWith("CardNo=1\njust text\n");
+  EXPECT_EQ(SendRequest(host_.Port(), ReadRequest("<a/><Flag>1</Flag>")), std::nullopt);
+  const std::vector<std::string> journal = StopAndReadJournal();
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_TRUE(journal[0].starts_with("ReadCard\t1\t\t\t\t\t\t-1\t0\t")) << journal[0];
+  EXPECT_NE(journal[0].find("member.txt: a line without '=': just text"), std::string::npos) << journal[0];
+  const std::string log = Log();
+  EXPECT_EQ(log.find("just text"), std::string::npos) << log;
+  EXPECT_EQ(log.find("读卡"), std::string::npos) << log;
+}
+
 struct TReadCase {
   const char* Name;
   std::string Children;

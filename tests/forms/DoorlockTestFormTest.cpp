@@ -13,7 +13,6 @@
 #include "doorlock/DoorlockRecordManagerUnit.h"
 #include "doorlock/VirtualDoorlockUnit.h"
 #include "doorlock/forms/DoorlockTestFormUnit.h"
-#include "doorlock/forms/VirtualDoorlockOptionsUnit.h"
 #include "frame/forms/ErrorHandlerUnit.h"
 #include "platform/DateTimeUnit.h"
 
@@ -287,6 +286,13 @@ class TDoorlockTestFormTest : public QObject {
     QCOMPARE(bench.Journal(), QStringList({"OpenPort", "Beep", "EraseCard\t1", "EraseCard\t0", "ClosePort"}));
   }
 
+  // Opened without an owner, the dialog still carries the program's icon.
+  void CarriesTheProgramIcon() {
+    TDoorlockBench bench;
+    TDoorlockTestForm form(bench.Encoder, bench.Store, bench.Host.SysOption, At(Now));
+    QVERIFY(IsProgramIcon(form.windowIcon()));
+  }
+
   // An error the encoder raises (here its file is not what it writes) is shown, not thrown.
   void AnEncoderErrorIsShown() {
     TDoorlockBench bench;
@@ -299,34 +305,8 @@ class TDoorlockTestFormTest : public QObject {
     Press(form, "WriteCardBtn");
     QVERIFY2(script.Done(), qPrintable(script.Report()));
     QVERIFY2(error.Text.contains("LastCardNo 'many' is not a whole number"), qPrintable(error.Text));
+    QVERIFY(IsProgramIcon(error.WindowIcon));
     QCOMPARE(bench.Journal().size(), 1);
-  }
-
-  // The virtual encoder's options: its folder and the card on it, as encoder.txt has them.
-  void EncoderOptionsShowTheFolderAndTheCard_data() {
-    QTest::addColumn<QString>("encoder");
-    QTest::addColumn<QString>("card");         // what CardLbl says; empty: no such label
-    QTest::addColumn<QString>("guestName");    // what GuestNameLbl says; empty: no such label
-    QTest::newRow("a card") << "LastCardNo=5\nCardNo=5\nGuestName=张三\n" << "" << Ui(u8"张三");
-    QTest::newRow("no card") << "LastCardNo=5\n" << Ui(u8"无卡") << "";
-    QTest::newRow("no file") << "" << Ui(u8"无卡") << "";
-    QTest::newRow("malformed") << "CardNo\n" << "encoder.txt" << "";
-  }
-
-  void EncoderOptionsShowTheFolderAndTheCard() {
-    QFETCH(QString, encoder);
-    QFETCH(QString, card);
-    QFETCH(QString, guestName);
-    TTempFolder folder;
-    if (!encoder.isEmpty()) WriteFileBytes(folder / "encoder.txt", encoder.toStdString());
-    TVirtualDoorlockOptionsForm form(folder.Folder(), nullptr);
-    QCOMPARE(form.findChild<QLabel*>("FolderLbl")->text(), QString::fromStdString(folder.Folder()));
-    auto* cardLabel = form.findChild<QLabel*>("CardLbl");
-    QCOMPARE(cardLabel != nullptr, !card.isEmpty());
-    if (cardLabel != nullptr) QVERIFY2(cardLabel->text().contains(card), qPrintable(cardLabel->text()));
-    auto* guestLabel = form.findChild<QLabel*>("GuestNameLbl");
-    QCOMPARE(guestLabel != nullptr, !guestName.isEmpty());
-    if (guestLabel != nullptr) QCOMPARE(guestLabel->text(), guestName);
   }
 };
 

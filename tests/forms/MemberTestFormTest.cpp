@@ -1,12 +1,10 @@
 // The member test dialog on a scripted member device: its controls, the channel rule of both
-// card buttons, a read that always overwrites both boxes, a write of the box's text; and the
-// virtual device's options dialog.
+// card buttons, a read that always overwrites both boxes, a write of the box's text.
 #include <QApplication>
 #include <QComboBox>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <string>
@@ -17,7 +15,6 @@
 #include "frame/forms/ErrorHandlerUnit.h"
 #include "frame/forms/FormTextUnit.h"
 #include "member/forms/MemberTestFormUnit.h"
-#include "member/forms/VirtualMemberOptionsUnit.h"
 #include "platform/KeyValueFile.h"
 
 namespace {
@@ -100,6 +97,7 @@ class TMemberTestFormTest : public QObject {
     QCOMPARE(channels->itemText(0), Ui(u8"酒店会员卡"));
     QCOMPARE(channels->itemText(1), Ui(u8"Tavrin联盟卡"));
     QCOMPARE(channels->currentIndex(), 0);
+    QVERIFY(IsProgramIcon(form.windowIcon()));
     QVERIFY(device.Calls.empty());
   }
 
@@ -248,6 +246,7 @@ class TMemberTestFormTest : public QObject {
     QCOMPARE(error.Text, QString("member.txt line 1 has no '='"));
     QCOMPARE(error.Caption, Ui(u8"TavrinMovo会员卡接口"));
     QCOMPARE(error.Icon, QMessageBox::Critical);
+    QVERIFY(IsProgramIcon(error.WindowIcon));
   }
 
   void ShownModallyOverTheDevice() {
@@ -263,23 +262,6 @@ class TMemberTestFormTest : public QObject {
     ShowMemberTestForm(nullptr, device);
     QVERIFY2(script.Done(), qPrintable(script.Report()));
     QCOMPARE(device.Calls.size(), std::size_t{2});
-  }
-
-  void OptionsShowTheFolderAndTheCard_data() {
-    QTest::addColumn<QString>("card");  // member.txt, none when null
-    QTest::addColumn<QString>("shown");
-    QTest::newRow("card") << Ui(u8"CardNo=8001\nGuestName=张三\n") << Ui(u8"CardNo=8001\nGuestName=张三\n");
-    QTest::newRow("no card") << QString() << Ui(u8"(无卡：member.txt 不存在)");
-  }
-
-  void OptionsShowTheFolderAndTheCard() {
-    QFETCH(QString, card);
-    QFETCH(QString, shown);
-    TTempFolder folder;
-    if (!card.isNull()) WriteFileBytes(folder / "member.txt", card.toStdString());
-    TVirtualMemberOptionsForm form(folder.Folder(), nullptr);
-    QCOMPARE(Child<QLineEdit>(form, "FolderEdit")->text(), QString::fromStdString(folder.Folder()));
-    QCOMPARE(Child<QPlainTextEdit>(form, "CardMemo")->toPlainText(), shown);
   }
 };
 

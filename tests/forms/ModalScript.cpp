@@ -7,6 +7,8 @@
 #include <QTest>
 #include <algorithm>
 
+#include "frame/forms/ImageListUnit.h"
+
 namespace {
 
 // A bound on waiting for the answered dialog to give way, so a broken test ends instead of
@@ -94,6 +96,7 @@ TModalScript::TAnswer AcknowledgeBox(TMessageBoxSeen& seen) {
     seen.Icon = box->icon();
     seen.Format = box->textFormat();
     seen.ButtonCount = static_cast<int>(box->buttons().size());
+    seen.WindowIcon = box->windowIcon();
     box->button(QMessageBox::Ok)->click();
   };
 }
@@ -111,4 +114,9 @@ TModalScript::TAnswer Click(const QString& buttonName) {
   return [buttonName](QWidget* dialog) {
     QTest::mouseClick(Child<QAbstractButton>(dialog, buttonName), Qt::LeftButton);
   };
+}
+
+bool IsProgramIcon(const QIcon& icon) {
+  const QSize size(32, 32);
+  return !icon.isNull() && icon.pixmap(size).toImage() == ProgramIcon().pixmap(size).toImage();
 }

@@ -8,6 +8,7 @@
 // step names it; otherwise the script waits for it to close. Only one script may live at a
 // time.
 #include <QElapsedTimer>
+#include <QIcon>
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>
@@ -56,7 +57,11 @@ struct TMessageBoxSeen {
   QMessageBox::Icon Icon = QMessageBox::NoIcon;
   Qt::TextFormat Format = Qt::AutoText;
   int ButtonCount = 0;
+  QIcon WindowIcon;
 };
+
+// The icon is the program's own (not empty, not a generic one).
+bool IsProgramIcon(const QIcon& icon);
 
 // Records the box, then presses its OK button.
 TModalScript::TAnswer AcknowledgeBox(TMessageBoxSeen& seen);

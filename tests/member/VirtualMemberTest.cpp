@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "TempFolder.h"
 #include "platform/CodePage.h"
@@ -41,8 +41,9 @@ class VirtualMember : public testing::Test {
   std::string Journal() const { return ReadFile("member.log"); }
 
   TTempFolder folder_;
-  int optionsShown_ = 0;
-  TVirtualMember device_{folder_.Folder(), [this] { ++optionsShown_; }};
+  std::vector<std::string> optionsShown_;  // the card file of each options dialog shown
+  TVirtualMember device_{folder_.Folder(),
+                         [this](const TVirtualDeviceFiles& files) { optionsShown_.push_back(files.CardFile()); }};
 };
 
 TEST_F(VirtualMember, NoCardFileMeansNoCard) {
@@ -67,11 +68,19 @@ TEST_F(VirtualMember, MissingKeysReadAsEmptyTexts) {
   EXPECT_EQ(card, (TCard{"12-34", "", "", "", ""}));
 }
 
-TEST_F(VirtualMember, MalformedCardFileIsAnErrorAndJournaledAsFailed) {
+// A member.txt the device cannot read is an error; the journal gives its reason after the failed
+// result, so that a person finds why a request got no reply.
+TEST_F(VirtualMember, MalformedCardFileIsAnErrorJournaledWithItsReason) {
   WriteFile("member.txt", "CardNo=1\njust text\n");
   TCard card;
-  EXPECT_THROW(Read(card), EKeyValueFileError);
-  EXPECT_EQ(Journal(), "ReadCard\t1\t\t\t\t\t\t-1\t0\n");
+  std::string reason;
+  try {
+    Read(card);
+  } catch (const EKeyValueFileError& error) {
+    reason = error.what();
+  }
+  ASSERT_NE(reason.find("just text"), std::string::npos) << reason;
+  EXPECT_EQ(Journal(), "ReadCard\t1\t\t\t\t\t\t-1\t0\t" + reason + "\n");
 }
 
 TEST_F(VirtualMember, WriteMakesANewCardWithNumberAndChannel) {
@@ -93,12 +102,29 @@ TEST_F(VirtualMember, WriteKeepsTheCardsOtherKeysAndReadGivesThemBack) {
                             u8"ReadCard\t1\t9002\tpw1\t2030-12-31\t张三\t150\t-1\t1\n"));
 }
 
-TEST_F(VirtualMember, CardNumberWithALineBreakIsRefusedAndTheCardKept) {
+struct TUnstorableCase {
+  const char* Name;
+  std::string CardNo;
+  std::string Journaled;  // the card number as the journal shows it
+};
+
+class VirtualMemberUnstorable : public VirtualMember, public testing::WithParamInterface<TUnstorableCase> {};
+
+// A card number that member.txt cannot hold as given fails the write: the card stays as it was
+// and the journal says why.
+TEST_P(VirtualMemberUnstorable, FailsTheWriteAndKeepsTheCard) {
   WriteFile("member.txt", FullCard);
-  EXPECT_THROW(device_.WriteCard("1\nPassword=x", "", "", "", -1), std::invalid_argument);
+  EXPECT_FALSE(device_.WriteCard(GetParam().CardNo, "", "", "", -1));
   EXPECT_EQ(ReadFile("member.txt"), FullCard);
-  EXPECT_EQ(Journal(), "WriteCard\t1\\nPassword=x\t\t\t\t-1\t0\n");
+  EXPECT_EQ(Journal(), "WriteCard\t" + GetParam().Journaled + "\t\t\t\t-1\t0\tcannot store CardNo: a line break\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    CardNumbers, VirtualMemberUnstorable,
+    testing::Values(TUnstorableCase{"LineFeed", "1\nPassword=x", "1\\nPassword=x"},
+                    TUnstorableCase{"CarriageReturnAtTheEnd", "8001\r", "8001\\r"},
+                    TUnstorableCase{"CrLfFirst", "\r\n8001", "\\r\\n8001"}),
+    [](const testing::TestParamInfo<TUnstorableCase>& info) { return info.param.Name; });
 
 TEST_F(VirtualMember, FailedWriteLeavesTheCardAsItWas) {
   WriteFile("member.txt", FullCard);
@@ -168,9 +194,15 @@ TEST_F(VirtualMember, CardFileThatIsAFolderCountsAsMissingAndIsNotReplaced) {
   std::filesystem::create_directory(folder_ / "member.txt");
   TCard card;
   EXPECT_FALSE(Read(card));
-  EXPECT_THROW(device_.WriteCard("1", "", "", "", -1), EKeyValueFileError);
+  std::string reason;
+  try {
+    device_.WriteCard("1", "", "", "", -1);
+  } catch (const EKeyValueFileError& error) {
+    reason = error.what();
+  }
+  ASSERT_FALSE(reason.empty());
   EXPECT_TRUE(std::filesystem::is_directory(folder_ / "member.txt"));
-  EXPECT_EQ(Journal(), "ReadCard\t1\t\t\t\t\t\t-1\t0\nWriteCard\t1\t\t\t\t-1\t0\n");
+  EXPECT_EQ(Journal(), "ReadCard\t1\t\t\t\t\t\t-1\t0\nWriteCard\t1\t\t\t\t-1\t0\t" + reason + "\n");
 }
 
 TEST_F(VirtualMember, CardFileOver64KiBCountsAsMissingAndIsNotReplaced) {
@@ -206,7 +238,7 @@ TEST_F(VirtualMember, PortAndBeepOnlyJournalAndOptionsShowTheDialog) {
   device_.Beep();
   device_.ClosePort();
   device_.ShowOptions();
-  EXPECT_EQ(optionsShown_, 1);
+  EXPECT_EQ(optionsShown_, std::vector<std::string>{(folder_ / "member.txt").string()});
   EXPECT_EQ(Journal(), "OpenPort\nBeep\nClosePort\nShowOptions\n");
   EXPECT_FALSE(std::filesystem::exists(folder_ / "member.txt"));
 }

@@ -4,6 +4,8 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 
+#include "frame/forms/ImageListUnit.h"
+
 TDialogButtons NewDialogButtons(QDialog* dialog, const QString& okName, const QString& cancelName) {
   auto* okButton = new QPushButton(QString::fromUtf8(u8"确定"), dialog);
   okButton->setObjectName(okName);
@@ -20,6 +22,8 @@ TDialogButtons NewDialogButtons(QDialog* dialog, const QString& okName, const QS
 }
 
 void SetDialogBorder(QDialog* dialog) {
+  // Set on the dialog itself: one without an owner would otherwise show the desktop's generic icon.
+  dialog->setWindowIcon(ProgramIcon());
   dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowCloseButtonHint);
 }

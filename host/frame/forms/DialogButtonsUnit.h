@@ -16,5 +16,6 @@ struct TDialogButtons {
 
 TDialogButtons NewDialogButtons(QDialog* dialog, const QString& okName, const QString& cancelName);
 
-// Gives a dialog the dialog border: a title and a close button, no minimise or maximise button.
+// Gives a dialog the dialog border: the program's icon, a title and a close button, no minimise
+// or maximise button.
 void SetDialogBorder(QDialog* dialog);

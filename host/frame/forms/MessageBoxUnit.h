@@ -1,6 +1,6 @@
 #pragma once
-// The program's message boxes: modal, one OK button, the text always shown as plain text
-// (a guest's XML or an error text must never be taken for markup).
+// The program's message boxes: modal, with the program's icon, one OK button, the text always
+// shown as plain text (a guest's XML or an error text must never be taken for markup).
 #include <QMessageBox>
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "member/forms/VirtualMemberOptionsUnit.h"
+#include "frame/forms/VirtualDeviceOptionsFormUnit.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -6,30 +6,34 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <filesystem>
 #include <optional>
+#include <string>
 
 #include "frame/forms/DialogButtonsUnit.h"
-#include "platform/KeyValueFile.h"
+#include "platform/VirtualDeviceFiles.h"
 
 namespace {
 
-// member.txt as it stands (UTF-8), a note when there is no card, or why it cannot be read.
-QString CardText(const std::string& folder) {
+QString Utf8Text(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+// The card file as it stands (UTF-8), a note when there is none, or why it cannot be read.
+QString CardText(const TVirtualDeviceFiles& files) {
   try {
-    const std::optional<std::string> card = ReadSmallFile((std::filesystem::path(folder) / "member.txt").string());
-    if (!card) return QString::fromUtf8(u8"(无卡：member.txt 不存在)");
-    return QString::fromStdString(*card);
+    const std::optional<std::string> card = files.CardText();
+    if (!card) return QString::fromUtf8(u8"(无卡：%1 不存在)").arg(Utf8Text(files.CardFileName()));
+    return Utf8Text(*card);
   } catch (const EKeyValueFileError& error) {
-    return QString::fromStdString(error.what());
+    return Utf8Text(error.what());
   }
 }
 
 }  // namespace
 
-TVirtualMemberOptionsForm::TVirtualMemberOptionsForm(const std::string& folder, QWidget* owner) : QDialog(owner) {
-  setObjectName(QStringLiteral("VirtualMemberOptionsForm"));
-  setWindowTitle(QString::fromUtf8(u8"虚拟会员卡设备"));
+TVirtualDeviceOptionsForm::TVirtualDeviceOptionsForm(const QString& title, const TVirtualDeviceFiles& files,
+                                                     QWidget* owner)
+    : QDialog(owner) {
+  setObjectName(QStringLiteral("VirtualDeviceOptionsForm"));
+  setWindowTitle(title);
   SetDialogBorder(this);
   QFont font(QStringLiteral("MS Sans Serif"));
   font.setPointSize(8);
@@ -37,15 +41,15 @@ TVirtualMemberOptionsForm::TVirtualMemberOptionsForm(const std::string& folder, 
 
   auto* folderLabel = new QLabel(QString::fromUtf8(u8"设备文件夹："), this);
   folderLabel->setObjectName(QStringLiteral("FolderLabel"));
-  auto* folderEdit = new QLineEdit(QString::fromStdString(folder), this);
+  auto* folderEdit = new QLineEdit(Utf8Text(files.Folder()), this);
   folderEdit->setObjectName(QStringLiteral("FolderEdit"));
   folderEdit->setReadOnly(true);
   folderEdit->setMinimumWidth(320);
   folderLabel->setBuddy(folderEdit);
 
-  auto* cardLabel = new QLabel(QString::fromUtf8(u8"卡 (member.txt)："), this);
+  auto* cardLabel = new QLabel(QString::fromUtf8(u8"卡 (%1)：").arg(Utf8Text(files.CardFileName())), this);
   cardLabel->setObjectName(QStringLiteral("CardLabel"));
-  auto* cardMemo = new QPlainTextEdit(CardText(folder), this);
+  auto* cardMemo = new QPlainTextEdit(CardText(files), this);
   cardMemo->setObjectName(QStringLiteral("CardMemo"));
   cardMemo->setReadOnly(true);
   cardMemo->setFixedHeight(120);
@@ -65,7 +69,7 @@ TVirtualMemberOptionsForm::TVirtualMemberOptionsForm(const std::string& folder, 
   layout->addWidget(okButton, 2, 1, Qt::AlignRight);
 }
 
-void ShowVirtualMemberOptions(QWidget* owner, const std::string& folder) {
-  TVirtualMemberOptionsForm form(folder, owner != nullptr ? owner : QApplication::activeWindow());
+void ShowVirtualDeviceOptions(QWidget* owner, const QString& title, const TVirtualDeviceFiles& files) {
+  TVirtualDeviceOptionsForm form(title, files, owner != nullptr ? owner : QApplication::activeWindow());
   form.exec();
 }
