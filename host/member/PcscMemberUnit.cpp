@@ -94,7 +94,7 @@ std::string Ansi(const char8_t* text) { return Utf8ToAnsi(std::u8string_view(tex
 }  // namespace
 
 TPcscMember::TPcscMember(std::string folder, std::string readerFilter, TLogFile& logFile,
-                         std::function<void()> showOptionsDialog)
+                         std::function<void(TPcscMember&)> showOptionsDialog)
     : folder_(std::move(folder)),
       readerFilter_(std::move(readerFilter)),
       logFile_(logFile),
@@ -103,7 +103,7 @@ TPcscMember::TPcscMember(std::string folder, std::string readerFilter, TLogFile&
 TPcscMember::~TPcscMember() = default;
 
 void TPcscMember::DoShowOptions() {
-  if (showOptionsDialog_) showOptionsDialog_();
+  if (showOptionsDialog_) showOptionsDialog_(*this);
 }
 
 void TPcscMember::DoOpenPort() {

@@ -32,9 +32,10 @@ struct TPcscMemberStatus {
 class TPcscMember : public TBaseMember {
  public:
   // folder: the program folder with its trailing separator (member.key lies there). readerFilter:
-  // part of the reader's name, empty for any reader. showOptionsDialog: what ShowOptions shows.
+  // part of the reader's name, empty for any reader. showOptionsDialog: what ShowOptions shows,
+  // given this device.
   TPcscMember(std::string folder, std::string readerFilter, TLogFile& logFile,
-              std::function<void()> showOptionsDialog = {});
+              std::function<void(TPcscMember&)> showOptionsDialog = {});
   ~TPcscMember() override;
 
   // Asks the service and the card now; for the options dialog, which runs inside ShowOptions.
@@ -65,6 +66,6 @@ class TPcscMember : public TBaseMember {
   const std::string folder_;
   const std::string readerFilter_;
   TLogFile& logFile_;
-  const std::function<void()> showOptionsDialog_;
+  const std::function<void(TPcscMember&)> showOptionsDialog_;
   std::unique_ptr<TPcscContext> context_;
 };

@@ -1,0 +1,33 @@
+#include "app/MemberDeviceUnit.h"
+
+#include <QApplication>
+#include <algorithm>
+#include <cctype>
+
+#include "member/PcscMemberUnit.h"
+#include "member/VirtualMemberUnit.h"
+#include "member/forms/PcscMemberOptionsUnit.h"
+#include "member/forms/VirtualMemberOptionsUnit.h"
+
+namespace {
+
+std::string LowerCase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+}  // namespace
+
+std::unique_ptr<TBaseMember> CreateMemberDevice(const TOption& option, const std::string& programFolder,
+                                                TLogFile& logFile) {
+  const std::string device = LowerCase(option.MemberDevice());
+  if (device == "virtual" || device.empty())
+    return std::make_unique<TVirtualMember>(
+        programFolder, [programFolder] { ShowVirtualMemberOptions(QApplication::activeWindow(), programFolder); });
+  if (device == "pcsc")
+    return std::make_unique<TPcscMember>(programFolder, option.MemberReader(), logFile, [](TPcscMember& member) {
+      ShowPcscMemberOptions(QApplication::activeWindow(), member);
+    });
+  throw EMemberDeviceError("[MemberOption] Device=" + option.MemberDevice() +
+                           " names no member-card device (virtual or pcsc)");
+}
