@@ -26,6 +26,10 @@ std::string Hex(const uint8_t* data, std::size_t size) {
   return text;
 }
 
+std::string Ansi(const char8_t* text) { return Utf8ToAnsi(std::u8string_view(text)); }
+
+}  // namespace
+
 // The storage-card commands of a PC/SC reader on one MIFARE Classic card. A block is read or
 // written only after its sector was authenticated with key A.
 class TMifareCard {
@@ -45,6 +49,11 @@ class TMifareCard {
       bytes.insert(bytes.end(), data.begin(), data.end());
     }
     return bytes;
+  }
+
+  // Both copies of a record as the card holds them.
+  std::array<std::optional<TMemberCopy>, 2> ReadCopies(const std::array<TCopySectors, 2>& sectors) {
+    return {DecodeCopy(Read(sectors[0])), DecodeCopy(Read(sectors[1]))};
   }
 
   void Write(const TCopySectors& sectors, const TBytes& bytes) {
@@ -84,15 +93,6 @@ class TMifareCard {
   int authenticatedSector_ = -1;
 };
 
-// Both copies of the channel's record as the card holds them.
-std::array<std::optional<TMemberCopy>, 2> ReadCopies(TMifareCard& card, const std::array<TCopySectors, 2>& sectors) {
-  return {DecodeCopy(card.Read(sectors[0])), DecodeCopy(card.Read(sectors[1]))};
-}
-
-std::string Ansi(const char8_t* text) { return Utf8ToAnsi(std::u8string_view(text)); }
-
-}  // namespace
-
 TPcscMember::TPcscMember(std::string folder, std::string readerFilter, TLogFile& logFile,
                          std::function<void(TPcscMember&)> showOptionsDialog)
     : folder_(std::move(folder)),
@@ -128,32 +128,19 @@ void TPcscMember::DoBeep() {
 
 bool TPcscMember::DoWriteCard(const std::string& cardNo, const std::string& value2, const std::string& value3,
                               const std::string& value4, int32_t channel) {
-  const auto sectors = RecordSectors(channel);
-  if (!sectors) return Fail(Ansi(u8"没有这个卡类型: ") + std::to_string(channel));
-  try {
-    const TMemberKey key = ReadMemberKey(folder_);
-    const std::unique_ptr<TPcscCard> connection = ConnectCard();
-    TMifareCard card(*connection, key.Key);
-    const std::optional<TCopyWrite> write = PlanWrite(ReadCopies(card, *sectors), cardNo, value2, value3, value4);
+  return OnCard(channel, [&](TMifareCard& card, const std::array<TCopySectors, 2>& sectors) {
+    const std::optional<TCopyWrite> write = PlanWrite(card.ReadCopies(sectors), cardNo, value2, value3, value4);
     if (!write)
       throw EMifareError(Ansi(u8"卡号、密码、有效期和姓名合计超过 ") + std::to_string(MaxTextBytes - 4) + Ansi(u8" 字节"));
-    card.Write((*sectors)[write->Copy], write->Bytes);
-    if (card.Read((*sectors)[write->Copy]) != write->Bytes) throw EMifareError(Ansi(u8"写入后读回的记录不一致"));
-    return true;
-  } catch (const std::runtime_error& error) {
-    return Fail(error.what());
-  }
+    card.Write(sectors[write->Copy], write->Bytes);
+    if (card.Read(sectors[write->Copy]) != write->Bytes) throw EMifareError(Ansi(u8"写入后读回的记录不一致"));
+  });
 }
 
 bool TPcscMember::DoReadCard(bool /*requestFlag*/, std::string& cardNo, std::string& password,
                              std::string& expireDate, std::string& guestName, std::string& score, int32_t channel) {
-  const auto sectors = RecordSectors(channel);
-  if (!sectors) return Fail(Ansi(u8"没有这个卡类型: ") + std::to_string(channel));
-  try {
-    const TMemberKey key = ReadMemberKey(folder_);
-    const std::unique_ptr<TPcscCard> connection = ConnectCard();
-    TMifareCard card(*connection, key.Key);
-    const auto copies = ReadCopies(card, *sectors);
+  return OnCard(channel, [&](TMifareCard& card, const std::array<TCopySectors, 2>& sectors) {
+    const auto copies = card.ReadCopies(sectors);
     const std::optional<int> newest = NewestCopy(copies);
     if (!newest) throw EMifareError(Ansi(u8"卡上没有有效的会员记录"));
     const TMemberRecord& record = copies[*newest]->Record;
@@ -162,6 +149,17 @@ bool TPcscMember::DoReadCard(bool /*requestFlag*/, std::string& cardNo, std::str
     expireDate = record.ExpireDate;
     guestName = record.GuestName;
     score = std::to_string(record.Score);
+  });
+}
+
+bool TPcscMember::OnCard(int32_t channel, const TCardWork& work) {
+  const auto sectors = RecordSectors(channel);
+  if (!sectors) return Fail(Ansi(u8"没有这个卡类型: ") + std::to_string(channel));
+  try {
+    const TMemberKey key = ReadMemberKey(folder_);
+    const std::unique_ptr<TPcscCard> connection = ConnectCard();
+    TMifareCard card(*connection, key.Key);
+    work(card, *sectors);
     return true;
   } catch (const std::runtime_error& error) {
     return Fail(error.what());

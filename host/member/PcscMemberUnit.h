@@ -19,6 +19,8 @@
 #include "member/PcscCardLayoutUnit.h"
 #include "member/PcscReaderUnit.h"
 
+class TMifareCard;
+
 // What the options dialog shows: the readers, the UID of the card on the chosen reader and the
 // key file in use. Error is empty when the service answered.
 struct TPcscMemberStatus {
@@ -57,6 +59,10 @@ class TPcscMember : public TBaseMember {
                   std::string& guestName, std::string& score, int32_t channel) override;
 
  private:
+  using TCardWork = std::function<void(TMifareCard& card, const std::array<TCopySectors, 2>& sectors)>;
+  // Runs work on the card with the places of the channel's record; false, logged, when the
+  // channel has no record or anything fails.
+  bool OnCard(int32_t channel, const TCardWork& work);
   const TPcscContext& Context();
   // The card on the chosen reader; throws EPcscError when there is none.
   std::unique_ptr<TPcscCard> ConnectCard();
