@@ -1,16 +1,17 @@
-// ZRD700KMember: the member-card interface, on the virtual member-card device whose files lie
-// in the program folder. Start-up and shutdown run in a fixed order on the main thread: the
-// settings and the log first, the device and the main window last, torn down in reverse.
+// ZRD700KMember: the member-card interface, on the device that [MemberOption] Device names in
+// Option.ini: the virtual member-card device whose files lie in the program folder (the
+// default) or a PC/SC reader. Start-up and shutdown run in a fixed order on the main thread:
+// the settings and the log first, the device and the main window last, torn down in reverse.
 #include <QApplication>
 
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "app/HostStartupUnit.h"
+#include "app/MemberDeviceUnit.h"
 #include "app/RunInterfaceUnit.h"
-#include "frame/forms/VirtualDeviceOptionsFormUnit.h"
-#include "member/VirtualMemberUnit.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ShutdownSignals.h"
 
@@ -23,11 +24,9 @@ int main(int argc, char* argv[]) {
   const std::string programFolder = ProgramFolder();
   THostStartup startup(programFolder);
   QApplication application(argc, argv);
-  TVirtualMember member(programFolder, [](const TVirtualDeviceFiles& files) {
-    ShowVirtualDeviceOptions(QApplication::activeWindow(), QString::fromUtf8(u8"虚拟会员卡设备"), files);
-  });
   try {
-    RunMemberInterface(startup.Context, &member);
+    const std::unique_ptr<TBaseMember> member = CreateMemberDevice(startup.Option, programFolder, startup.LogFile);
+    RunMemberInterface(startup.Context, member.get());
   } catch (const std::exception& error) {
     // The main window shows its own errors; what reaches here ends the program in order.
     std::cerr << "ZRD700KMember: " << error.what() << "\n";

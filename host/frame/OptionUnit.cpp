@@ -6,6 +6,11 @@ namespace {
 constexpr const char* Section = "DoorlockOption";
 constexpr const char* PortNameKey = "PortName";
 constexpr const char* DefaultPortName = "COM1";
+
+constexpr const char* MemberSection = "MemberOption";
+constexpr const char* MemberDeviceKey = "Device";
+constexpr const char* MemberReaderKey = "Reader";
+constexpr const char* DefaultMemberDevice = "virtual";
 }  // namespace
 
 TOption::TOption(std::string fileName)
@@ -14,6 +19,8 @@ TOption::TOption(std::string fileName)
 void TOption::Load() {
   const TIniFile ini(FileName);
   SetPortName(ini.ReadString(Section, PortNameKey, DefaultPortName));
+  memberDevice_ = ini.ReadString(MemberSection, MemberDeviceKey, DefaultMemberDevice);
+  memberReader_ = ini.ReadString(MemberSection, MemberReaderKey, "");
 }
 
 void TOption::Save() const {

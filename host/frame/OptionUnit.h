@@ -17,7 +17,15 @@ class TOption {
 
   const std::string FileName;
 
+  // [MemberOption]: the member program's device, Device ("virtual" when missing, or "pcsc"), and
+  // Reader, part of the PC/SC reader's name (empty: any reader with a card). Read by Load at
+  // start-up and never changed afterwards, so they need no lock.
+  const std::string& MemberDevice() const { return memberDevice_; }
+  const std::string& MemberReader() const { return memberReader_; }
+
  private:
   mutable std::mutex lock_;
   std::string portName_;
+  std::string memberDevice_ = "virtual";
+  std::string memberReader_;
 };

@@ -1,0 +1,76 @@
+#include "member/PcscKeyFileUnit.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Twelve digits and a little room for blanks and line ends; anything larger is not a key file.
+constexpr std::size_t MaxKeyFileSize = 64;
+
+class TFileDescriptor {
+ public:
+  explicit TFileDescriptor(int fd) : fd_(fd) {}
+  ~TFileDescriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  TFileDescriptor(const TFileDescriptor&) = delete;
+  TFileDescriptor& operator=(const TFileDescriptor&) = delete;
+  int Get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+TMemberKey ReadMemberKey(const std::string& folder) {
+  const std::string fileName = folder + MemberKeyFileName;
+  // Non-blocking, so that a FIFO in its place cannot hold the call; checked on the open file.
+  const TFileDescriptor file(open(fileName.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (file.Get() < 0) {
+    if (errno == ENOENT) return {};
+    throw EMemberKeyError(fileName + " cannot be opened: " + std::strerror(errno));
+  }
+  struct stat status {};
+  if (fstat(file.Get(), &status) != 0) throw EMemberKeyError(fileName + " cannot be read: " + std::strerror(errno));
+  if (!S_ISREG(status.st_mode)) throw EMemberKeyError(fileName + " is not a regular file");
+  if ((status.st_mode & 077) != 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
+    throw EMemberKeyError(fileName + " may be used by other users (permissions " + mode +
+                          "); it is refused until only its owner may read it (chmod 600)");
+  }
+  if (status.st_size > static_cast<off_t>(MaxKeyFileSize)) throw EMemberKeyError(fileName + " is not a key file");
+
+  char buffer[MaxKeyFileSize];
+  const ssize_t size = read(file.Get(), buffer, sizeof buffer);
+  if (size < 0) throw EMemberKeyError(fileName + " cannot be read: " + std::strerror(errno));
+
+  std::string digits;
+  for (ssize_t i = 0; i < size; ++i)
+    if (!std::isspace(static_cast<unsigned char>(buffer[i]))) digits += buffer[i];
+  TMemberKey key{{}, true};
+  bool valid = digits.size() == 2 * key.Key.size();
+  for (std::size_t i = 0; valid && i < key.Key.size(); ++i) {
+    const int high = HexDigit(digits[2 * i]);
+    const int low = HexDigit(digits[2 * i + 1]);
+    valid = high >= 0 && low >= 0;
+    if (valid) key.Key[i] = static_cast<uint8_t>(high << 4 | low);
+  }
+  if (!valid) throw EMemberKeyError(fileName + " does not hold a key of twelve hexadecimal digits");
+  return key;
+}

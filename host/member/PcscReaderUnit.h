@@ -1,0 +1,63 @@
+#pragma once
+// The PC/SC binding: a connection to the smart-card service (pcscd on Linux, the SCard API on
+// Windows), the readers it sees and a card connected on one of them. Each handle has one owner
+// and is released on every path. Every failure throws EPcscError with the service's own text;
+// nothing here waits for a card or a reader.
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using TBytes = std::vector<uint8_t>;
+
+class EPcscError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct TPcscReaderState {
+  std::string Name;
+  bool CardPresent = false;
+};
+
+class TPcscCard;
+
+class TPcscContext {
+ public:
+  // Connects to the smart-card service; throws when it does not run.
+  TPcscContext();
+  ~TPcscContext();
+  TPcscContext(const TPcscContext&) = delete;
+  TPcscContext& operator=(const TPcscContext&) = delete;
+
+  // Whether the service still answers this connection (it may have been restarted).
+  bool Valid() const;
+  // The readers the service sees now, each with whether a card lies on it; empty when none.
+  std::vector<TPcscReaderState> Readers() const;
+  // Connects to the card on the named reader, for this caller alone.
+  std::unique_ptr<TPcscCard> Connect(const std::string& readerName) const;
+
+ private:
+  intptr_t context_ = 0;
+};
+
+class TPcscCard {
+ public:
+  TPcscCard(intptr_t card, unsigned long protocol);
+  // Leaves the card as it is and lets other callers at it.
+  ~TPcscCard();
+  TPcscCard(const TPcscCard&) = delete;
+  TPcscCard& operator=(const TPcscCard&) = delete;
+
+  // Sends one command and gives the whole response, status word included.
+  TBytes Transmit(const TBytes& command) const;
+
+ private:
+  intptr_t card_;
+  unsigned long protocol_;
+};
+
+// The reader that a call works with: the first one whose name holds readerFilter (all readers
+// when it is empty) and has a card; none when no such reader has a card.
+const TPcscReaderState* ChooseReader(const std::vector<TPcscReaderState>& readers, const std::string& readerFilter);

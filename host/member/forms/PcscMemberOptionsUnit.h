@@ -1,0 +1,32 @@
+#pragma once
+// The PC/SC member-card device's options dialog: the readers the smart-card service sees, the
+// reader the device works with and the UID of the card on it, and whether member.key is in use.
+// It changes nothing: the device and the reader are chosen in Option.ini ([MemberOption]).
+#include <QDialog>
+#include <functional>
+
+#include "member/PcscMemberUnit.h"
+
+class QLineEdit;
+class QPlainTextEdit;
+
+class TPcscMemberOptionsForm : public QDialog {
+  Q_OBJECT
+
+ public:
+  // status: asked when the dialog opens and at each click of the refresh button.
+  TPcscMemberOptionsForm(std::function<TPcscMemberStatus()> status, QWidget* owner);
+
+ private:
+  void RefreshBtnClick();
+
+  const std::function<TPcscMemberStatus()> status_;
+  QPlainTextEdit* readersMemo_;
+  QLineEdit* readerEdit_;
+  QLineEdit* cardUidEdit_;
+  QLineEdit* keyFileEdit_;
+};
+
+// Shows the dialog modally for the device (from its ShowOptions). A null owner centres it on
+// the active window.
+void ShowPcscMemberOptions(QWidget* owner, TPcscMember& member);
