@@ -31,7 +31,7 @@ cleanup() {
 trap cleanup EXIT
 
 [ "$(id -u)" = 0 ] || fail "run as root: the test installs the package"
-if dpkg-query -W -f='${Status}' zrd700k 2>/dev/null | grep -q "install ok installed"; then
+if [ "$(dpkg-query -W -f='${Status}' zrd700k 2>/dev/null)" = "install ok installed" ]; then
   fail "zrd700k is installed on this machine already; the test would replace and remove it"
 fi
 
@@ -41,8 +41,7 @@ deb=$(bash scripts/package.sh | tail -n 1)
 [ "$(basename "$deb")" = zrd700k_1.0.0.2_amd64.deb ] || fail "unexpected package name $deb"
 
 step "lintian"
-# lintian warns when run as root; its findings are what counts.
-lintian --fail-on error --suppress-tags running-with-root-privileges "$deb" || fail "lintian reports errors"
+lintian --fail-on error "$deb" || fail "lintian reports errors"
 
 step "installing with apt-get"
 installed=1
@@ -50,7 +49,7 @@ apt-get install -y -qq "$deb" >/dev/null || fail "apt-get could not install $deb
 for command in zrd700k-police zrd700k-doorlock zrd700k-member pms_client; do
   [ -x "/usr/bin/$command" ] || fail "/usr/bin/$command missing"
 done
-[ -z "$(find "$INSTALL_FOLDER" ! -user root -o ! -group root -o -perm /022)" ] ||
+[ -z "$(find "$INSTALL_FOLDER" ! -user root -o ! -group root -o ! -type l -perm /022)" ] ||
   fail "files under $INSTALL_FOLDER not owned by root or writable by others"
 grep -qx 'Hidden=true' /etc/xdg/autostart/zrd700k-police.desktop || fail "autostart entry not switched off"
 for entry in zrd700k-police zrd700k-doorlock zrd700k-member; do
@@ -61,6 +60,7 @@ for entry in zrd700k-police zrd700k-doorlock zrd700k-member; do
 done
 
 work=$(mktemp -d)
+chmod 755 "$work"  # the user reaches its home folder inside
 home="$work/home"
 mkdir "$home"
 chown "$TEST_USER" "$home"
@@ -70,11 +70,11 @@ find "$INSTALL_FOLDER" -printf '%p %s %T@ %m\n' | sort >"$before"
 
 free_port() { perl -MIO::Socket::INET -e 'print IO::Socket::INET->new(Listen => 1, LocalAddr => "127.0.0.1:0")->sockport'; }
 
-# Runs a command as the unprivileged user in the fresh home folder, with a bare environment.
-as_user() {
-  setpriv --reuid="$TEST_USER" --regid=nogroup --clear-groups --reset-env \
-    env HOME="$home" PATH=/usr/bin:/bin QT_QPA_PLATFORM=offscreen "$@"
-}
+# A command as the unprivileged user in the fresh home folder, with a bare environment. Each
+# program of it replaces the one before (exec), so a started program's id is the one $! gives.
+as_user_prefix=(setpriv --reuid="$TEST_USER" --regid=nogroup --clear-groups --reset-env
+  env HOME="$home" PATH=/usr/bin:/bin QT_QPA_PLATFORM=offscreen)
+as_user() { "${as_user_prefix[@]}" "$@"; }
 
 # Settings the user gives before the first start: a free port. The program reads them from its
 # data folder (the installed folder has none), so its answer on that port shows where they came
@@ -86,7 +86,7 @@ settings() {
 }
 
 start() {
-  as_user "$1" >"$work/$1.out" 2>&1 &
+  "${as_user_prefix[@]}" "$1" >"$work/$1.out" 2>&1 &
   pids+=($!)
 }
 
@@ -119,7 +119,8 @@ check_data_folder() {
   cmp -s "$INSTALL_FOLDER/card.txt" "$folder/card.txt" || fail "$folder/card.txt is not the sample card"
   log="$folder/$(date +%Y%m%d).LOG"
   [ "$(stat -c %U "$log" 2>/dev/null)" = "$TEST_USER" ] || fail "no log $log of the user's"
-  iconv -f GBK -t UTF-8 "$log" | grep -qF "$entry" || fail "$log lacks \"$entry\""
+  iconv -f GBK -t UTF-8 "$log" >"$work/log.txt" || fail "$log is not GBK"
+  grep -qF "$entry" "$work/log.txt" || fail "$log lacks \"$entry\": $(cat "$work/log.txt")"
 }
 
 step "police program as $TEST_USER"
@@ -133,7 +134,7 @@ case "$reply" in
   *) fail "police reply without the sample card's name: $reply" ;;
 esac
 stop_last
-check_data_folder police "返回结果: <PoliceResponse><Guest>"
+check_data_folder police "<Name>$name</Name>"
 [ -f "$data/police/image.bmp" ] || fail "the card photo is not in the police data folder"
 
 step "door lock program as $TEST_USER"
@@ -149,11 +150,10 @@ stop_last
 check_data_folder doorlock "发卡成功"
 row=$(sqlite3 "$data/doorlock/Client.mdb" "SELECT RegisterId, RoomNo, GuestName FROM T_IssueCardRecord")
 [ "$row" = "R-PKG-1|010203|张三" ] || fail "door lock record store row: '$row'"
-[ -z "$(sqlite3 "$INSTALL_FOLDER/Client.mdb" "SELECT * FROM T_IssueCardRecord")" ] ||
-  fail "the installed empty record store got a row"
 
 step "nothing written under $INSTALL_FOLDER"
 find "$INSTALL_FOLDER" -printf '%p %s %T@ %m\n' | sort | diff "$before" - || fail "$INSTALL_FOLDER changed"
+# The installed files' contents, the empty Client.mdb among them, against the package's sums.
 dpkg --verify zrd700k || fail "dpkg --verify finds changed files"
 
 step "removing the package"
@@ -167,11 +167,11 @@ step "zip of the Windows DLLs"
 zip=$(bash scripts/package.sh windows | tail -n 1)
 [ "$(basename "$zip")" = zrd700k-1.0.0.2-win64.zip ] || fail "unexpected zip name $zip"
 top=zrd700k-1.0.0.2-win64
-expected="$top/ README.txt Vexlo.dll ZRD_700K.def ZRD_700K.dll ZRD_700K.h card.txt document.txt libZRD_700K.dll.a zrd_demo.exe"
-listed=$(unzip -Z1 "$zip" | sort | tr '\n' ' ' | sed 's/ $//')
-want=$(for name in $expected; do case "$name" in "$top/") echo "$name" ;; *) echo "$top/$name" ;; esac; done | sort | tr '\n' ' ' | sed 's/ $//')
+expected="README.txt Vexlo.dll ZRD_700K.def ZRD_700K.dll ZRD_700K.h card.txt document.txt libZRD_700K.dll.a zrd_demo.exe"
+listed=$(unzip -Z1 "$zip" | sort | tr '\n' ' ')
+want=$(for name in $expected; do echo "$top/$name"; done | sort | tr '\n' ' ')
 [ "$listed" = "$want" ] || fail "zip contents: $listed; expected: $want"
-unzip -p "$zip" "$top/ZRD_700K.dll" | head -c 2 | grep -q MZ || fail "ZRD_700K.dll is not a Windows program file"
-unzip -p "$zip" "$top/README.txt" | grep -q "LoadLibrary" || fail "README.txt lacks the how-to"
+[ "$(unzip -p "$zip" "$top/ZRD_700K.dll" 2>/dev/null | head -c 2)" = MZ ] || fail "ZRD_700K.dll is not a Windows program file"
+unzip -p "$zip" "$top/README.txt" | grep "LoadLibrary" >/dev/null || fail "README.txt lacks the how-to"
 
 echo "test-package: all checks passed"
