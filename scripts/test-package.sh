@@ -136,6 +136,13 @@ esac
 stop_last
 check_data_folder police "<Name>$name</Name>"
 [ -f "$data/police/image.bmp" ] || fail "the card photo is not in the police data folder"
+# The adapter alone, as a PMS developer tries it: the virtual reader's files and the scan images
+# are the police program's, in its data folder.
+as_user env -C "$data/police" "$INSTALL_FOLDER/zrd_demo" >"$work/demo.out" || fail "zrd_demo: $(cat "$work/demo.out")"
+grep -F "$name" "$work/demo.out" >/dev/null || fail "zrd_demo read no sample card: $(cat "$work/demo.out")"
+as_user "$INSTALL_FOLDER/zrd_demo" scan 0 >"$work/scan.out" || fail "zrd_demo scan: $(cat "$work/scan.out")"
+grep -F "$data/police//ImgA.bmp" "$work/scan.out" >/dev/null || fail "scan image path: $(cat "$work/scan.out")"
+[ -f "$data/police/ImgA.bmp" ] || fail "no scan image in the police data folder"
 
 step "door lock program as $TEST_USER"
 port=$(free_port)
