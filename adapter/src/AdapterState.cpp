@@ -4,6 +4,9 @@
 #include <string_view>
 
 #include "AdapterPlatform.h"
+#ifdef ZRD_USER_DATA_FOLDER
+#include "common/UserDataFolder.h"
+#endif
 
 namespace {
 
@@ -42,16 +45,28 @@ std::string StorePath(char (&target)[Size], std::string_view folder, std::string
   return {};
 }
 
+// Where the scan images go: beside the adapter; in a build for installing, whose folder is
+// read-only, in the data folder of the program that uses the reader. Empty when it cannot be found.
+std::string ScanFolder() {
+#ifdef ZRD_USER_DATA_FOLDER
+  return UserDataFolder(VirtualReaderProgram);
+#else
+  return State.AdapterFolder;
+#endif
+}
+
 // In the order the paths depend on each other; stops at the first that does not fit.
 std::string ComposePaths() {
   const std::string adapterFile = AdapterFilePath();
   const std::string programFile = ProgramFilePath();
   std::string error = StoreFolder(State.AdapterFolder, adapterFile, "the adapter library");
+  const std::string scanFolder = error.empty() ? ScanFolder() : std::string();
+  if (error.empty() && scanFolder.empty()) error = "cannot find the user's data folder: HOME is not set";
   if (error.empty()) error = StorePath(State.EnginePath, State.AdapterFolder, EngineFileName);
-  if (error.empty()) error = StorePath(State.ScanImagePath, State.AdapterFolder, ImageFileName);
+  if (error.empty()) error = StorePath(State.ScanImagePath, scanFolder, ImageFileName);
   if (error.empty()) error = StoreFolder(State.HostFolder, programFile, "the program");
   if (error.empty()) error = StorePath(State.HostPhotoPath, State.HostFolder, ImageFileName);
-  if (error.empty()) error = StorePath(State.ScanImageAPath, State.AdapterFolder, ImageAFileName);
+  if (error.empty()) error = StorePath(State.ScanImageAPath, scanFolder, ImageAFileName);
   return error;
 }
 

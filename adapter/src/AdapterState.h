@@ -25,6 +25,8 @@ struct TAdapterState {
   char AdapterFolder[260] = {};
   char HostFolder[260] = {};
   char EnginePath[520] = {};      // AdapterFolder + separator + EngineFileName
+  // The scan images lie in AdapterFolder, or in an installed build in the police program's data
+  // folder (ScanFolder in AdapterState.cpp).
   char ScanImagePath[252] = {};   // AdapterFolder + separator + "image.bmp"
   char ScanImageAPath[252] = {};  // AdapterFolder + separator + "ImgA.bmp"
   char HostPhotoPath[250] = {};   // HostFolder + separator + "image.bmp"

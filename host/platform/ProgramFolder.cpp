@@ -1,20 +1,101 @@
 #include "platform/ProgramFolder.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string_view>
 #include <system_error>
 
-std::string ProgramFolder() {
+#include "common/UserDataFolder.h"
+#include "platform/WholeFile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view ProgramPrefix = "ZRD700K";
+constexpr const char* SeedFiles[] = {"Client.mdb", "card.txt", "document.txt", "member.txt"};
+
+std::string ProgramFilePath() {
   std::string path(256, '\0');
   for (;;) {
     const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
     if (length < 0) throw std::system_error(errno, std::generic_category(), "Cannot find the program's folder");
     if (static_cast<std::size_t>(length) < path.size()) {
       path.resize(static_cast<std::size_t>(length));
-      break;
+      return path;
     }
     path.resize(path.size() * 2);  // the link may have been cut short
   }
+}
+
+// A folder the user alone may enter: the data folder holds guests' card data.
+void MakePrivateFolder(const fs::path& folder) {
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+    throw std::system_error(errno, std::generic_category(), "Cannot make the folder " + folder.string());
+}
+
+// The copy is written whole under a second name and then linked to the target's name, which fails
+// when a file is there: neither a crash nor a second program starting at the same moment leaves
+// half a file or replaces one.
+void CopyIfMissing(const fs::path& seed, const fs::path& target) {
+  std::error_code ignored;
+  if (fs::exists(fs::symlink_status(target, ignored)) || !fs::is_regular_file(seed, ignored)) return;
+  std::ifstream in(seed, std::ios::binary);
+  const std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (!in.good() && !in.eof())
+    throw std::system_error(EIO, std::generic_category(), "Cannot read " + seed.string());
+  const std::string staged = target.string() + ".seed";
+  if (!ReplaceFileWhole(staged, content, 0600, true))
+    throw std::system_error(errno, std::generic_category(), "Cannot write " + staged);
+  const int linked = ::link(staged.c_str(), target.c_str()) == 0 ? 0 : errno;
+  ::unlink(staged.c_str());
+  if (linked != 0 && linked != EEXIST)
+    throw std::system_error(linked, std::generic_category(), "Cannot make " + target.string());
+}
+
+}  // namespace
+
+std::string ProgramFileFolder() {
+  const std::string path = ProgramFilePath();
   return path.substr(0, path.rfind('/') + 1);
+}
+
+std::string ProgramDataName(const std::string& programFileName) {
+  std::string name = programFileName.starts_with(ProgramPrefix) ? programFileName.substr(ProgramPrefix.size())
+                                                                : programFileName;
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
+}
+
+void PrepareDataFolder(const std::string& dataFolder, const std::string& seedFolder) {
+  // The last two levels (zrd700k/<program>) are the program's own; the levels above are the
+  // user's, made as any program makes them.
+  const fs::path folder = fs::path(dataFolder).parent_path();
+  std::error_code error;
+  fs::create_directories(folder.parent_path().parent_path(), error);
+  if (error) throw std::system_error(error, "Cannot make the folder " + folder.parent_path().parent_path().string());
+  MakePrivateFolder(folder.parent_path());
+  MakePrivateFolder(folder);
+  for (const char* name : SeedFiles) CopyIfMissing(fs::path(seedFolder) / name, folder / name);
+}
+
+std::string ProgramFolder() {
+#ifdef ZRD_USER_DATA_FOLDER
+  const std::string programFile = ProgramFilePath();
+  const std::string dataFolder = UserDataFolder(ProgramDataName(programFile.substr(programFile.rfind('/') + 1)));
+  if (dataFolder.empty())
+    throw std::system_error(ENOENT, std::generic_category(), "Cannot find the user's data folder: HOME is not set");
+  PrepareDataFolder(dataFolder, ProgramFileFolder());
+  if (::chdir(dataFolder.c_str()) != 0)
+    throw std::system_error(errno, std::generic_category(), "Cannot enter the folder " + dataFolder);
+  return dataFolder;
+#else
+  return ProgramFileFolder();
+#endif
 }

@@ -1,14 +1,146 @@
 #include "platform/ProgramFolder.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "TempFolder.h"
+#include "common/UserDataFolder.h"
 
 namespace {
 
+namespace fs = std::filesystem;
+
 TEST(ProgramFolder, IsTheFolderOfThisTestProgram) {
-  // TEST_PROGRAM_DIR: where the build put this test program.
-  EXPECT_EQ(ProgramFolder(), std::filesystem::canonical(TEST_PROGRAM_DIR).string() + "/");
+  // TEST_PROGRAM_DIR: where the build put this test program. The tests are built without the
+  // data folder option, so both functions name it.
+  const std::string expected = fs::canonical(TEST_PROGRAM_DIR).string() + "/";
+  EXPECT_EQ(ProgramFileFolder(), expected);
+  EXPECT_EQ(ProgramFolder(), expected);
+}
+
+struct TNameCase {
+  const char* programFile;
+  const char* expected;
+};
+
+class ProgramDataNameOf : public testing::TestWithParam<TNameCase> {};
+
+TEST_P(ProgramDataNameOf, DropsThePrefixInLowerCase) {
+  EXPECT_EQ(ProgramDataName(GetParam().programFile), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ProgramDataNameOf,
+                         testing::Values(TNameCase{"ZRD700KPolice", "police"}, TNameCase{"ZRD700KDoorlock", "doorlock"},
+                                         TNameCase{"ZRD700KMember", "member"}, TNameCase{"OtherTool", "othertool"}));
+
+// Sets or unsets an environment variable for one test and puts it back afterwards.
+class TScopedVariable {
+ public:
+  TScopedVariable(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    Set(value);
+  }
+  ~TScopedVariable() { Set(old_); }
+  TScopedVariable(const TScopedVariable&) = delete;
+  TScopedVariable& operator=(const TScopedVariable&) = delete;
+
+ private:
+  void Set(const std::optional<std::string>& value) {
+    if (value) ::setenv(name_, value->c_str(), 1);
+    else ::unsetenv(name_);
+  }
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+struct TFolderCase {
+  const char* name;
+  std::optional<std::string> dataHome;
+  std::optional<std::string> home;
+  std::string expected;
+};
+
+class UserDataFolderOf : public testing::TestWithParam<TFolderCase> {};
+
+TEST_P(UserDataFolderOf, FollowsTheBaseDirectoryRules) {
+  TScopedVariable dataHome("XDG_DATA_HOME", GetParam().dataHome);
+  TScopedVariable home("HOME", GetParam().home);
+  EXPECT_EQ(UserDataFolder("police"), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Environments, UserDataFolderOf,
+    testing::Values(
+        TFolderCase{"DataHomeGiven", "/srv/data", "/home/desk", "/srv/data/zrd700k/police/"},
+        TFolderCase{"DataHomeWithTrailingSlash", "/srv/data/", "/home/desk", "/srv/data/zrd700k/police/"},
+        TFolderCase{"DataHomeUnset", std::nullopt, "/home/desk", "/home/desk/.local/share/zrd700k/police/"},
+        TFolderCase{"DataHomeEmpty", "", "/home/desk", "/home/desk/.local/share/zrd700k/police/"},
+        TFolderCase{"DataHomeRelativeIsIgnored", "data", "/home/desk", "/home/desk/.local/share/zrd700k/police/"},
+        TFolderCase{"NeitherGiven", std::nullopt, std::nullopt, ""},
+        TFolderCase{"HomeRelative", std::nullopt, "desk", ""}),
+    [](const auto& info) { return info.param.name; });
+
+// A runnable folder's seed files, with distinct contents.
+void WriteSeeds(const TTempFolder& seeds, bool withMemberCard) {
+  WriteFileBytes(seeds / "Client.mdb", "SQLite format 3 empty store");
+  WriteFileBytes(seeds / "card.txt", "Name=Sample\n");
+  WriteFileBytes(seeds / "document.txt", "DocNumber=1\n");
+  if (withMemberCard) WriteFileBytes(seeds / "member.txt", "CardNo=1\n");
+}
+
+mode_t ModeOf(const fs::path& path) {
+  struct stat status {};
+  EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+  return status.st_mode & 07777;
+}
+
+TEST(PrepareDataFolder, FirstStartMakesThePrivateFolderAndCopiesTheSeeds) {
+  TTempFolder seeds, home;
+  WriteSeeds(seeds, true);
+  const fs::path data = home / ".local/share/zrd700k/police";
+  PrepareDataFolder(data.string() + "/", seeds.Folder());
+  for (const char* name : {"Client.mdb", "card.txt", "document.txt", "member.txt"})
+    EXPECT_EQ(ReadFileBytes(data / name), ReadFileBytes(seeds / name)) << name;
+  EXPECT_EQ(ModeOf(data), 0700u);
+  EXPECT_EQ(ModeOf(data.parent_path()), 0700u);
+  EXPECT_EQ(ModeOf(data / "Client.mdb"), 0600u);
+  // Only the copies: no staging file left behind.
+  EXPECT_EQ(std::distance(fs::directory_iterator(data), fs::directory_iterator()), 4);
+}
+
+TEST(PrepareDataFolder, NoMemberCardInTheSeedsGivesNone) {
+  TTempFolder seeds, data;
+  WriteSeeds(seeds, false);
+  PrepareDataFolder(data.Folder(), seeds.Folder());
+  EXPECT_TRUE(fs::exists(data / "card.txt"));
+  EXPECT_FALSE(fs::exists(data / "member.txt"));
+}
+
+TEST(PrepareDataFolder, LaterStartsReplaceNothingAndAddWhatIsMissing) {
+  TTempFolder seeds, data;
+  WriteSeeds(seeds, true);
+  WriteFileBytes(data / "Client.mdb", "the desk's records");
+  WriteFileBytes(data / "card.txt", "Name=Guest\n");
+  WriteFileBytes(data / "Option.ini", "[SysOption]\r\nPolicePortNo=9000\r\n");
+  PrepareDataFolder(data.Folder(), seeds.Folder());
+  EXPECT_EQ(ReadFileBytes(data / "Client.mdb"), "the desk's records");
+  EXPECT_EQ(ReadFileBytes(data / "card.txt"), "Name=Guest\n");
+  EXPECT_EQ(ReadFileBytes(data / "Option.ini"), "[SysOption]\r\nPolicePortNo=9000\r\n");
+  EXPECT_EQ(ReadFileBytes(data / "document.txt"), ReadFileBytes(seeds / "document.txt"));
+}
+
+TEST(PrepareDataFolder, AFolderThatCannotBeMadeThrows) {
+  TTempFolder seeds, home;
+  WriteSeeds(seeds, false);
+  WriteFileBytes(home / "share", "a file where a folder should be");
+  EXPECT_THROW(PrepareDataFolder((home / "share/zrd700k/police/").string(), seeds.Folder()), std::system_error);
 }
 
 }  // namespace

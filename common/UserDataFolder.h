@@ -1,0 +1,27 @@
+#pragma once
+// Where an installed program keeps the files that a runnable folder keeps beside the program: one
+// folder per user and program, $XDG_DATA_HOME/zrd700k/<program>/, or
+// $HOME/.local/share/zrd700k/<program>/ when XDG_DATA_HOME is unset, empty or not an absolute
+// path (as the XDG base directory rules say). Header only: the host, the adapter and the engine
+// of an installed build each carry it.
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+// The program whose data folder holds the virtual reader's files and the scan images: the engine
+// and the adapter are shared by every program, the reader belongs to the police program.
+inline constexpr std::string_view VirtualReaderProgram = "police";
+
+// The folder with its trailing "/"; empty when neither variable gives an absolute path.
+inline std::string UserDataFolder(std::string_view program) {
+  std::string base;
+  if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && data[0] == '/') {
+    base = data;
+  } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
+    base = std::string(home) + "/.local/share";
+  } else {
+    return {};
+  }
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  return base + "/zrd700k/" + std::string(program) + "/";
+}

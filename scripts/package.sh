@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Makes the packages from the install rules:
+#   scripts/package.sh           the Debian package build/package/zrd700k_1.0.0.2_amd64.deb: a release
+#                                build for installing (files in a data folder per user and program)
+#   scripts/package.sh windows   the zip build/windows/zrd700k-1.0.0.2-win64.zip of the Windows DLLs,
+#                                the demo, the public header and a how-to, from the windows preset
+# Prints the package's path as its last line.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+case "${1:-deb}" in
+  deb)
+    # Debian's hardening: fortified functions, read-only relocations bound at start.
+    cmake -S . -B build/package -G Ninja \
+      -DCMAKE_BUILD_TYPE=Release -DZRD_BUILD_TESTS=OFF -DZRD_BUILD_BENCH=OFF -DZRD_USER_DATA_FOLDER=ON \
+      "-DCMAKE_C_FLAGS=-D_FORTIFY_SOURCE=2 -fstack-protector-strong" \
+      "-DCMAKE_CXX_FLAGS=-D_FORTIFY_SOURCE=2 -fstack-protector-strong" \
+      "-DCMAKE_EXE_LINKER_FLAGS=-Wl,-z,relro -Wl,-z,now" \
+      "-DCMAKE_SHARED_LINKER_FLAGS=-Wl,-z,relro -Wl,-z,now"
+    cmake --build build/package -j2
+    (cd build/package && cpack -G DEB)
+    echo "$PWD/build/package/zrd700k_1.0.0.2_amd64.deb"
+    ;;
+  windows)
+    cmake --preset windows
+    cmake --build --preset windows -j2
+    (cd build/windows && cpack -G ZIP)
+    echo "$PWD/build/windows/zrd700k-1.0.0.2-win64.zip"
+    ;;
+  *)
+    echo "usage: scripts/package.sh [windows]" >&2
+    exit 2
+    ;;
+esac
