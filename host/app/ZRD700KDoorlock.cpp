@@ -1,8 +1,8 @@
 // ZRD700KDoorlock: the door lock interface, with the virtual encoder beside the program in the
 // door lock device slot. Start-up and shutdown run as in the police program, from the same host
 // code: the settings, the log and the record store first, the encoder and the main window last,
-// torn down in reverse. The adapter library is linked here too, so the program starts only where
-// its scanner engine can start.
+// torn down in reverse. It reads no cards: it starts without the adapter library and its
+// scanner engine.
 #include <QApplication>
 
 #include <exception>

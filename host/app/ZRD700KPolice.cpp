@@ -8,10 +8,10 @@
 #include <iostream>
 
 #include "app/HostStartupUnit.h"
-#include "app/LinkedAdapterUnit.h"
 #include "app/RunInterfaceUnit.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ShutdownSignals.h"
+#include "police/LinkedAdapterUnit.h"
 #include "police/ZRD700KPoliceUnit.h"
 #include "police/forms/OptionFormUnit.h"
 
