@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ScratchFile.h"
+#include "common/TrimBlanks.h"
 #include "platform/IniFile.h"
 
 namespace {
@@ -20,12 +21,6 @@ struct TEntry {
 
 // A value no file can hold, so "missing" can be told from any value.
 const std::string Missing = "\n<missing>\n";
-
-std::string_view Trim(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
 
 // Keeps the first few different names, so that reading every section and key stays quick.
 void AddName(std::vector<std::string>& names, std::string_view name) {
@@ -42,11 +37,11 @@ void CollectNames(std::string_view text, std::vector<std::string>& sections, std
     std::string_view line = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     if (line.ends_with('\r')) line.remove_suffix(1);
-    line = Trim(line);
+    line = TrimBlanks(line);
     if (line.starts_with('[') && line.find(']') != std::string_view::npos)
-      AddName(sections, Trim(line.substr(1, line.find(']') - 1)));
+      AddName(sections, TrimBlanks(line.substr(1, line.find(']') - 1)));
     else if (line.find('=') != std::string_view::npos)
-      AddName(keys, Trim(line.substr(0, line.find('='))));
+      AddName(keys, TrimBlanks(line.substr(0, line.find('='))));
   }
 }
 
@@ -69,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fresh.Section = input.ConsumeRandomLengthString(16);
   fresh.Key = input.ConsumeRandomLengthString(16);
   // Blanks around a value are not kept by the format.
-  fresh.Value = std::string(Trim(input.ConsumeRandomLengthString(32)));
+  fresh.Value = std::string(TrimBlanks(input.ConsumeRandomLengthString(32)));
   const int32_t number = input.ConsumeIntegral<int32_t>();
   const std::string content = input.ConsumeRemainingBytesAsString();
   scratch.Write(content);

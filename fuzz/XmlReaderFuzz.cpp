@@ -48,9 +48,11 @@ void CheckParsed(const TXmlElement& root, std::string_view attributeName) {
 }
 
 void CheckRoundTrip(FuzzedDataProvider& input) {
-  const std::string attribute = input.ConsumeRandomLengthString(64);
-  const std::string text = input.ConsumeRandomLengthString(64);
-  const std::string child = input.ConsumeRandomLengthString(64);
+  std::string attribute = input.ConsumeRandomLengthString(64);
+  std::string text = input.ConsumeRandomLengthString(64);
+  std::string child = input.ConsumeRandomLengthString(64);
+  // XML has no character 0: a document that refers to it is refused, so no text holds one.
+  for (std::string* value : {&attribute, &text, &child}) std::erase(*value, '\0');
   const std::string document = "<Request Name=\"" + Escape(attribute) + "\">" + Escape(text) + "<Item>" +
                                Escape(child) + "</Item><!--" + "note" + "--></Request>";
   const TXmlDocument parsed(document);

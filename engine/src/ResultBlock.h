@@ -4,7 +4,7 @@
 // read or scan writes.
 #include <cstdint>
 
-#include "KeyValueFile.h"
+#include "common/KeyValueFile.h"
 
 // Card file keys: Name, Sex, Nation, BirthDate, Address, IdNumber, Authority, ValidFrom, ValidTo.
 // Throws std::runtime_error for another key or a value that cannot be converted or does not fit.

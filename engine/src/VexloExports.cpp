@@ -1,7 +1,7 @@
 // The virtual reader: the twelve engine functions, driven by plain files in the engine's folder.
 //
 //   reader-unplugged  present (any content): lLoadIdcardLibrary refuses to start.
-//   card.txt          the identity card on the reader (KeyValueFile.h, keys in ResultBlock.h);
+//   card.txt          the identity card on the reader (common/KeyValueFile.h, keys in ResultBlock.h);
 //                     absent: no card on the reader.
 //   document.txt      the document on the scanner (same format, keys in ResultBlock.h);
 //                     absent: no document on the scanner.
@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "EngineFolder.h"
-#include "KeyValueFile.h"
+#include "common/KeyValueFile.h"
 #include "Pictures.h"
 #include "ResultBlock.h"
 

@@ -2,13 +2,9 @@
 
 #include <optional>
 
-namespace {
+#include "common/TrimBlanks.h"
 
-std::string_view Trim(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
+namespace {
 
 // A decimal number from 0 to max, digits only; no sign and no leading zero, so that nobody's
 // "010" is read as one thing here and as octal elsewhere.
@@ -47,11 +43,11 @@ TAddressFilter TAddressFilter::Nobody() {
 
 TAddressFilter TAddressFilter::Parse(std::string_view text) {
   TAddressFilter filter;
-  if (Trim(text).empty()) return filter;
+  if (TrimBlanks(text).empty()) return filter;
   filter.everybody_ = false;
   while (true) {
     const std::size_t comma = text.find(',');
-    const std::string_view entry = Trim(text.substr(0, comma));
+    const std::string_view entry = TrimBlanks(text.substr(0, comma));
     const std::size_t slash = entry.find('/');
     const auto address = Address(entry.substr(0, slash));
     const auto prefix = slash == std::string_view::npos ? std::optional<uint32_t>(32) : Number(entry.substr(slash + 1), 32);

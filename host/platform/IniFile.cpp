@@ -9,17 +9,10 @@
 #include <filesystem>
 
 #include "common/GbkBytes.h"
+#include "common/TrimBlanks.h"
 #include "platform/WholeFile.h"
 
 namespace {
-
-constexpr std::string_view Blanks = " \t";
-
-std::string_view Trim(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(Blanks);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(Blanks) - first + 1);
-}
 
 char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -38,15 +31,15 @@ bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool IsComment(std::string_view line) { return Trim(line).starts_with(';'); }
+bool IsComment(std::string_view line) { return TrimBlanks(line).starts_with(';'); }
 
 // The name of a section header line "[name]", or nothing.
 std::optional<std::string_view> SectionName(std::string_view line) {
-  const std::string_view text = Trim(line);
+  const std::string_view text = TrimBlanks(line);
   if (!text.starts_with('[')) return std::nullopt;
   const std::size_t close = text.find(']');
   if (close == std::string_view::npos) return std::nullopt;
-  return Trim(text.substr(1, close - 1));
+  return TrimBlanks(text.substr(1, close - 1));
 }
 
 struct TKeyLine {
@@ -59,15 +52,15 @@ std::optional<TKeyLine> KeyLine(std::string_view line) {
   if (IsComment(line) || SectionName(line)) return std::nullopt;
   const std::size_t equals = line.find('=');
   if (equals == std::string_view::npos) return std::nullopt;
-  const std::string_view key = Trim(line.substr(0, equals));
+  const std::string_view key = TrimBlanks(line.substr(0, equals));
   if (key.empty()) return std::nullopt;
-  return TKeyLine{key, Trim(line.substr(equals + 1))};
+  return TKeyLine{key, TrimBlanks(line.substr(equals + 1))};
 }
 
 // Decimal, optionally signed, or hexadecimal with a 0x, 0X or $ prefix; nothing when
 // malformed or outside the 32-bit range.
 std::optional<int32_t> ParseInteger(std::string_view text) {
-  text = Trim(text);
+  text = TrimBlanks(text);
   bool negative = false;
   if (text.starts_with('-') || text.starts_with('+')) {
     negative = text.front() == '-';
@@ -151,7 +144,7 @@ TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {
 TIniFile::TSectionRange TIniFile::FindSection(std::string_view section) const {
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     const auto name = SectionName(lines_[i]);
-    if (!name || !SameName(*name, Trim(section))) continue;
+    if (!name || !SameName(*name, TrimBlanks(section))) continue;
     std::size_t end = i + 1;
     while (end < lines_.size() && !SectionName(lines_[end])) ++end;
     return {i, end};
@@ -162,7 +155,7 @@ TIniFile::TSectionRange TIniFile::FindSection(std::string_view section) const {
 std::optional<std::size_t> TIniFile::FindKey(const TSectionRange& range, std::string_view key) const {
   for (std::size_t i = range.Header + 1; i < range.End; ++i) {
     const auto keyLine = KeyLine(lines_[i]);
-    if (keyLine && SameName(keyLine->Key, Trim(key))) return i;
+    if (keyLine && SameName(keyLine->Key, TrimBlanks(key))) return i;
   }
   return std::nullopt;
 }
@@ -185,15 +178,15 @@ bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool fal
 
 void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
   if (BreaksLine(section) || section.find(']') != std::string_view::npos || BreaksLine(key) ||
-      key.find('=') != std::string_view::npos || Trim(key).empty() || Trim(key).starts_with(';') ||
-      Trim(key).starts_with('[') || BreaksLine(value))
+      key.find('=') != std::string_view::npos || TrimBlanks(key).empty() || TrimBlanks(key).starts_with(';') ||
+      TrimBlanks(key).starts_with('[') || BreaksLine(value))
     throw std::invalid_argument("Invalid INI entry: section, key or value cannot be written as one line");
   // Blanks around a name are no part of it, as the reader sees the file.
-  std::string line = std::string(Trim(key)) + "=" + std::string(value);
+  std::string line = std::string(TrimBlanks(key)) + "=" + std::string(value);
   const TSectionRange range = FindSection(section);
   if (range.Header == lines_.size()) {
-    if (!lines_.empty() && !Trim(lines_.back()).empty()) lines_.emplace_back();
-    lines_.push_back("[" + std::string(Trim(section)) + "]");
+    if (!lines_.empty() && !TrimBlanks(lines_.back()).empty()) lines_.emplace_back();
+    lines_.push_back("[" + std::string(TrimBlanks(section)) + "]");
     lines_.push_back(std::move(line));
     return;
   }
@@ -203,7 +196,7 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
   }
   // After the section's last line that is not blank, so blank lines still part it from the next.
   std::size_t insertAt = range.End;
-  while (insertAt > range.Header + 1 && Trim(lines_[insertAt - 1]).empty()) --insertAt;
+  while (insertAt > range.Header + 1 && TrimBlanks(lines_[insertAt - 1]).empty()) --insertAt;
   lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt), std::move(line));
 }
 

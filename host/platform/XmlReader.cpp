@@ -122,6 +122,23 @@ pugi::xml_node_struct* ParseRoot(pugi::xml_document& document, std::string_view 
   return document.document_element().internal_object();
 }
 
+// Resolves every text of the tree that holds references, so that one that cannot be resolved
+// refuses the whole document, read or not. A walk without recursion: a request may nest
+// elements thousands deep, and connection threads have small stacks.
+void CheckReferences(const pugi::xml_document& document) {
+  pugi::xml_node node = document.first_child();
+  while (node) {
+    for (const pugi::xml_attribute& attribute : node.attributes()) ResolveXmlEntities(attribute.value());
+    if (IsCharacterData(node)) ResolveXmlEntities(node.value());
+    if (node.first_child()) {
+      node = node.first_child();
+      continue;
+    }
+    while (node && !node.next_sibling()) node = node.parent();
+    if (node) node = node.next_sibling();
+  }
+}
+
 }  // namespace
 
 std::string ResolveXmlEntities(std::string_view rawText) {
@@ -137,6 +154,8 @@ std::string ResolveXmlEntities(std::string_view rawText) {
     if (semicolon != std::string_view::npos) {
       const std::string_view body = rawText.substr(amp + 1, semicolon - amp - 1);
       if (NamedReferenceByte(body, byte) || NumericReferenceByte(body, byte)) {
+        // XML has no character 0, and a 0 byte ends a reply at the PMS before its end.
+        if (byte == '\0') throw EXmlError("A reference to the character 0: &" + std::string(body) + ";");
         text += byte;
         at = semicolon + 1;
         continue;
@@ -170,6 +189,8 @@ std::string TXmlElement::ChildRawText(std::size_t position) const {
 }
 
 TXmlDocument::TXmlDocument(std::string_view ansiText)
-    : document_(std::make_unique<pugi::xml_document>()), root_(ParseRoot(*document_, ansiText)) {}
+    : document_(std::make_unique<pugi::xml_document>()), root_(ParseRoot(*document_, ansiText)) {
+  CheckReferences(*document_);
+}
 
 TXmlDocument::~TXmlDocument() = default;

@@ -8,7 +8,9 @@
 // the element's own text.
 //
 // Entity references resolved: &amp; &lt; &gt; &apos; &quot; and numeric references (&#ddd; or
-// &#xhh;) of 0 to 254, which give that one byte; every other reference stays as written.
+// &#xhh;) of 1 to 254, which give that one byte; every other reference stays as written. A
+// reference to 0 (a character XML does not allow, and a byte that would end a reply early) makes
+// the document one that cannot be read.
 #include <cstddef>
 #include <memory>
 #include <stdexcept>
@@ -54,8 +56,8 @@ class TXmlElement {
 class TXmlDocument {
  public:
   // ansiText: CP936 bytes, parsed as they are (an encoding in an XML declaration is not
-  // applied). Throws EXmlError on malformed input or when there is no element; never a
-  // partial document.
+  // applied). Throws EXmlError on malformed input, a reference to 0 in any text or attribute,
+  // or when there is no element; never a partial document.
   explicit TXmlDocument(std::string_view ansiText);
   ~TXmlDocument();
   TXmlDocument(const TXmlDocument&) = delete;
@@ -70,4 +72,5 @@ class TXmlDocument {
 };
 
 // Resolves the entity references named above in text written as it stands in a document.
+// Throws EXmlError for a reference to 0.
 std::string ResolveXmlEntities(std::string_view rawText);

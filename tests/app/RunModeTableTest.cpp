@@ -8,6 +8,7 @@
 #include <typeinfo>
 
 #include "FakeConnection.h"
+#include "FakePolice.h"
 #include "TempFolder.h"
 #include "app/HostStartupUnit.h"
 #include "doorlock/DoorlockMessageHandlerUnit.h"
@@ -61,19 +62,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RunModeTable, PoliceHandlerServesTheContextsDevice) {
   TTempFolder folder;
   THostStartup startup(folder.Folder());
-  struct TCountingPolice : TBasePolice {
-    std::unique_ptr<TGuest> ReadGuest() override {
-      ++Reads;
-      return nullptr;
-    }
-    int Reads = 0;
-  } device;
+  TFakePolice device;
   startup.Context.PoliceDevice = &device;
 
   TFakeConnection connection;
   MainFormMode(startup.Context).NewHandler()->Handle(connection, u"any");
 
-  EXPECT_EQ(device.Reads, 1);
+  EXPECT_EQ(device.Reads.load(), 1);
   EXPECT_EQ(connection.Written, std::string("<PoliceResponse></PoliceResponse>") + '\0');
 }
 

@@ -2,6 +2,7 @@
 // vanish or crawl, many idle connections, a stop while connections wait, a log it cannot write,
 // the reader unplugged between requests, and the list of clients allowed to connect.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -178,9 +179,12 @@ TEST_P(HostAllowedClients, ServesOrRefuses127001) {
     EXPECT_FALSE(Contains(entries, "拒绝连接: 127.0.0.1"));
   } else {
     EXPECT_FALSE(reply.has_value());
-    // Every connection was refused unread: the request and the start-up's probe each left a line.
-    EXPECT_FALSE(entries.empty());
-    for (const auto& entry : entries) EXPECT_EQ(entry, "拒绝连接: 127.0.0.1");
+    // Every connection was refused unread: the request and the start-up's probe each left a
+    // line; a malformed list also left its error.
+    EXPECT_TRUE(Contains(entries, "拒绝连接: 127.0.0.1"));
+    for (const auto& entry : entries) {
+      if (entry != "拒绝连接: 127.0.0.1") EXPECT_TRUE(entry.starts_with("ZRD700KPolice admits no client")) << entry;
+    }
   }
 }
 
@@ -192,6 +196,115 @@ INSTANTIATE_TEST_SUITE_P(
                     TAllowedCase{"OtherAddressesOnly", "192.168.1.20, 10.0.0.0/8", false},
                     // The error box waits offscreen; the listener admits nobody meanwhile.
                     TAllowedCase{"Malformed", "127.0.0.1, pms-server", false}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// Started with nobody at the screen (as scripts/run.sh starts the programs), a program says on
+// standard error and in its log why it does not serve, naming its port, besides the error box
+// that waits offscreen; and says when it listens.
+
+// Waits until the program's standard error holds text (at most 30 s), then gives all of it.
+std::string WaitForStandardError(const THostProcess& host, const std::string& text) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (host.StandardError().find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return host.StandardError();
+}
+
+// A socket listening on port of every local address, as another program would hold it.
+class TPortHolder {
+ public:
+  explicit TPortHolder(uint16_t port) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    bound_ = bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 && listen(fd_, 1) == 0;
+  }
+  ~TPortHolder() { close(fd_); }
+  bool Bound() const { return bound_; }
+
+ private:
+  int fd_;
+  bool bound_ = false;
+};
+
+const THostProgram* const Programs[] = {&PoliceProgram, &DoorlockProgram, &MemberProgram};
+
+class HeadlessStartup : public testing::TestWithParam<const THostProgram*> {
+ protected:
+  THostProcess host_{true, *GetParam()};
+  std::string PortText() const { return "port " + std::to_string(host_.Port()); }
+};
+
+TEST_P(HeadlessStartup, SaysWhereItListens) {
+  ASSERT_TRUE(host_.Start()) << host_.StandardError();
+  const std::string line = GetParam()->Name + " listens on " + PortText() + "\n";
+  EXPECT_NE(WaitForStandardError(host_, line).find(line), std::string::npos) << host_.StandardError();
+  EXPECT_EQ(host_.Terminate(), 0) << host_.StandardError();
+}
+
+TEST_P(HeadlessStartup, APortInUseIsReportedWithThePort) {
+  const TPortHolder holder(host_.Port());
+  ASSERT_TRUE(holder.Bound());
+  ASSERT_TRUE(host_.StartWithoutListening()) << host_.StandardError();
+  const std::string failure = GetParam()->Name + " could not listen on " + PortText() +
+                              ": Could not bind socket. Address and port are already in use.";
+  const std::string errors = WaitForStandardError(host_, failure);
+  EXPECT_NE(errors.find(failure + "\n"), std::string::npos) << errors;
+  EXPECT_EQ(errors.find(" listens on "), std::string::npos) << errors;
+  EXPECT_EQ(host_.Terminate(), 0) << host_.StandardError();
+  EXPECT_TRUE(Contains(LogEntries(host_.LogBytes()), failure)) << host_.LogBytes();
+}
+
+TEST_P(HeadlessStartup, MalformedAllowedClientsAreReportedWithThePort) {
+  WriteFileBytes(host_.Folder() / "Option.ini", "[SysOption]\r\n" + GetParam()->PortKey + "=" +
+                                                    std::to_string(host_.Port()) +
+                                                    "\r\nAllowedClients=127.0.0.1, pms-server\r\n");
+  ASSERT_TRUE(host_.Start()) << host_.StandardError();
+  const std::string failure = GetParam()->Name + " admits no client on " + PortText() +
+                              ": Invalid AllowedClients entry: pms-server";
+  const std::string errors = WaitForStandardError(host_, failure);
+  EXPECT_NE(errors.find(failure + "\n"), std::string::npos) << errors;
+  EXPECT_EQ(host_.Terminate(), 0) << host_.StandardError();
+  EXPECT_TRUE(Contains(LogEntries(host_.LogBytes()), failure)) << host_.LogBytes();
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, HeadlessStartup, testing::ValuesIn(Programs),
+                         [](const auto& info) { return info.param->Name; });
+
+// Only the police program reads cards: the door lock and member programs start and serve with
+// no scanner engine beside them, and with no adapter either.
+struct TWithoutCardReadingCase {
+  const char* Name;
+  const THostProgram* Program;
+  bool WithAdapter;
+  std::string Request;
+};
+
+class WithoutCardReading : public testing::TestWithParam<TWithoutCardReadingCase> {};
+
+TEST_P(WithoutCardReading, TheProgramStartsAndServes) {
+  THostProcess host(/*withEngine=*/false, *GetParam().Program);
+  if (!GetParam().WithAdapter)
+    for (const auto& entry : std::filesystem::directory_iterator(host.Folder().Path()))
+      if (entry.path().filename().string().starts_with("libZRD_700K")) std::filesystem::remove(entry.path());
+  ASSERT_FALSE(std::filesystem::exists(host.Folder() / "libVexlo.so"));
+  ASSERT_TRUE(host.Start()) << host.StandardError();
+  const auto reply = SendRequest(host.Port(), GetParam().Request);
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_TRUE(reply->starts_with("<DoorResponse>")) << *reply;
+  EXPECT_EQ(host.Terminate(), 0) << host.StandardError();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, WithoutCardReading,
+    testing::Values(
+        TWithoutCardReadingCase{"DoorlockWithoutEngine", &DoorlockProgram, true, R"(<Request type="ReadCard"/>)"},
+        TWithoutCardReadingCase{"DoorlockWithoutAdapter", &DoorlockProgram, false, R"(<Request type="ReadCard"/>)"},
+        TWithoutCardReadingCase{"MemberWithoutEngine", &MemberProgram, true,
+                                R"(<Request type="ReadMemberCard"><a/><Flag>1</Flag></Request>)"},
+        TWithoutCardReadingCase{"MemberWithoutAdapter", &MemberProgram, false,
+                                R"(<Request type="ReadMemberCard"><a/><Flag>1</Flag></Request>)"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -3,6 +3,7 @@
 // member.txt and the log file.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -97,6 +98,15 @@ INSTANTIATE_TEST_SUITE_P(
         TWriteCase{"six", "<a/><CardNo>8001</CardNo><b>v2</b><c/><d>v4</d><Channel>11</Channel>",
                    "WriteCard\t8001\tv2\t\tv4\t11\t1", "CardNo=8001\nChannel=11\n"}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// The sample card of the runnable folder answers as the README shows.
+TEST_F(MemberEndToEnd, TheSampleCardIsRead) {
+  StartWith(ReadFileBytes(std::filesystem::path(ZRD_DIST_DIR) / "member.txt"));
+  EXPECT_EQ(SendRequest(host_.Port(), ReadRequest("<RequestID/><RequestFlag>1</RequestFlag><Channel>-1</Channel>")),
+            Reply("200", "读卡成功", "123456", "2027-06-30", "张三", "1200", "8888"));
+  EXPECT_EQ(StopAndReadJournal(),
+            std::vector<std::string>{"ReadCard\t1\t12-34 56\t8888\t2027-06-30\t张三\t1200\t-1\t1"});
+}
 
 TEST_F(MemberEndToEnd, AFailedWriteStillRepliesTheCardNumber) {
   StartWith("", "WriteCard\n");

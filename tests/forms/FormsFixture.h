@@ -10,18 +10,9 @@
 #include "app/HostContextUnit.h"
 #include "app/RunModeTableUnit.h"
 #include "frame/forms/MainFormUnit.h"
+#include "FakePolice.h"
 #include "PmsTestClient.h"
 #include "TempFolder.h"
-
-class TFakePolice : public TBasePolice {
- public:
-  // Set before the service starts; may then run on connection threads.
-  std::function<std::unique_ptr<TGuest>()> Read = [] { return nullptr; };
-  int ShowOptionsCalls = 0;
-
-  void ShowOptions() override { ++ShowOptionsCalls; }
-  std::unique_ptr<TGuest> ReadGuest() override { return Read(); }
-};
 
 // Option.ini (written first when iniText is given, CR LF lines) and the log in a temporary
 // folder.

@@ -12,51 +12,13 @@
 
 #include "FormsFixture.h"
 #include "ModalScript.h"
+#include "ScriptedMember.h"
 #include "frame/forms/ErrorHandlerUnit.h"
 #include "frame/forms/FormTextUnit.h"
 #include "member/forms/MemberTestFormUnit.h"
 #include "platform/KeyValueFile.h"
 
 namespace {
-
-struct TMemberCall {
-  std::string Operation{};
-  std::string CardNo{};  // the written card number
-  int32_t Channel = 0;
-  bool RequestFlag = false;
-  std::string Values{};  // Value2 to Value4 of a write, joined by "|"
-};
-
-// Records every call; a read gives the scripted result and out-values.
-class TScriptedMember : public TBaseMember {
- public:
-  bool ReadResult = true;
-  std::string ReadCardNo, ReadPassword;
-  std::vector<TMemberCall> Calls;
-
- protected:
-  void DoOpenPort() override { Calls.push_back({.Operation = "OpenPort"}); }
-  void DoClosePort() override { Calls.push_back({.Operation = "ClosePort"}); }
-  void DoBeep() override { Calls.push_back({.Operation = "Beep"}); }
-  bool DoWriteCard(const std::string& cardNo, const std::string& value2, const std::string& value3,
-                   const std::string& value4, int32_t channel) override {
-    Calls.push_back({.Operation = "WriteCard",
-                     .CardNo = cardNo,
-                     .Channel = channel,
-                     .Values = value2 + "|" + value3 + "|" + value4});
-    return false;
-  }
-  bool DoReadCard(bool requestFlag, std::string& cardNo, std::string& password, std::string& expireDate,
-                  std::string& guestName, std::string& score, int32_t channel) override {
-    Calls.push_back({.Operation = "ReadCard", .Channel = channel, .RequestFlag = requestFlag});
-    cardNo = ReadCardNo;
-    password = ReadPassword;
-    expireDate = "2030-01-01";
-    guestName = "x";
-    score = "9";
-    return ReadResult;
-  }
-};
 
 // A device whose files cannot be used: every read raises the virtual device's error.
 class TThrowingMember : public TBaseMember {
@@ -200,8 +162,8 @@ class TMemberTestFormTest : public QObject {
     QFETCH(QString, password);
     TScriptedMember device;
     device.ReadResult = result;
-    device.ReadCardNo = QStringToAnsi(cardNo);
-    device.ReadPassword = QStringToAnsi(password);
+    device.CardNo = QStringToAnsi(cardNo);
+    device.Password = QStringToAnsi(password);
     TMemberTestForm form(device, nullptr);
     Child<QLineEdit>(form, "CardNoEdit")->setText("old card");
     Child<QLineEdit>(form, "PasswordEdit")->setText("old password");
@@ -251,7 +213,7 @@ class TMemberTestFormTest : public QObject {
 
   void ShownModallyOverTheDevice() {
     TScriptedMember device;
-    device.ReadCardNo = "42";
+    device.CardNo = "42";
     TModalScript script;
     script.Then("MemberTestForm", [](QWidget* dialog) {
       Click("OpenPortBtn")(dialog);

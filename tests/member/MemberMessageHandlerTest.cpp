@@ -8,39 +8,12 @@
 #include <vector>
 
 #include "FakeConnection.h"
+#include "ScriptedMember.h"
 #include "TempFolder.h"
 #include "platform/CodePage.h"
 #include "platform/XmlReader.h"
 
 namespace {
-
-// A member device that answers as a test scripts it and keeps every call it received.
-class TScriptedMember : public TBaseMember {
- public:
-  bool Result = true;
-  // What a read puts into its out-values, on success and on failure alike.
-  std::string CardNo, Password, ExpireDate, GuestName, Score;
-  // "WriteCard|cardNo|value2|value3|value4|channel" or "ReadCard|requestFlag|channel".
-  std::vector<std::string> Calls;
-
- protected:
-  bool DoWriteCard(const std::string& cardNo, const std::string& value2, const std::string& value3,
-                   const std::string& value4, int32_t channel) override {
-    Calls.push_back("WriteCard|" + cardNo + "|" + value2 + "|" + value3 + "|" + value4 + "|" +
-                    std::to_string(channel));
-    return Result;
-  }
-  bool DoReadCard(bool requestFlag, std::string& cardNo, std::string& password, std::string& expireDate,
-                  std::string& guestName, std::string& score, int32_t channel) override {
-    Calls.push_back("ReadCard|" + std::to_string(requestFlag) + "|" + std::to_string(channel));
-    cardNo = CardNo;
-    password = Password;
-    expireDate = ExpireDate;
-    guestName = GuestName;
-    score = Score;
-    return Result;
-  }
-};
 
 std::string Ansi(std::u8string_view text) { return Utf8ToAnsi(text); }
 // What reaches the PMS for a reply text in the ANSI code page.
@@ -99,7 +72,7 @@ class MemberMessageHandler : public testing::Test {
 TEST_F(MemberMessageHandler, WriteWithFiveChildrenPassesChannelMinusOne) {
   Handle(WriteRequest(FiveWriteChildren));
 
-  EXPECT_EQ(device_.Calls, std::vector<std::string>{"WriteCard|8001|a|b|c|-1"});
+  EXPECT_EQ(device_.CallTexts(), std::vector<std::string>{"WriteCard|8001|a|b|c|-1"});
   EXPECT_EQ(connection_.Written, Wire(Reply("200", Ansi(u8"写卡成功"), "8001")));
   EXPECT_EQ(LinesAfterRequest(WriteRequest(FiveWriteChildren)),
             std::vector<std::string>{Ansi(u8"写卡成功,卡号为:8001")});
@@ -108,7 +81,7 @@ TEST_F(MemberMessageHandler, WriteWithFiveChildrenPassesChannelMinusOne) {
 TEST_F(MemberMessageHandler, WriteWithSixChildrenPassesTheSixthAsChannel) {
   Handle(WriteRequest(FiveWriteChildren + "<Channel>11</Channel>"));
 
-  EXPECT_EQ(device_.Calls, std::vector<std::string>{"WriteCard|8001|a|b|c|11"});
+  EXPECT_EQ(device_.CallTexts(), std::vector<std::string>{"WriteCard|8001|a|b|c|11"});
   EXPECT_EQ(connection_.Written, Wire(Reply("200", Ansi(u8"写卡成功"), "8001")));
 }
 
@@ -118,12 +91,12 @@ TEST_F(MemberMessageHandler, WriteTakesChildrenByPositionWhateverTheirNames) {
       "<x/><!--note--><y> 7 </y><z>&lt;v&amp;3&quot;</z><w>" + Utf8ToAnsi(u8"会员") + "</w>");
   Handle(AnsiToUtf8(request));
 
-  EXPECT_EQ(device_.Calls,
+  EXPECT_EQ(device_.CallTexts(),
             std::vector<std::string>{"WriteCard|note| 7 |<v&3\"|" + Ansi(u8"会员") + "|-1"});
 }
 
 TEST_F(MemberMessageHandler, FailedWriteRepliesTheRequestsCardNumber) {
-  device_.Result = false;
+  device_.WriteResult = false;
   Handle(WriteRequest(FiveWriteChildren));
 
   EXPECT_EQ(connection_.Written, Wire(Reply("500", Ansi(u8"写卡失败"), "8001")));
@@ -136,7 +109,7 @@ TEST_F(MemberMessageHandler, CardNumberWithMarkupCharactersIsWrittenAndRepliedUn
       WriteRequest("<a/><CardNo>&lt;1&amp;2&quot;3&apos;</CardNo><b/><c/><d/>");
   Handle(request);
 
-  EXPECT_EQ(device_.Calls, std::vector<std::string>{"WriteCard|<1&2\"3'||||-1"});
+  EXPECT_EQ(device_.CallTexts(), std::vector<std::string>{"WriteCard|<1&2\"3'||||-1"});
   EXPECT_EQ(connection_.Written, Wire(Reply("200", Ansi(u8"写卡成功"), "<1&2\"3'")));
   EXPECT_EQ(LinesAfterRequest(request), std::vector<std::string>{Ansi(u8"写卡成功,卡号为:") + "<1&2\"3'"});
 }
@@ -180,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TCardNoCase{u8"镕玥", ""}, TCardNoCase{u8"卡A1号\t", "A1"}, TCardNoCase{u8"", ""}));
 
 TEST_F(MemberMessageHandler, FailedReadIgnoresTheDevicesOutValues) {
-  device_.Result = false;
+  device_.ReadResult = false;
   device_.CardNo = "9001";
   device_.Password = "pw";
   device_.ExpireDate = "2030-12-31";
@@ -204,7 +177,7 @@ TEST_P(ReadArguments, FlagAndChannelReachTheDevice) {
   device_.CardNo = "1";
   Handle(ReadRequest(GetParam().Children));
 
-  EXPECT_EQ(device_.Calls, std::vector<std::string>{GetParam().Call});
+  EXPECT_EQ(device_.CallTexts(), std::vector<std::string>{GetParam().Call});
   EXPECT_EQ(connection_.Written, Wire(Reply("200", Ansi(u8"读卡成功"), "1")));
 }
 
@@ -281,7 +254,7 @@ class AcceptedType : public MemberMessageHandler, public testing::WithParamInter
 TEST_P(AcceptedType, IsServedAsARead) {
   device_.CardNo = "5";
   Handle(GetParam().Root + "<a/><b>1</b></r>");
-  EXPECT_EQ(device_.Calls, std::vector<std::string>{"ReadCard|1|-1"});
+  EXPECT_EQ(device_.CallTexts(), std::vector<std::string>{"ReadCard|1|-1"});
   EXPECT_EQ(connection_.Written, Wire(Reply("200", Ansi(u8"读卡成功"), "5")));
 }
 
@@ -308,7 +281,7 @@ TEST_F(MemberMessageHandler, ChineseTextsReachTheDeviceInTheCodePageAndTheWireIn
   const std::u8string request = u8"<r type=\"WriteMemberCard\"><a/><b>会员8</b><c>张三</c><d/><e/></r>";
   Handle(std::string(request.begin(), request.end()));
 
-  EXPECT_EQ(device_.Calls,
+  EXPECT_EQ(device_.CallTexts(),
             std::vector<std::string>{"WriteCard|" + Ansi(u8"会员8") + "|" + Ansi(u8"张三") + "|||-1"});
   EXPECT_EQ(connection_.Written, Wire(Reply("200", Ansi(u8"写卡成功"), Ansi(u8"会员8"))));
   EXPECT_EQ(LinesAfterRequest(std::string(request.begin(), request.end())),

@@ -106,7 +106,7 @@ const TEntityCase EntityCases[] = {
     {"FiveNamed", "&amp;&lt;&gt;&apos;&quot;", "&<>'\""},
     {"Decimal", "&#65;&#066;", "AB"},
     {"Hexadecimal", "&#x41;&#x6a;&#x6A;", "Ajj"},
-    {"ZeroIsOneByte", "a&#0;b", std::string("a\0b", 3)},
+    {"SmallestByte", "a&#1;&#x1;b", "a\x01\x01" "b"},
     {"LargestByte", "&#254;&#xfe;", "\xfe\xfe"},
     {"BeyondTheLargestByteStays", "&#255;&#xff;&#20320;", "&#255;&#xff;&#20320;"},
     {"ManyDigitsStay", "&#00000000000000000000065;&#99999999999999999999;", "A&#99999999999999999999;"},
@@ -197,6 +197,17 @@ const TMalformedCase MalformedCases[] = {
     {"UnquotedAttribute", "<r type=IssueCard></r>"},
     {"BrokenComment", "<r><!-- c </r>"},
     {"UnclosedCdata", "<r><![CDATA[x</r>"},
+    // XML has no character 0, and a 0 byte in a value would end a reply early: a reference to 0
+    // anywhere references are resolved makes the whole document one that cannot be read.
+    {"ZeroReferenceDecimal", "<r><a>8&#0;</a></r>"},
+    {"ZeroReferenceHexadecimal", "<r><a>&#x0;</a></r>"},
+    {"ZeroReferenceLeadingZeros", "<r><a>&#000;</a></r>"},
+    {"ZeroReferenceHexadecimalLeadingZeros", "<r><a>&#x00;</a></r>"},
+    {"ZeroReferenceInAnAttribute", "<r type=\"Read&#0;Card\"><a>1</a></r>"},
+    {"ZeroReferenceInTheRootText", "<r>&#0;<a>1</a></r>"},
+    {"ZeroReferenceBetweenChildren", "<r><a>1</a> x&#0; <b>2</b></r>"},
+    {"ZeroReferenceInANestedElement", "<r><a><b>&#0;</b></a></r>"},
+    {"ZeroReferenceInAnUnreadAttribute", "<r><a n=\"&#0;\">1</a></r>"},
 };
 
 class XmlMalformed : public testing::TestWithParam<TMalformedCase> {};
@@ -205,5 +216,22 @@ TEST_P(XmlMalformed, IsRefused) { EXPECT_THROW(TXmlDocument document(GetParam().
 
 INSTANTIATE_TEST_SUITE_P(Reader, XmlMalformed, testing::ValuesIn(MalformedCases),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(XmlZeroReference, IsNoReferenceWhereNoneAreResolved) {
+  const TXmlDocument document("<r><![CDATA[&#0;]]><!--&#0;--><?pi &#0;?></r>");
+  ASSERT_EQ(document.Root().ChildCount(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(document.Root().ChildText(i), "&#0;");
+}
+
+TEST(XmlZeroReference, IsFoundDeepInTheTree) {
+  constexpr int depth = 5000;
+  std::string xml;
+  for (int i = 0; i < depth; ++i) xml += "<a>";
+  xml += "&#0;";
+  for (int i = 0; i < depth; ++i) xml += "</a>";
+  EXPECT_THROW(TXmlDocument document(xml), EXmlError);
+}
+
+TEST(XmlZeroReference, IsRefusedWhenResolvedAlone) { EXPECT_THROW(ResolveXmlEntities("a&#0;b"), EXmlError); }
 
 }  // namespace

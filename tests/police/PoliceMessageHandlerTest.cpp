@@ -8,29 +8,22 @@
 #include <string>
 
 #include "FakeConnection.h"
+#include "FakePolice.h"
 #include "PoliceLogTestSupport.h"
 #include "platform/CodePage.h"
 
 namespace {
 
-// A police device that returns a copy of its guest, or none after logging why, as a driver does.
-class TFakePolice : public TBasePolice {
- public:
-  TFakePolice(TLogFile& log, std::optional<TGuest> guest) : log_(log), guest_(std::move(guest)) {}
-  std::unique_ptr<TGuest> ReadGuest() override {
-    ++Reads;
-    if (!guest_) {
-      log_.WriteLog("no card");
+// A read as a driver does it: a copy of the guest on the card, or none after logging why.
+TFakePolice::TRead ReadCard(TLogFile& log, std::optional<TGuest> guest) {
+  return [&log, guest]() -> std::unique_ptr<TGuest> {
+    if (!guest) {
+      log.WriteLog("no card");
       return nullptr;
     }
-    return std::make_unique<TGuest>(*guest_);
-  }
-  int Reads = 0;
-
- private:
-  TLogFile& log_;
-  const std::optional<TGuest> guest_;
-};
+    return std::make_unique<TGuest>(*guest);
+  };
+}
 
 TGuest CardGuest() {
   TGuest guest;
@@ -57,7 +50,7 @@ class PoliceMessageHandler : public testing::Test {
 };
 
 TEST_F(PoliceMessageHandler, GuestIsLoggedAndSentAsUtf8) {
-  TFakePolice device(log_.Log(), CardGuest());
+  TFakePolice device(ReadCard(log_.Log(), CardGuest()));
   TPoliceMessageHandler handler(log_.Log(), &device);
 
   handler.Handle(connection_, u"<Request>\u8BF7</Request>");
@@ -69,19 +62,19 @@ TEST_F(PoliceMessageHandler, GuestIsLoggedAndSentAsUtf8) {
       u8"<ProvinceCode></ProvinceCode><Address>北京市 <东城区> & 1号</Address>"
       u8"<Birthday>19800101</Birthday></Guest></PoliceResponse>");
   EXPECT_EQ(connection_.Written, replyUtf8 + '\0');
-  EXPECT_EQ(device.Reads, 1);
+  EXPECT_EQ(device.Reads.load(), 1);
   EXPECT_EQ(log_.Text(), LogEntry(Received + Utf8ToAnsi(u8"<Request>请</Request>")) +
                              LogEntry(Result + Utf8ToAnsi(std::string_view(replyUtf8))));
 }
 
 TEST_F(PoliceMessageHandler, NoGuestGivesTheEmptyReplyAfterTheDevicesLine) {
-  TFakePolice device(log_.Log(), std::nullopt);
+  TFakePolice device(ReadCard(log_.Log(), std::nullopt));
   TPoliceMessageHandler handler(log_.Log(), &device);
 
   handler.Handle(connection_, u"");
 
   EXPECT_EQ(connection_.Written, EmptyReply + '\0');
-  EXPECT_EQ(device.Reads, 1);
+  EXPECT_EQ(device.Reads.load(), 1);
   EXPECT_EQ(log_.Text(), LogEntry(Received) + LogEntry("no card") + LogEntry(Result + EmptyReply));
 }
 
@@ -105,7 +98,7 @@ TEST_F(PoliceMessageHandler, CharacterBeyondTheCodePageIsLoggedAsOneQuestionMark
 TEST_F(PoliceMessageHandler, GuestThatCannotBeWrittenSendsAndLogsNoReply) {
   TGuest guest = CardGuest();
   guest.GenderID = "x";
-  TFakePolice device(log_.Log(), guest);
+  TFakePolice device(ReadCard(log_.Log(), guest));
   TPoliceMessageHandler handler(log_.Log(), &device);
 
   EXPECT_THROW(handler.Handle(connection_, u"r"), std::invalid_argument);
@@ -115,12 +108,12 @@ TEST_F(PoliceMessageHandler, GuestThatCannotBeWrittenSendsAndLogsNoReply) {
 }
 
 TEST_F(PoliceMessageHandler, FailedReplyWriteEndsNormally) {
-  TFakePolice device(log_.Log(), CardGuest());
+  TFakePolice device(ReadCard(log_.Log(), CardGuest()));
   TPoliceMessageHandler handler(log_.Log(), &device);
   connection_.FailWrites = true;
 
   EXPECT_NO_THROW(handler.Handle(connection_, u"r"));
-  EXPECT_EQ(device.Reads, 1);
+  EXPECT_EQ(device.Reads.load(), 1);
 }
 
 }  // namespace

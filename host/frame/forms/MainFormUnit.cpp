@@ -165,12 +165,31 @@ void TMainForm::StartService() {
   } catch (const EAddressFilterError& error) {
     filterError = error;
   }
-  service_ = std::make_unique<TRequestService>(
-      ListeningPort(mode_.PortNo), mode_.StartLine, mode_.NewHandler,
-      [this](const std::string& line) { InfoMemo_->appendPlainText(AnsiToQString(line)); }, mode_.StopWait,
-      std::move(allowedClients), mode_.WriteLog);
-  service_->StartService();
-  if (filterError) throw *filterError;
+  const std::string program = QCoreApplication::applicationName().toStdString();
+  try {
+    service_ = std::make_unique<TRequestService>(
+        ListeningPort(mode_.PortNo), mode_.StartLine, mode_.NewHandler,
+        [this](const std::string& line) { InfoMemo_->appendPlainText(AnsiToQString(line)); }, mode_.StopWait,
+        std::move(allowedClients), mode_.WriteLog);
+    service_->StartService();
+  } catch (const std::exception& error) {
+    ReportStartup(program + " could not listen on port " + std::to_string(mode_.PortNo) + ": " + error.what());
+    throw;
+  }
+  // For a person at a terminal: the program is ready.
+  std::cerr << program << " listens on port " << service_->Port() << std::endl;
+  if (filterError) {
+    ReportStartup(program + " admits no client on port " + std::to_string(service_->Port()) + ": " +
+                  filterError->what());
+    throw *filterError;
+  }
+}
+
+void TMainForm::ReportStartup(const std::string& failure) const {
+  // The error box waits for someone at the screen; without one (no display, a service manager)
+  // standard error and the log are where the failure can be seen.
+  std::cerr << failure << std::endl;
+  if (mode_.WriteLog) mode_.WriteLog(failure);
 }
 
 uint16_t TMainForm::ServicePort() const { return service_ ? service_->Port() : 0; }

@@ -39,7 +39,8 @@ class TMainForm : public QMainWindow {
  public:
   // Applies the process-wide text formats, sets the title (also as the application title, the
   // caption of error boxes) and starts the request service; a start failure is shown in an
-  // error box and the window runs on without a listener.
+  // error box (and written to standard error and the log) and the window runs on without a
+  // listener.
   TMainForm(TSysOption& sysOption, TMainFormMode mode, QWidget* parent = nullptr);
   // Stops the request service (a failure is shown in an error box), then waits for every
   // connection thread still running.
@@ -65,7 +66,11 @@ class TMainForm : public QMainWindow {
  private:
   QAction* NewAction(const QString& name, const QString& caption, int image, void (TMainForm::*command)());
   void CreateControls();
+  // Starts the request service. A failure to listen, or a malformed list of allowed clients,
+  // is also written to standard error and the log, naming the program and the port; once the
+  // service listens, one line on standard error says so.
   void StartService();
+  void ReportStartup(const std::string& failure) const;
   void StopServiceUnattended() noexcept;
   // The close guard of the window and of the desktop session's log-off.
   bool CloseAllowed();

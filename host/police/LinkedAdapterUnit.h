@@ -1,6 +1,8 @@
 #pragma once
 // The adapter library linked into the program at load time, behind the reader driver's
-// interface. Only a program that links ZRD_700K may use it.
+// interface: the one implementation of TZRD700KAdapter outside the tests. Only a program that
+// links ZRD_700K may include it; the door lock and member programs do not, and so start without
+// the adapter and its engine.
 #include "police/ZRD700KAdapterUnit.h"
 
 class TLinkedZRD700KAdapter final : public TZRD700KAdapter {

@@ -1,11 +1,13 @@
-// The virtual engine's behaviour files: whatever a file holds, the reader gives pairs that stand
-// on one line each, and the pairs written out again read back the same.
+// The key-value files of the virtual reader and the virtual devices: whatever a file holds, the
+// reader gives pairs that stand on one line each, and the pairs written out again read back the
+// same.
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
-#include "KeyValueFile.h"
 #include "ScratchFile.h"
+#include "common/KeyValueFile.h"
 
 namespace {
 
