@@ -8,6 +8,12 @@ if(WIN32)
   if(ZRD_BUILD_TESTS)
     set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
     add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+    # The test framework alone without optimisation: it then builds in half the time. The tests
+    # themselves are optimised like the libraries, so that a call through a pointer of the wrong
+    # calling convention upsets the 32-bit caller's stack at once.
+    foreach(target gtest gtest_main gmock)
+      target_compile_options(${target} PRIVATE -O0)
+    endforeach()
   endif()
 else()
 find_package(PkgConfig REQUIRED)

@@ -16,7 +16,7 @@ packages=(
   libsodium-dev
   xvfb xauth fonts-wqy-microhei
   openbox x11-utils xdotool
-  mingw-w64 wine64 wine
+  mingw-w64 wine64 wine wine32:i386
   clang libclang-rt-14-dev
 )
 
@@ -24,6 +24,11 @@ if [ "$(id -u)" -eq 0 ]; then
   sudo=()
 else
   sudo=(sudo)
+fi
+
+# 32-bit Wine, which runs the 32-bit Windows build's tests, comes from Debian's i386 architecture.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  "${sudo[@]}" dpkg --add-architecture i386
 fi
 
 missing=()

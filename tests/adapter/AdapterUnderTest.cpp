@@ -7,6 +7,7 @@ namespace {
 
 template <typename TPointer>
 void FindExport(void* library, const char* name, TPointer& function) {
+  static_assert(TIsLibraryConvention<TPointer>::value, "the adapter's exports are called as ZRD_CALL");
   void* address = TestLibraryFunction(library, name);
   if (address == nullptr) throw std::runtime_error(std::string("the adapter does not export ") + name);
   function = reinterpret_cast<TPointer>(address);

@@ -259,6 +259,10 @@ INSTANTIATE_TEST_SUITE_P(Adapter, ScanImagePaths,
                                          TPathCase{"LongFolderPathsFit", 241, 252, "", 0}),
                          [](const auto& info) { return std::string(info.param.Label); });
 
+// Pointer-sized values with high bytes set, on 32-bit as on 64-bit systems.
+constexpr intptr_t WideArgument = static_cast<intptr_t>(sizeof(intptr_t) == 8 ? 0x12345678abcdefULL : 0x12abcdefULL);
+constexpr intptr_t WideResult = static_cast<intptr_t>(sizeof(intptr_t) == 8 ? 0x123456789abcdefULL : 0x1289abcdULL);
+
 struct TCalibrationCase {
   const char* Label;
   intptr_t Arguments[6];
@@ -286,8 +290,8 @@ TEST_P(Calibration, PassesArgumentsAndResultUnchanged) {
 INSTANTIATE_TEST_SUITE_P(
     Adapter, Calibration,
     testing::Values(TCalibrationCase{"SmallValues", {1, 2, 3, 4, 5, 6}, 0},
-                    TCalibrationCase{"Extremes", {INTPTR_MIN, INTPTR_MAX, -1, 0, 0x12345678abcdef, 42}, -7},
-                    TCalibrationCase{"WideResult", {0, 0, 0, 0, 0, 0}, 0x123456789abcdef}),
+                    TCalibrationCase{"Extremes", {INTPTR_MIN, INTPTR_MAX, -1, 0, WideArgument, 42}, -7},
+                    TCalibrationCase{"WideResult", {0, 0, 0, 0, 0, 0}, WideResult}),
     [](const auto& info) { return std::string(info.param.Label); });
 
 TEST(CalibrationWithoutEngine, AnswersOneAndCallsNothing) {

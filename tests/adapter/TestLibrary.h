@@ -3,6 +3,7 @@
 // LoadLibrary on Windows), and the file names the adapter and its engine have on each system.
 #include <filesystem>
 #include <string>
+#include <type_traits>
 
 #ifdef _WIN32
 inline const std::string Separator = "\\";
@@ -14,6 +15,19 @@ inline const std::string Separator = "/";
 inline const std::string AdapterFileName = "libZRD_700K.so";
 inline const std::string EngineFileName = "libVexlo.so";
 inline const std::string LinkedHostFileName = "zrd_linked_host";
+#endif
+
+// Whether a function pointer type has the calling convention of the adapter's and the engine's
+// functions: __stdcall on Windows. Called through a pointer of another convention, a 32-bit
+// function leaves the caller's stack unbalanced; elsewhere there is one convention.
+template <typename TPointer>
+struct TIsLibraryConvention : std::false_type {};
+#ifdef _WIN32
+template <typename TResult, typename... TArguments>
+struct TIsLibraryConvention<TResult(__stdcall*)(TArguments...)> : std::true_type {};
+#else
+template <typename TResult, typename... TArguments>
+struct TIsLibraryConvention<TResult (*)(TArguments...)> : std::true_type {};
 #endif
 
 // Loads the library file, running its start-up. global (Linux only): its symbols also serve the

@@ -259,6 +259,7 @@ class VirtualEngineFunctions : public testing::Test {
 
   template <typename TFunction>
   TFunction* Function(const char* name) {
+    static_assert(TIsLibraryConvention<TFunction*>::value, "the engine's functions are called as VEXLO_CALL");
     return reinterpret_cast<TFunction*>(TestLibraryFunction(engine_, name));
   }
 
