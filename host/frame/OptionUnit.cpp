@@ -6,6 +6,7 @@ namespace {
 constexpr const char* Section = "DoorlockOption";
 constexpr const char* PortNameKey = "PortName";
 constexpr const char* DefaultPortName = "COM1";
+constexpr const char* RecordStoreKey = "RecordStore";
 }  // namespace
 
 TOption::TOption(std::string fileName)
@@ -14,6 +15,9 @@ TOption::TOption(std::string fileName)
 void TOption::Load() {
   const TIniFile ini(FileName);
   SetPortName(ini.ReadString(Section, PortNameKey, DefaultPortName));
+  const std::string recordStore = ini.ReadString(Section, RecordStoreKey, "");
+  const std::lock_guard<std::mutex> hold(lock_);
+  recordStore_ = recordStore;
 }
 
 void TOption::Save() const {
@@ -30,4 +34,9 @@ std::string TOption::PortName() const {
 void TOption::SetPortName(std::string portName) {
   const std::lock_guard<std::mutex> hold(lock_);
   portName_ = std::move(portName);
+}
+
+std::string TOption::RecordStore() const {
+  const std::lock_guard<std::mutex> hold(lock_);
+  return recordStore_;
 }
