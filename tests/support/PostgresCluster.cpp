@@ -2,9 +2,7 @@
 
 #include <grp.h>
 #include <libpq-fe.h>
-#include <netinet/in.h>
 #include <pwd.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +10,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "PmsTestClient.h"
 #include "TempFolder.h"
 
 namespace {
@@ -53,22 +52,6 @@ void RunProgram(const std::vector<std::string>& arguments) {
     for (const std::string& argument : arguments) command += argument + " ";
     throw std::runtime_error("failed: " + command);
   }
-}
-
-// A port that nothing listens on now: the system's pick for port 0.
-uint16_t FreePort() {
-  const int probe = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (probe < 0 || bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    if (probe >= 0) close(probe);
-    throw std::runtime_error("no free port");
-  }
-  close(probe);
-  return ntohs(address.sin_port);
 }
 
 }  // namespace
