@@ -1,6 +1,7 @@
 #include "DoorlockDesk.h"
 
 #include <chrono>
+#include <sstream>
 #include <thread>
 
 #include "TempFolder.h"
@@ -46,4 +47,19 @@ bool WaitForLogLines(const THostProcess& desk, const std::string& text, std::siz
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return false;
+}
+
+std::vector<std::string> EncodedLastCheckInTimes(const THostProcess& desk) {
+  std::vector<std::string> times;
+  std::istringstream journal(ReadFileBytes(desk.Folder() / "encoder.log"));
+  for (std::string line; std::getline(journal, line);) {
+    if (!line.starts_with("IssueCard\t")) continue;
+    std::size_t start = 0;
+    for (int field = 0; field < 6 && start != std::string::npos; ++field) {
+      start = line.find('\t', start);
+      if (start != std::string::npos) ++start;
+    }
+    times.push_back(start == std::string::npos ? "" : line.substr(start, line.find('\t', start) - start));
+  }
+  return times;
 }

@@ -20,3 +20,7 @@ std::string IssuedCard(int64_t cardNo);
 std::size_t CountLinesWith(const std::vector<std::string>& logEntries, const std::string& text);
 // Polls the desk's log until text (UTF-8) occurs count times; false when that does not happen in 30 s.
 bool WaitForLogLines(const THostProcess& desk, const std::string& text, std::size_t count);
+
+// The last check-in time of every card the desk's virtual encoder wrote, in order: the seventh
+// field of each IssueCard line of its journal.
+std::vector<std::string> EncodedLastCheckInTimes(const THostProcess& desk);
