@@ -34,8 +34,9 @@ struct TOptionsFreer {
   void operator()(PQconninfoOption* options) const { PQconninfoFree(options); }
 };
 
-// Refuses a connection string that libpq cannot read or that carries a password.
-void CheckSetting(const std::string& connectionString) {
+}  // namespace
+
+void CheckRecordStoreSetting(const std::string& connectionString) {
   char* error = nullptr;
   const std::unique_ptr<PQconninfoOption, TOptionsFreer> options(PQconninfoParse(connectionString.c_str(), &error));
   if (options == nullptr) {
@@ -47,8 +48,10 @@ void CheckSetting(const std::string& connectionString) {
     if (std::string_view(option->keyword) == "password" && option->val != nullptr && *option->val != '\0')
       throw ERecordStoreSetting(
           "RecordStore holds a password: keep it in the password file (PGPASSFILE or ~/.pgpass) or use a "
-          "client certificate; the record store stays unconnected");
+          "client certificate");
 }
+
+namespace {
 
 std::string DateTimeText(double value) { return FormatDateTime(StoredDateTimeFormat, DecodeOleDateTime(value)); }
 
@@ -64,7 +67,7 @@ std::runtime_error Failure(const char* message) {
 
 TPostgresRecordStore::TPostgresRecordStore(std::string connectionString, const std::atomic<bool>& stopping)
     : connectionString_(std::move(connectionString)), stopping_(stopping) {
-  CheckSetting(connectionString_);
+  CheckRecordStoreSetting(connectionString_);
 }
 
 TPostgresRecordStore::~TPostgresRecordStore() { Close(); }

@@ -18,11 +18,14 @@ class ERecordStoreSetting : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Throws ERecordStoreSetting for a connection string that libpq cannot read or that carries a
+// password (passwords belong in libpq's password file or a client certificate).
+void CheckRecordStoreSetting(const std::string& connectionString);
+
 class TPostgresRecordStore : public TRecordStoreEngine {
  public:
-  // Throws ERecordStoreSetting for a connection string that libpq cannot read or that carries
-  // a password (passwords belong in libpq's password file or a client certificate). stopping:
-  // once true, no new connection is attempted.
+  // Throws ERecordStoreSetting as CheckRecordStoreSetting does. stopping: once true, no new
+  // connection is attempted.
   TPostgresRecordStore(std::string connectionString, const std::atomic<bool>& stopping);
   ~TPostgresRecordStore() override;
   TPostgresRecordStore(const TPostgresRecordStore&) = delete;
