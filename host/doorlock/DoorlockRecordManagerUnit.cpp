@@ -43,13 +43,14 @@ void TDoorlockRecordManager::Connect(const std::string& programFolder, const std
                           " ;Persist Security Info=False;Jet OLEDB:Database Password=";
       engine_ = std::make_unique<TSqliteRecordStore>(databasePath_, stopping_);
     } else {
-      connectionString_ = recordStore;
       try {
         engine_ = std::make_unique<TPostgresRecordStore>(recordStore, stopping_);
       } catch (const ERecordStoreSetting& error) {
         settingError_ = LogLine(error.what());
         throw;
       }
+      // Kept only once accepted: a refused setting may hold a password.
+      connectionString_ = recordStore;
     }
     engine_->Open();
   });

@@ -147,6 +147,7 @@ TEST_P(PostgresRecordStoreRefused, SettingIsRefusedAtStartUpAndByEveryOperation)
   TDoorlockRecordManager store(log);
   store.Connect(folder.Folder(), GetParam().setting);
   EXPECT_EQ(store.SettingError().find(GetParam().lineStart), 0u) << store.SettingError();
+  EXPECT_EQ(store.ConnectionString(), "");
   store.AddRoom("1203", 1);
   EXPECT_EQ(store.GetLastCheckInTime("1203"), 0);
   const std::vector<std::string> lines = LogMessages(folder / "20240503.LOG");

@@ -1,12 +1,13 @@
 #include "PostgresCluster.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <libpq-fe.h>
 #include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -30,23 +31,24 @@ const passwd* ServerUser() {
 // Runs a server program to its end, as the server's user; throws when it fails.
 void RunProgram(const std::vector<std::string>& arguments) {
   const passwd* user = ServerUser();
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
   const pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
     if (user != nullptr &&
         (setgroups(0, nullptr) != 0 || setgid(user->pw_gid) != 0 || setuid(user->pw_uid) != 0))
       _exit(126);
-    // Their chatter would hide the test's own output.
-    if (FILE* quiet = freopen("/dev/null", "w", stdout); quiet == nullptr) _exit(125);
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
+    // Their chatter would hide the test's own output. Only async-signal-safe calls after fork.
+    const int quiet = open("/dev/null", O_WRONLY);
+    if (quiet < 0 || dup2(quiet, STDOUT_FILENO) < 0) _exit(125);
     execv(argv[0], argv.data());
     _exit(127);
   }
   int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
-  }
+  while (waitpid(child, &status, 0) < 0)
+    if (errno != EINTR) throw std::runtime_error("waitpid failed");
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::string command;
     for (const std::string& argument : arguments) command += argument + " ";
