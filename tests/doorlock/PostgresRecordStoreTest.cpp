@@ -3,6 +3,7 @@
 // refused settings, and a server that goes away and comes back.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,39 @@ TEST_F(PostgresRecordStoreTest, ServerThatIsDownAtStartUpIsConnectedByALaterOper
   store_.AddRoom("1203", At(2024, 5, 3, 14, 20, 0, 0));
   EXPECT_EQ(Log().back(), NewRoom + "1203");
   EXPECT_EQ(Rows("select count(*) from T_Room"), (TRows{{"1"}}));
+}
+
+// The password comes from libpq's password file, and libpq's own settings (TLS among them) pass
+// through the setting to libpq.
+TEST_F(PostgresRecordStoreTest, PasswordFileAndLibpqSettingsReachLibpq) {
+  cluster_.AddPasswordRole("frontdesk", "desk-pw", "hotel");
+  const std::string setting = Setting() + " user=frontdesk";
+  const TTempFolder home;
+  const std::string passwordFile = (home / "pgpass").string();
+  WriteFileBytes(passwordFile, "127.0.0.1:" + std::to_string(cluster_.Port()) + ":hotel:frontdesk:desk-pw\n");
+  std::filesystem::permissions(passwordFile, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+  const struct {
+    std::string setting;
+    std::string logLine;  // at start-up; "" when connected
+  } cases[] = {
+      {setting + " passfile=" + home.Folder() + "missing", "fe_sendauth: no password supplied"},
+      {setting + " passfile=" + passwordFile, ""},
+      {setting + " passfile=" + passwordFile + " sslmode=require", "server does not support SSL, but SSL was required"},
+  };
+  for (const auto& trial : cases) {
+    const TTempFolder folder;
+    TLogFile log((folder / "20240503.LOG").string(), [] { return TDateTimeParts{2024, 5, 3, 9, 0, 0, 0}; });
+    TDoorlockRecordManager store(log);
+    store.Connect(folder.Folder(), trial.setting);
+    const std::vector<std::string> lines = LogMessages(folder / "20240503.LOG");
+    if (trial.logLine.empty()) {
+      EXPECT_TRUE(lines.empty()) << trial.setting << ": " << testing::PrintToString(lines);
+      continue;
+    }
+    ASSERT_EQ(lines.size(), 1u) << trial.setting;
+    EXPECT_NE(lines[0].find(trial.logLine), std::string::npos) << lines[0];
+  }
 }
 
 // A setting that the store refuses: one line at start-up, the same line for every operation,

@@ -112,6 +112,17 @@ void TPostgresCluster::CreateDatabase(const std::string& database, const fs::pat
   if (!schemaFile.empty()) TPostgresConnection(ConnectionString(database)).Execute(ReadFileBytes(schemaFile));
 }
 
+void TPostgresCluster::AddPasswordRole(const std::string& role, const std::string& password,
+                                       const std::string& database) {
+  TPostgresConnection(ConnectionString(database))
+      .Execute("create role " + role + " login password '" + password + "'; grant select, insert, update on all "
+               "tables in schema public to " + role);
+  // The first matching line decides: this role's line goes before the others.
+  const fs::path rules = dataFolder_ / "pg_hba.conf";
+  WriteFileBytes(rules, "host all " + role + " 127.0.0.1/32 scram-sha-256\n" + ReadFileBytes(rules));
+  RunProgram({(ServerPrograms / "pg_ctl").string(), "reload", "--silent", "--pgdata=" + dataFolder_.string()});
+}
+
 TPostgresConnection::TPostgresConnection(const std::string& connectionString)
     : connection_(PQconnectdb(connectionString.c_str())) {
   if (PQstatus(connection_) != CONNECTION_OK) {

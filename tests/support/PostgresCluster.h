@@ -25,6 +25,10 @@ class TPostgresCluster {
   // A libpq connection string for a database of the cluster over TCP.
   std::string ConnectionString(const std::string& database) const;
 
+  // Makes a login role that must give its password over TCP, with every right on the tables of
+  // the database.
+  void AddPasswordRole(const std::string& role, const std::string& password, const std::string& database);
+
   // Creates a database and, unless schemaFile is empty, runs the schema file in it.
   void CreateDatabase(const std::string& database, const std::filesystem::path& schemaFile);
 
