@@ -1,6 +1,7 @@
 #include "doorlock/PostgresRecordStoreUnit.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <memory>
 #include <vector>
@@ -15,6 +16,10 @@ namespace {
 constexpr const char* ConnectTimeoutSeconds = "3";
 constexpr const char* TcpUserTimeoutMilliseconds = "5000";
 constexpr const char* StatementTimeoutOption = "-c statement_timeout=5000";
+// A server that vanishes while a statement runs is noticed by keepalive probes within seconds.
+constexpr const char* KeepalivesIdleSeconds = "5";
+constexpr const char* KeepalivesIntervalSeconds = "2";
+constexpr const char* KeepalivesCount = "3";
 
 // The server prints the date-time in the stored form, whatever its DateStyle.
 constexpr const char* SelectLastCheckInTime =
@@ -24,11 +29,6 @@ constexpr const char* InsertRoom = "insert into T_Room(RoomNo, LastCheckInTime) 
 constexpr const char* InsertIssueCardRecord =
     "insert into T_IssueCardRecord(RegisterId, CardNo, RoomNo, CardType, LastCheckInTime, CheckInTime, "
     "CheckOutTime, IsCopy, GuestName, OpratingTime) values($1, $2, $3, $4, $5, $6, $7, $8, $9, $10)";
-
-struct TResultClearer {
-  void operator()(PGresult* result) const { PQclear(result); }
-};
-using TResult = std::unique_ptr<PGresult, TResultClearer>;
 
 struct TOptionsFreer {
   void operator()(PQconninfoOption* options) const { PQconninfoFree(options); }
@@ -72,6 +72,8 @@ TPostgresRecordStore::TPostgresRecordStore(std::string connectionString, const s
 
 TPostgresRecordStore::~TPostgresRecordStore() { Close(); }
 
+void TPostgresRecordStore::TResultClearer::operator()(pg_result* result) const { PQclear(result); }
+
 void TPostgresRecordStore::Close() {
   PQfinish(connection_);
   connection_ = nullptr;
@@ -102,9 +104,11 @@ pg_conn* TPostgresRecordStore::Connection() {
   if (stopping_) throw std::runtime_error("The program is stopping: the record store is not connected");
   // Keywords later in the list win: the defaults come before the setting, the text encoding
   // after it, since the store sends and reads UTF-8.
-  const char* const keywords[] = {"connect_timeout", "tcp_user_timeout", "options", "application_name",
-                                  "dbname", "client_encoding", nullptr};
-  const char* const values[] = {ConnectTimeoutSeconds, TcpUserTimeoutMilliseconds, StatementTimeoutOption,
+  const char* const keywords[] = {"connect_timeout", "tcp_user_timeout", "keepalives_idle", "keepalives_interval",
+                                  "keepalives_count", "options", "application_name", "dbname", "client_encoding",
+                                  nullptr};
+  const char* const values[] = {ConnectTimeoutSeconds, TcpUserTimeoutMilliseconds, KeepalivesIdleSeconds,
+                                KeepalivesIntervalSeconds, KeepalivesCount, StatementTimeoutOption,
                                 "ZRD700KDoorlock", connectionString_.c_str(), "UTF8", nullptr};
   pg_conn* connection = PQconnectdbParams(keywords, values, 1);
   if (connection == nullptr) throw std::runtime_error("out of memory");
@@ -120,12 +124,34 @@ pg_conn* TPostgresRecordStore::Connection() {
 
 namespace {
 
-// Runs a statement with text parameters; returns its result, throwing when it failed.
-TResult Run(pg_conn* connection, const char* sql, const std::vector<std::string>& parameters) {
+// How often a statement's wait for its answer looks whether the program is stopping.
+constexpr int AnswerStepMilliseconds = 20;
+
+}  // namespace
+
+TPostgresRecordStore::TResult TPostgresRecordStore::Run(const char* sql, const std::vector<std::string>& parameters) {
+  pg_conn* connection = Connection();
   std::vector<const char*> values;
   for (const std::string& parameter : parameters) values.push_back(parameter.c_str());
-  TResult result(PQexecParams(connection, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr,
-                              nullptr, 0));
+  if (PQsendQueryParams(connection, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr,
+                        0) == 0)
+    throw Failure(PQerrorMessage(connection));
+  // Waits for the answer in short steps. A statement still waiting (for a lock, or for a server
+  // that does not answer) when the program stops is abandoned with its connection. The server
+  // may not notice at once: it completes the statement or cancels it at its statement time-out.
+  while (PQisBusy(connection) != 0) {
+    pollfd answer{PQsocket(connection), POLLIN, 0};
+    poll(&answer, 1, AnswerStepMilliseconds);
+    if (PQconsumeInput(connection) == 0) break;  // a lost connection: its error comes as the result
+    if (stopping_ && PQisBusy(connection) != 0) {
+      Close();
+      throw std::runtime_error(
+          "The program is stopping: a statement still waiting was abandoned (the server completes or cancels it "
+          "within its statement time-out)");
+    }
+  }
+  TResult result(PQgetResult(connection));
+  while (PGresult* rest = PQgetResult(connection)) PQclear(rest);
   const ExecStatusType status = PQresultStatus(result.get());
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
     // The server's own message, without the statement it quotes; the connection's when the
@@ -136,25 +162,26 @@ TResult Run(pg_conn* connection, const char* sql, const std::vector<std::string>
   return result;
 }
 
+namespace {
 }  // namespace
 
 double TPostgresRecordStore::GetLastCheckInTime(const std::string& roomNo) {
-  const TResult result = Run(Connection(), SelectLastCheckInTime, {AnsiToUtf8(roomNo)});
+  const TResult result = Run(SelectLastCheckInTime, {AnsiToUtf8(roomNo)});
   if (PQntuples(result.get()) == 0 || PQgetisnull(result.get(), 0, 0)) return 0;
   return ParseStoredDateTime(PQgetvalue(result.get(), 0, 0));
 }
 
 int64_t TPostgresRecordStore::UpdateLastCheckInTime(const std::string& roomNo, double time) {
-  const TResult result = Run(Connection(), UpdateRoom, {DateTimeText(time), AnsiToUtf8(roomNo)});
+  const TResult result = Run(UpdateRoom, {DateTimeText(time), AnsiToUtf8(roomNo)});
   return std::stoll(PQcmdTuples(result.get()));
 }
 
 void TPostgresRecordStore::AddRoom(const std::string& roomNo, double time) {
-  Run(Connection(), InsertRoom, {AnsiToUtf8(roomNo), DateTimeText(time)});
+  Run(InsertRoom, {AnsiToUtf8(roomNo), DateTimeText(time)});
 }
 
 void TPostgresRecordStore::AddIssueCardRecord(const TIssueCardRecord& record) {
-  Run(Connection(), InsertIssueCardRecord,
+  Run(InsertIssueCardRecord,
       {AnsiToUtf8(record.RegisterId), AnsiToUtf8(record.CardNo), AnsiToUtf8(record.RoomNo),
        std::to_string(record.CardType), DateTimeText(record.LastCheckInTime), DateTimeText(record.CheckInTime),
        DateTimeText(record.CheckOutTime), record.IsCopy ? "true" : "false", AnsiToUtf8(record.GuestName),

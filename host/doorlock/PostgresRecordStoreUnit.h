@@ -3,14 +3,18 @@
 // libpq with the connection string of the RecordStore setting. The connection is opened on
 // demand and opened again after the server dropped it, so the store recovers by itself once the
 // server is back. Everything that waits for the server is bounded: connecting, each statement,
-// and unanswered network traffic each give up after a few seconds.
+// and unanswered network traffic each give up after a few seconds, and a statement still waiting
+// when the program stops gives up at once.
 #include <atomic>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "doorlock/RecordStoreEngineUnit.h"
 
 struct pg_conn;
+struct pg_result;
 
 // A RecordStore setting that the store refuses: malformed, or carrying a password.
 class ERecordStoreSetting : public std::runtime_error {
@@ -38,8 +42,16 @@ class TPostgresRecordStore : public TRecordStoreEngine {
   void AddIssueCardRecord(const TIssueCardRecord& record) override;
 
  private:
+  struct TResultClearer {
+    void operator()(pg_result* result) const;
+  };
+  using TResult = std::unique_ptr<pg_result, TResultClearer>;
+
   pg_conn* Connection();
   void Close();
+  // Runs a statement with text parameters on the connection; its result, or an exception when
+  // it failed or the program stopped while it waited.
+  TResult Run(const char* sql, const std::vector<std::string>& parameters);
 
   const std::string connectionString_;
   const std::atomic<bool>& stopping_;

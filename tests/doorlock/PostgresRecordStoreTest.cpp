@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "PostgresCluster.h"
@@ -130,6 +132,33 @@ TEST_F(PostgresRecordStoreTest, ServerThatIsDownAtStartUpIsConnectedByALaterOper
   store_.AddRoom("1203", At(2024, 5, 3, 14, 20, 0, 0));
   EXPECT_EQ(Log().back(), NewRoom + "1203");
   EXPECT_EQ(Rows("select count(*) from T_Room"), (TRows{{"1"}}));
+}
+
+// A statement that waits for a table another desk holds locked gives up at once when the program
+// stops (rather than at the statement time-out, which would log the server's cancel), and the
+// store connects no more.
+TEST_F(PostgresRecordStoreTest, StopEndsAStatementThatWaitsForALock) {
+  TPostgresConnection otherDesk(Setting());
+  otherDesk.Execute("insert into T_Room values ('1203', '2024-05-01 08:00:00')");
+  otherDesk.Execute("begin; lock table T_Room");
+  store_.Connect(folder_.Folder(), Setting());
+  std::thread issue([this] { store_.UpdateLastCheckInTime("1203", At(2024, 5, 3, 14, 20, 0, 0)); });
+  // The statement waits for the lock on the server before the stop comes.
+  TPostgresConnection observer(Setting());
+  while (observer.Rows("select count(*) from pg_stat_activity where application_name = 'ZRD700KDoorlock' and "
+                       "wait_event_type = 'Lock'") != TRows{{"1"}})
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  store_.StopWaiting();
+  issue.join();
+  otherDesk.Execute("rollback");
+  store_.AddRoom("1204", 1);
+
+  const std::string stopping = "The program is stopping: the record store is not connected";
+  const std::vector<std::string> log = Log();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].find("The program is stopping: a statement still waiting was abandoned"), 0u) << log[0];
+  EXPECT_EQ(log[1], stopping);
+  EXPECT_EQ(Rows("select count(*) from T_Room where RoomNo = '1204'"), (TRows{{"0"}}));
 }
 
 // The password comes from libpq's password file, and libpq's own settings (TLS among them) pass
