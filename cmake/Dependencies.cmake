@@ -36,6 +36,10 @@ find_package(pugixml REQUIRED)
 find_package(SQLite3 REQUIRED)
 find_program(ZRD_SQLITE3_SHELL sqlite3 REQUIRED)
 
+# The shared record store on a PostgreSQL server (libpq-dev); the tests start a throwaway server
+# with the server's own programs (postgresql).
+find_package(PostgreSQL REQUIRED)
+
 # The forms and dialogs (qt6-base-dev).
 find_package(Qt6 REQUIRED COMPONENTS Widgets)
 

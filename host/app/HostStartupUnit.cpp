@@ -18,5 +18,5 @@ THostStartup::THostStartup(const std::string& programFolder, TClock clock)
       Context{.SysOption = SysOption, .Option = Option, .LogFile = LogFile, .RecordStore = RecordStore} {
   SysOption.Load();
   // A store that cannot be opened is logged; each later operation tries again.
-  RecordStore.Connect(programFolder);
+  RecordStore.Connect(programFolder, Option.RecordStore());
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The process-wide objects of start-up, made in order and torn down in reverse: the reader
 // settings from Option.ini, the log named after the day of start-up, the system settings and
-// the issue-card record store on Client.mdb, connected in every run mode. Neither settings
+// the issue-card record store (Client.mdb, or the shared store that Option.ini names), connected
+// in every run mode. Neither settings
 // object writes anything when it goes.
 #include <string>
 

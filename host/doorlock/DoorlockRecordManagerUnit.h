@@ -1,16 +1,18 @@
 #pragma once
 // The issue-card record store: each room's last check-in time (T_Room) and a journal of issued
-// cards (T_IssueCardRecord) in the SQLite database Client.mdb in the program folder. The store
-// opens the file read-write and never creates it or its tables. Every operation runs whole
-// under the store's one lock; any error is written to the log as one line and the operation
-// returns normally, skipping its later steps.
+// cards (T_IssueCardRecord), kept by one of two engines: the SQLite database Client.mdb in the
+// program folder (the default) or a PostgreSQL database that several desks share, named by a
+// libpq connection string. The store never creates the database or its tables. Every operation
+// runs whole under the store's one lock; any error is written to the log as one line and the
+// operation returns normally, skipping its later steps.
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
+#include "doorlock/RecordStoreEngineUnit.h"
 #include "frame/LogFileUnit.h"
-
-struct sqlite3;
 
 class TDoorlockRecordManager {
  public:
@@ -19,12 +21,20 @@ class TDoorlockRecordManager {
   TDoorlockRecordManager(const TDoorlockRecordManager&) = delete;
   TDoorlockRecordManager& operator=(const TDoorlockRecordManager&) = delete;
 
-  // Start-up: sets the database path (programFolder + "Client.mdb"), builds the connection text
-  // and opens the connection; a failure is logged as one line and swallowed. A store that is not
-  // connected opens the connection again at its next operation.
-  void Connect(const std::string& programFolder);
-  const std::string& ConnectionString() const { return connectionString_; }
+  // Start-up: chooses the engine and opens its connection; a failure is logged as one line and
+  // swallowed, and the next operation opens the connection again. recordStore empty: the
+  // database file programFolder + "Client.mdb"; otherwise a libpq connection string.
+  void Connect(const std::string& programFolder, const std::string& recordStore = "");
+  // The database file of the SQLite engine; empty for PostgreSQL.
   const std::string& DatabasePath() const { return databasePath_; }
+  const std::string& ConnectionString() const { return connectionString_; }
+  // Why the setting was refused at start-up (the store then stays unconnected); empty when
+  // it was not.
+  const std::string& SettingError() const { return settingError_; }
+
+  // The program is ending: a store operation that waits for a locked database gives up at once,
+  // now and from now on. Any thread may call it, while an operation runs.
+  void StopWaiting() { stopping_ = true; }
 
   // The room's LastCheckInTime (the first row the database returns); 0 when the room has no row,
   // the column is empty, or an error was logged.
@@ -39,8 +49,8 @@ class TDoorlockRecordManager {
                           const std::string& guestName, double opratingTime);
 
  private:
-  // The open connection, opened first when there is none; throws when it cannot be opened.
-  sqlite3* Connection();
+  // The engine chosen at start-up; throws when there is none.
+  TRecordStoreEngine& Engine();
   void AddRoomLocked(const std::string& roomNo, double time);
   // Runs one operation's work, logging whatever it throws as one line.
   template <typename TWork>
@@ -48,7 +58,9 @@ class TDoorlockRecordManager {
 
   TLogFile& logFile_;
   std::mutex lock_;
-  sqlite3* connection_ = nullptr;
+  std::atomic<bool> stopping_{false};
+  std::unique_ptr<TRecordStoreEngine> engine_;
   std::string databasePath_;
   std::string connectionString_;
+  std::string settingError_;
 };

@@ -11,6 +11,7 @@ constexpr const char* MemberSection = "MemberOption";
 constexpr const char* MemberDeviceKey = "Device";
 constexpr const char* MemberReaderKey = "Reader";
 constexpr const char* DefaultMemberDevice = "virtual";
+constexpr const char* RecordStoreKey = "RecordStore";
 }  // namespace
 
 TOption::TOption(std::string fileName)
@@ -21,6 +22,9 @@ void TOption::Load() {
   SetPortName(ini.ReadString(Section, PortNameKey, DefaultPortName));
   memberDevice_ = ini.ReadString(MemberSection, MemberDeviceKey, DefaultMemberDevice);
   memberReader_ = ini.ReadString(MemberSection, MemberReaderKey, "");
+  const std::string recordStore = ini.ReadString(Section, RecordStoreKey, "");
+  const std::lock_guard<std::mutex> hold(lock_);
+  recordStore_ = recordStore;
 }
 
 void TOption::Save() const {
@@ -37,4 +41,9 @@ std::string TOption::PortName() const {
 void TOption::SetPortName(std::string portName) {
   const std::lock_guard<std::mutex> hold(lock_);
   portName_ = std::move(portName);
+}
+
+std::string TOption::RecordStore() const {
+  const std::lock_guard<std::mutex> hold(lock_);
+  return recordStore_;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The identity-card reader's port name from Option.ini. The text is replaced and read under a
-// lock: the options dialog changes it while connection threads may read it.
+// The identity-card reader's port name and the record store's connection string from
+// Option.ini. The port name is replaced and read under a lock: the options dialog changes it
+// while connection threads may read it. The record store's setting is only read, at start-up.
 #include <mutex>
 #include <string>
 
@@ -15,6 +16,10 @@ class TOption {
   std::string PortName() const;
   void SetPortName(std::string portName);
 
+  // RecordStore: empty for the database file Client.mdb in the program folder; otherwise the
+  // libpq connection string of a PostgreSQL store. Save leaves it as it stands in the file.
+  std::string RecordStore() const;
+
   const std::string FileName;
 
   // [MemberOption]: the member program's device, Device ("virtual" when missing, or "pcsc"), and
@@ -28,4 +33,5 @@ class TOption {
   std::string portName_;
   std::string memberDevice_ = "virtual";
   std::string memberReader_;
+  std::string recordStore_;
 };

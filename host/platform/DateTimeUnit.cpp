@@ -1,5 +1,6 @@
 #include "platform/DateTimeUnit.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <ctime>
@@ -345,3 +346,49 @@ double StrToDateTime(std::string_view ansiText, const TDateTimeParts& now) {
 }
 
 double StrToDateTime(std::string_view ansiText) { return StrToDateTime(ansiText, LocalNow()); }
+
+namespace {
+
+bool ReadDigits(std::string_view& text, std::size_t digits, int& value) {
+  if (text.size() < digits) return false;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + digits, value);
+  if (error != std::errc() || end != text.data() + digits) return false;
+  text.remove_prefix(digits);
+  return true;
+}
+
+bool ReadChar(std::string_view& text, char c) {
+  if (!text.starts_with(c)) return false;
+  text.remove_prefix(1);
+  return true;
+}
+
+// One to three digits of a fraction of a second, as milliseconds.
+bool ReadMilliseconds(std::string_view& text, int& milliseconds) {
+  std::size_t digits = 0;
+  while (digits < text.size() && digits < 4 && text[digits] >= '0' && text[digits] <= '9') ++digits;
+  if (digits == 0 || digits > 3) return false;
+  if (!ReadDigits(text, digits, milliseconds)) return false;
+  for (std::size_t scale = digits; scale < 3; ++scale) milliseconds *= 10;
+  return true;
+}
+
+}  // namespace
+
+double ParseStoredDateTime(std::string_view text) {
+  const auto invalid = [text] { return EConvertError("'" + std::string(text) + "' is not a valid date and time"); };
+  std::string_view rest = text;
+  TDateTimeParts parts;
+  if (!ReadDigits(rest, 4, parts.Year) || !ReadChar(rest, '-') || !ReadDigits(rest, 2, parts.Month) ||
+      !ReadChar(rest, '-') || !ReadDigits(rest, 2, parts.Day))
+    throw invalid();
+  parts.Hour = parts.Minute = parts.Second = parts.Millisecond = 0;
+  if (ReadChar(rest, ' ')) {
+    if (!ReadDigits(rest, 2, parts.Hour) || !ReadChar(rest, ':') || !ReadDigits(rest, 2, parts.Minute) ||
+        !ReadChar(rest, ':') || !ReadDigits(rest, 2, parts.Second))
+      throw invalid();
+    if (ReadChar(rest, '.') && !ReadMilliseconds(rest, parts.Millisecond)) throw invalid();
+  }
+  if (!rest.empty() || !IsValid(parts)) throw invalid();
+  return EncodeOleDateTime(parts);
+}

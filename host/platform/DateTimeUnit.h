@@ -72,3 +72,12 @@ double StrToDateTime(std::string_view ansiText, const TTextFormats& formats, con
 double StrToDateTime(std::string_view ansiText, const TDateTimeParts& now);
 // With the formats in force and the current local date.
 double StrToDateTime(std::string_view ansiText);
+
+// The form a record store keeps date-times in: local time to the millisecond.
+inline constexpr std::string_view StoredDateTimeFormat = "yyyy-mm-dd hh:nn:ss.zzz";
+
+// Reads a stored date-time "yyyy-mm-dd hh:nn:ss.zzz": the time of day may be left out (midnight)
+// and so may the fraction of a second, which has one to three digits when given, as whoever
+// wrote the row by hand or a database server printed it. Throws EConvertError ("'<text>' is not
+// a valid date and time") for any other text or a day that does not exist.
+double ParseStoredDateTime(std::string_view text);

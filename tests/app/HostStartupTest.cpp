@@ -50,4 +50,18 @@ TEST(HostStartup, MissingRecordStoreIsLoggedAndStartUpGoesOn) {
   EXPECT_NE(log.find("Client.mdb"), std::string::npos) << log;
 }
 
+TEST(HostStartup, RecordStoreSettingWithAPasswordIsRefusedAndLogged) {
+  TTempFolder folder;
+  WriteFileBytes(folder / "Option.ini",
+                 "[DoorlockOption]\r\nRecordStore=postgresql://desk:s3cret@db.hotel.lan/zrd700k\r\n");
+  THostStartup startup(folder.Folder(), [] { return JustBeforeMidnight; });
+
+  EXPECT_EQ(startup.RecordStore.DatabasePath(), "");
+  EXPECT_EQ(startup.RecordStore.SettingError().find("RecordStore holds a password"), 0u);
+  const std::string log = ReadFileBytes(folder / "20140527.LOG");
+  EXPECT_NE(log.find(startup.RecordStore.SettingError()), std::string::npos) << log;
+  EXPECT_EQ(log.find("s3cret"), std::string::npos) << log;
+  EXPECT_FALSE(std::filesystem::exists(folder / "Client.mdb"));
+}
+
 }  // namespace

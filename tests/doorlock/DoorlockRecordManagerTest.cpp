@@ -50,6 +50,16 @@ TEST_F(DoorlockRecordManagerTest, ConnectionTextNamesTheDatabaseInTheProgramFold
             "Jet OLEDB:Database Password=");
 }
 
+TEST_F(DoorlockRecordManagerTest, ProgramFolderWithSemicolonsAndBlanksIsUsedAsItIs) {
+  const fs::path programFolder = folder_ / "Front desk; A=1 ";
+  fs::create_directory(programFolder);
+  fs::copy_file(ZRD_CLIENT_DB, programFolder / "Client.mdb");
+  store_.Connect(programFolder.string() + "/");
+  store_.AddRoom("1203", At(2024, 5, 3, 14, 20, 0, 0));
+  EXPECT_EQ(Log(), std::vector<std::string>{NewRoom + "1203"});
+  EXPECT_EQ(TSecondConnection(programFolder / "Client.mdb").Rows("select RoomNo from T_Room"), (TRows{{"1203"}}));
+}
+
 TEST_F(DoorlockRecordManagerTest, ConnectingToTheEmptyDatabaseLogsNothing) {
   CopyEmptyClientDb(folder_);
   store_.Connect(folder_.Folder());
@@ -207,6 +217,9 @@ INSTANTIATE_TEST_SUITE_P(
         TStoredCase{"WithMilliseconds", "'2024-05-03 14:20:00.250'", At(2024, 5, 3, 14, 20, 0, 250), ""},
         TStoredCase{"WithoutMilliseconds", "'2024-05-03 14:20:00'", At(2024, 5, 3, 14, 20, 0, 0), ""},
         TStoredCase{"DateAlone", "'2024-05-03'", At(2024, 5, 3, 0, 0, 0, 0), ""},
+        TStoredCase{"TwoDigitFraction", "'2024-05-03 14:20:00.25'", At(2024, 5, 3, 14, 20, 0, 250), ""},
+        TStoredCase{"FourDigitFraction", "'2024-05-03 14:20:00.2500'", 0,
+                    "'2024-05-03 14:20:00.2500' is not a valid date and time"},
         TStoredCase{"Words", "'yesterday'", 0, "'yesterday' is not a valid date and time"},
         TStoredCase{"NoDate", "'2024-02-30 10:00:00.000'", 0, "'2024-02-30 10:00:00.000' is not a valid date and time"},
         TStoredCase{"ShortFields", "'2024-5-3 10:00:00'", 0, "'2024-5-3 10:00:00' is not a valid date and time"},

@@ -36,6 +36,7 @@ TEST_F(Settings, NoFileGivesEveryDefaultAndCreatesNothing) {
   EXPECT_FALSE(sysOption.SaveDoorlockRecord);
   EXPECT_EQ(sysOption.FileName, path_);
   EXPECT_EQ(option.PortName(), "COM1");
+  EXPECT_EQ(option.RecordStore(), "");
   EXPECT_EQ(option.FileName, path_);
   EXPECT_FALSE(std::filesystem::exists(path_));
 }
@@ -45,7 +46,8 @@ TEST_F(Settings, LoadReadsEveryKeyFromItsSection) {
                  "[SysOption]\r\nPassword=Secret 1\r\nDoorlockPortNo=7001\r\nPolicePortNo=7002\r\n"
                  "MemberPortNo=7003\r\nScanPortNo=7004\r\n"
                  "[DoorlockOption]\r\nDelayMinutes=15\r\nDelayMinutes2=-30\r\n"
-                 "UseNativeDoorlockDb=1\r\nSaveDoorlockRecord=1\r\nPortName=USB2\r\n");
+                 "UseNativeDoorlockDb=1\r\nSaveDoorlockRecord=1\r\nPortName=USB2\r\n"
+                 "RecordStore=host=db.hotel.lan dbname=zrd700k sslmode=verify-full\r\n");
   TSysOption sysOption(path_);
   sysOption.Load();
   TOption option(path_);
@@ -61,6 +63,7 @@ TEST_F(Settings, LoadReadsEveryKeyFromItsSection) {
   EXPECT_TRUE(sysOption.UseNativeDoorlockDb);
   EXPECT_TRUE(sysOption.SaveDoorlockRecord);
   EXPECT_EQ(option.PortName(), "USB2");
+  EXPECT_EQ(option.RecordStore(), "host=db.hotel.lan dbname=zrd700k sslmode=verify-full");
 }
 
 struct TPortCase {
@@ -143,6 +146,7 @@ TEST_F(Settings, OptionSaveWritesThePortName) {
 
   const TIniFile ini(path_);
   EXPECT_EQ(ini.ReadString("DoorlockOption", "PortName", "-"), "USB3");
+  EXPECT_EQ(ini.ReadString("DoorlockOption", "RecordStore", "-"), "-");
   EXPECT_EQ(ini.ReadString("SysOption", "Password", "-"), "-");
 }
 

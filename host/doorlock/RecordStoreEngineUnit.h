@@ -1,0 +1,34 @@
+#pragma once
+// What the issue-card record store asks of a database engine: the four operations' statements,
+// run on a connection that the engine opens on demand. Texts come and go in the ANSI code page;
+// date-times are OLE date-time values. Every failure is thrown as an exception whose message is
+// the line the store logs. The store serialises the calls; an engine guards nothing itself.
+#include <cstdint>
+#include <string>
+
+struct TIssueCardRecord {
+  std::string RegisterId;
+  std::string CardNo;
+  std::string RoomNo;
+  int32_t CardType = 1;
+  double LastCheckInTime = 0;
+  double CheckInTime = 0;
+  double CheckOutTime = 0;
+  bool IsCopy = false;
+  std::string GuestName;
+  double OpratingTime = 0;
+};
+
+class TRecordStoreEngine {
+ public:
+  virtual ~TRecordStoreEngine() = default;
+
+  // Opens the connection when none is open.
+  virtual void Open() = 0;
+  // The first row's LastCheckInTime; 0 when the room has no row or the column is empty.
+  virtual double GetLastCheckInTime(const std::string& roomNo) = 0;
+  // Sets LastCheckInTime of every row of the room; the number of rows changed.
+  virtual int64_t UpdateLastCheckInTime(const std::string& roomNo, double time) = 0;
+  virtual void AddRoom(const std::string& roomNo, double time) = 0;
+  virtual void AddIssueCardRecord(const TIssueCardRecord& record) = 0;
+};

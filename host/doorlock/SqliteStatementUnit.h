@@ -1,0 +1,42 @@
+#pragma once
+// One prepared SQLite statement with parameters bound by name (":Name"): texts converted from
+// the ANSI code page to UTF-8, date-times stored as text in the stored date-time form. Every
+// failure throws std::runtime_error with SQLite's message and the database file it concerns.
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// The error of the connection's last call, with the file it concerns.
+std::runtime_error SqliteError(sqlite3* connection, const std::string& fileName);
+
+class TSqliteStatement {
+ public:
+  TSqliteStatement(sqlite3* connection, const std::string& fileName, const char* sql);
+
+  void BindText(const char* name, const std::string& ansiText);
+  void BindInteger(const char* name, int32_t value);
+  void BindBoolean(const char* name, bool value);
+  // Throws std::out_of_range for a value that is no date-time.
+  void BindDateTime(const char* name, double value);
+
+  // Runs the statement to its next row; false when there is none.
+  bool Step();
+  // The column of the current row as a date-time; 0 when it is empty.
+  double DateTimeColumn(int column);
+
+ private:
+  struct TFinalizer {
+    void operator()(sqlite3_stmt* statement) const;
+  };
+
+  int Index(const char* name);
+  void Check(int result);
+
+  sqlite3* connection_;
+  const std::string& fileName_;
+  std::unique_ptr<sqlite3_stmt, TFinalizer> statement_;
+};

@@ -1,0 +1,234 @@
+// The record store on a shared PostgreSQL database: a throwaway server that each test starts
+// with the schema file, the store's four operations read back with a connection of their own,
+// refused settings, and a server that goes away and comes back.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "PostgresCluster.h"
+#include "StoreTestSupport.h"
+#include "doorlock/DoorlockRecordManagerUnit.h"
+#include "platform/CodePage.h"
+#include "platform/DateTimeUnit.h"
+
+namespace {
+
+using TRows = std::vector<std::vector<std::string>>;
+
+const std::string NewRoom = Utf8ToAnsi(u8"新建房间");
+
+double At(int year, int month, int day, int hour, int minute, int second, int millisecond) {
+  return EncodeOleDateTime({year, month, day, hour, minute, second, millisecond});
+}
+
+class PostgresRecordStoreTest : public testing::Test {
+ protected:
+  void SetUp() override { cluster_.CreateDatabase("hotel", ZRD_CLIENT_PG_SQL); }
+
+  std::string Setting() const { return cluster_.ConnectionString("hotel"); }
+  std::vector<std::string> Log() const { return LogMessages(folder_ / "20240503.LOG"); }
+  TRows Rows(const std::string& sql) const { return TPostgresConnection(Setting()).Rows(sql); }
+
+  TPostgresCluster cluster_;
+  TTempFolder folder_;
+  TLogFile log_{(folder_ / "20240503.LOG").string(), [] { return TDateTimeParts{2024, 5, 3, 9, 0, 0, 0}; }};
+  TDoorlockRecordManager store_{log_};
+};
+
+TEST_F(PostgresRecordStoreTest, OperationsKeepEveryValueAsThePsqlUserReadsIt) {
+  store_.Connect(folder_.Folder(), Setting());
+  EXPECT_TRUE(Log().empty());
+  EXPECT_EQ(store_.DatabasePath(), "");
+
+  const std::vector<std::string> keys = {"0102'03", Utf8ToAnsi(u8"东楼0203"), "", "01\"02;--"};
+  const double time = At(2024, 5, 3, 14, 20, 0, 250);
+  std::vector<std::string> expectedLog;
+  for (const std::string& key : keys) {
+    EXPECT_EQ(store_.GetLastCheckInTime(key), 0) << key;
+    store_.UpdateLastCheckInTime(key, time);
+    expectedLog.push_back(NewRoom + key);
+    EXPECT_EQ(store_.GetLastCheckInTime(key), time) << key;
+  }
+  store_.UpdateLastCheckInTime(keys[0], time + 1);
+  EXPECT_EQ(store_.GetLastCheckInTime(keys[0]), time + 1);
+  EXPECT_EQ(store_.GetLastCheckInTime(keys[1]), time);
+  EXPECT_EQ(Log(), expectedLog);
+
+  store_.AddIssueCardRecord("R-'1", "123456789012", keys[1], 1, time, At(2024, 5, 3, 14, 0, 0, 0),
+                            At(2024, 5, 5, 12, 0, 0, 0), true, Utf8ToAnsi(u8"张'伟"), At(2024, 5, 3, 14, 21, 7, 9));
+  EXPECT_EQ(Rows("select RegisterId, CardNo, RoomNo, CardType, LastCheckInTime, CheckInTime, CheckOutTime, IsCopy, "
+                 "GuestName, OpratingTime from T_IssueCardRecord"),
+            (TRows{{"R-'1", "123456789012", "东楼0203", "1", "2024-05-03 14:20:00.25", "2024-05-03 14:00:00",
+                    "2024-05-05 12:00:00", "t", "张'伟", "2024-05-03 14:21:07.009"}}));
+  EXPECT_EQ(Rows("select count(*) from T_Room"), (TRows{{"4"}}));
+  EXPECT_EQ(Log(), expectedLog);
+}
+
+TEST_F(PostgresRecordStoreTest, SecondRowForARoomIsRefusedAndOnlyLogged) {
+  store_.Connect(folder_.Folder(), Setting());
+  store_.AddRoom("1203", At(2024, 5, 3, 14, 20, 0, 0));
+  store_.AddRoom("1203", At(2024, 5, 4, 14, 20, 0, 0));
+  EXPECT_EQ(Rows("select RoomNo, LastCheckInTime from T_Room"), (TRows{{"1203", "2024-05-03 14:20:00"}}));
+  const std::vector<std::string> log = Log();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0], NewRoom + "1203");
+  EXPECT_EQ(log[1].find("duplicate key value violates unique constraint"), 0u) << log[1];
+}
+
+TEST_F(PostgresRecordStoreTest, ValuesWrittenByHandAreRead) {
+  TPostgresConnection(Setting())
+      .Execute("insert into T_Room values ('a', '2024-05-03 14:20:00.5'), ('b', NULL), ('c', '2024-05-03')");
+  store_.Connect(folder_.Folder(), Setting());
+  EXPECT_EQ(store_.GetLastCheckInTime("a"), At(2024, 5, 3, 14, 20, 0, 500));
+  EXPECT_EQ(store_.GetLastCheckInTime("b"), 0);
+  EXPECT_EQ(store_.GetLastCheckInTime("c"), At(2024, 5, 3, 0, 0, 0, 0));
+  EXPECT_TRUE(Log().empty());
+}
+
+TEST_F(PostgresRecordStoreTest, DatabaseWithoutTablesMakesEveryOperationLogOneLine) {
+  cluster_.CreateDatabase("empty", "");
+  store_.Connect(folder_.Folder(), cluster_.ConnectionString("empty"));
+  EXPECT_TRUE(Log().empty());
+  EXPECT_EQ(store_.GetLastCheckInTime("1203"), 0);
+  store_.UpdateLastCheckInTime("1203", 1);
+  store_.AddIssueCardRecord("R", "1", "1203", 1, 1, 1, 2, false, "G", 1);
+  EXPECT_EQ(Log(), (std::vector<std::string>{"relation \"t_room\" does not exist", "relation \"t_room\" does not exist",
+                                             "relation \"t_issuecardrecord\" does not exist"}));
+  // The store never creates a table.
+  EXPECT_EQ(TPostgresConnection(cluster_.ConnectionString("empty"))
+                .Rows("select count(*) from pg_tables where schemaname = 'public'"),
+            (TRows{{"0"}}));
+}
+
+TEST_F(PostgresRecordStoreTest, ServerThatGoesAwayCostsOneLinePerOperationAndIsFoundAgain) {
+  store_.Connect(folder_.Folder(), Setting());
+  store_.AddRoom("1201", At(2024, 5, 3, 14, 20, 0, 0));
+  cluster_.Stop();
+  store_.AddRoom("1202", At(2024, 5, 3, 14, 20, 0, 0));
+  EXPECT_EQ(store_.GetLastCheckInTime("1201"), 0);
+  store_.AddIssueCardRecord("R", "1", "1202", 1, 1, 1, 2, false, "G", 1);
+  const std::vector<std::string> down = Log();
+  ASSERT_EQ(down.size(), 4u);
+  for (std::size_t line = 1; line < down.size(); ++line)
+    EXPECT_NE(down[line].find("127.0.0.1"), std::string::npos) << down[line];
+
+  cluster_.Start();
+  store_.AddRoom("1203", At(2024, 5, 3, 14, 20, 0, 0));
+  EXPECT_EQ(store_.GetLastCheckInTime("1201"), At(2024, 5, 3, 14, 20, 0, 0));
+  EXPECT_EQ(Log().size(), 5u);
+  EXPECT_EQ(Log().back(), NewRoom + "1203");
+  EXPECT_EQ(Rows("select RoomNo from T_Room order by RoomNo"), (TRows{{"1201"}, {"1203"}}));
+}
+
+TEST_F(PostgresRecordStoreTest, ServerThatIsDownAtStartUpIsConnectedByALaterOperation) {
+  cluster_.Stop();
+  store_.Connect(folder_.Folder(), Setting());
+  ASSERT_EQ(Log().size(), 1u);
+  cluster_.Start();
+  store_.AddRoom("1203", At(2024, 5, 3, 14, 20, 0, 0));
+  EXPECT_EQ(Log().back(), NewRoom + "1203");
+  EXPECT_EQ(Rows("select count(*) from T_Room"), (TRows{{"1"}}));
+}
+
+// A statement that waits for a table another desk holds locked gives up at once when the program
+// stops (rather than at the statement time-out, which would log the server's cancel), and the
+// store connects no more.
+TEST_F(PostgresRecordStoreTest, StopEndsAStatementThatWaitsForALock) {
+  TPostgresConnection otherDesk(Setting());
+  otherDesk.Execute("insert into T_Room values ('1203', '2024-05-01 08:00:00')");
+  otherDesk.Execute("begin; lock table T_Room");
+  store_.Connect(folder_.Folder(), Setting());
+  std::thread issue([this] { store_.UpdateLastCheckInTime("1203", At(2024, 5, 3, 14, 20, 0, 0)); });
+  // The statement waits for the lock on the server before the stop comes.
+  TPostgresConnection observer(Setting());
+  while (observer.Rows("select count(*) from pg_stat_activity where application_name = 'ZRD700KDoorlock' and "
+                       "wait_event_type = 'Lock'") != TRows{{"1"}})
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  store_.StopWaiting();
+  issue.join();
+  otherDesk.Execute("rollback");
+  store_.AddRoom("1204", 1);
+
+  const std::string stopping = "The program is stopping: the record store is not connected";
+  const std::vector<std::string> log = Log();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].find("The program is stopping: a statement still waiting was abandoned"), 0u) << log[0];
+  EXPECT_EQ(log[1], stopping);
+  EXPECT_EQ(Rows("select count(*) from T_Room where RoomNo = '1204'"), (TRows{{"0"}}));
+}
+
+// The password comes from libpq's password file, and libpq's own settings (TLS among them) pass
+// through the setting to libpq.
+TEST_F(PostgresRecordStoreTest, PasswordFileAndLibpqSettingsReachLibpq) {
+  cluster_.AddPasswordRole("frontdesk", "desk-pw", "hotel");
+  const std::string setting = Setting() + " user=frontdesk";
+  const TTempFolder home;
+  const std::string passwordFile = (home / "pgpass").string();
+  WriteFileBytes(passwordFile, "127.0.0.1:" + std::to_string(cluster_.Port()) + ":hotel:frontdesk:desk-pw\n");
+  std::filesystem::permissions(passwordFile, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+  const struct {
+    std::string setting;
+    std::string logLine;  // at start-up; "" when connected
+  } cases[] = {
+      {setting + " passfile=" + home.Folder() + "missing", "fe_sendauth: no password supplied"},
+      {setting + " passfile=" + passwordFile, ""},
+      {setting + " passfile=" + passwordFile + " sslmode=require", "server does not support SSL, but SSL was required"},
+  };
+  for (const auto& trial : cases) {
+    const TTempFolder folder;
+    TLogFile log((folder / "20240503.LOG").string(), [] { return TDateTimeParts{2024, 5, 3, 9, 0, 0, 0}; });
+    TDoorlockRecordManager store(log);
+    store.Connect(folder.Folder(), trial.setting);
+    const std::vector<std::string> lines = LogMessages(folder / "20240503.LOG");
+    if (trial.logLine.empty()) {
+      EXPECT_TRUE(lines.empty()) << trial.setting << ": " << testing::PrintToString(lines);
+      continue;
+    }
+    ASSERT_EQ(lines.size(), 1u) << trial.setting;
+    EXPECT_NE(lines[0].find(trial.logLine), std::string::npos) << lines[0];
+  }
+}
+
+// A setting that the store refuses: one line at start-up, the same line for every operation,
+// nothing connected and the password nowhere in the log.
+struct TRefusedCase {
+  const char* name;
+  std::string setting;
+  std::string lineStart;
+};
+
+class PostgresRecordStoreRefused : public testing::TestWithParam<TRefusedCase> {};
+
+TEST_P(PostgresRecordStoreRefused, SettingIsRefusedAtStartUpAndByEveryOperation) {
+  const TTempFolder folder;
+  TLogFile log((folder / "20240503.LOG").string(), [] { return TDateTimeParts{2024, 5, 3, 9, 0, 0, 0}; });
+  TDoorlockRecordManager store(log);
+  store.Connect(folder.Folder(), GetParam().setting);
+  EXPECT_EQ(store.SettingError().find(GetParam().lineStart), 0u) << store.SettingError();
+  EXPECT_EQ(store.ConnectionString(), "");
+  store.AddRoom("1203", 1);
+  EXPECT_EQ(store.GetLastCheckInTime("1203"), 0);
+  const std::vector<std::string> lines = LogMessages(folder / "20240503.LOG");
+  EXPECT_EQ(lines, std::vector<std::string>(3, store.SettingError()));
+  EXPECT_EQ(ReadFileBytes(folder / "20240503.LOG").find("s3cret"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, PostgresRecordStoreRefused,
+    testing::Values(
+        TRefusedCase{"PasswordKeyword", "host=db.hotel.lan dbname=hotel user=desk password=s3cret",
+                     "RecordStore holds a password"},
+        TRefusedCase{"PasswordInUri", "postgresql://desk:s3cret@db.hotel.lan/hotel", "RecordStore holds a password"},
+        TRefusedCase{"PasswordInUriQuery", "postgresql://db.hotel.lan/hotel?password=s3cret",
+                     "RecordStore holds a password"},
+        TRefusedCase{"Malformed", "host=db.hotel.lan nonsense", "RecordStore is no valid connection string"},
+        TRefusedCase{"UnknownKeyword", "host=db.hotel.lan passwrd=s3cret",
+                     "RecordStore is no valid connection string"}),
+    [](const testing::TestParamInfo<TRefusedCase>& info) { return info.param.name; });
+
+}  // namespace

@@ -1,0 +1,95 @@
+// Two front desks, each a ZRD700KDoorlock with its own virtual encoder, on one PostgreSQL store
+// that the test starts itself: what one desk writes the other reads, issues from both at once
+// all leave their rows, and a server that stops and starts again costs only the issues in
+// between their rows.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DoorlockDesk.h"
+#include "HostProcess.h"
+#include "PostgresCluster.h"
+
+namespace {
+
+using TRows = std::vector<std::vector<std::string>>;
+
+class SharedStoreEndToEnd : public testing::Test {
+ protected:
+  void SetUp() override {
+    cluster_.CreateDatabase("hotel", ZRD_CLIENT_PG_SQL);
+    for (THostProcess* desk : {&deskA_, &deskB_}) {
+      WriteDeskOptions(*desk, cluster_.ConnectionString("hotel"));
+      ASSERT_TRUE(desk->Start()) << desk->StandardError();
+    }
+  }
+
+  TRows Rows(const std::string& sql) const { return TPostgresConnection(cluster_.ConnectionString("hotel")).Rows(sql); }
+
+  TPostgresCluster cluster_;
+  THostProcess deskA_{true, DoorlockProgram};
+  THostProcess deskB_{true, DoorlockProgram};
+};
+
+TEST_F(SharedStoreEndToEnd, CopyCardAtTheSecondDeskCarriesTheFirstDesksCheckInTime) {
+  EXPECT_EQ(SendRequest(deskA_.Port(), IssueCardRequest("03", false)), IssuedCard(1));
+  EXPECT_EQ(SendRequest(deskB_.Port(), IssueCardRequest("03", true)), IssuedCard(1));
+  EXPECT_EQ(deskA_.Terminate(), 0) << deskA_.StandardError();
+  EXPECT_EQ(deskB_.Terminate(), 0) << deskB_.StandardError();
+
+  const std::vector<std::string> timesA = EncodedLastCheckInTimes(deskA_);
+  ASSERT_EQ(timesA.size(), 1u);
+  EXPECT_EQ(EncodedLastCheckInTimes(deskB_), timesA);
+  EXPECT_EQ(Rows("select RoomNo, to_char(LastCheckInTime, 'YYYY-MM-DD HH24:MI:SS.MS') from T_Room"),
+            (TRows{{"010203", timesA[0]}}));
+  EXPECT_EQ(Rows("select RoomNo, IsCopy, to_char(LastCheckInTime, 'YYYY-MM-DD HH24:MI:SS.MS'), GuestName "
+                 "from T_IssueCardRecord order by IsCopy"),
+            (TRows{{"010203", "f", timesA[0], "李四"}, {"010203", "t", timesA[0], "李四"}}));
+  // The copy neither added the room nor logged a store error.
+  EXPECT_EQ(CountLinesWith(LogEntries(deskB_.LogBytes()), "新建房间"), 0u) << deskB_.LogBytes();
+}
+
+TEST_F(SharedStoreEndToEnd, IssuesFromBothDesksAtOnceAllLeaveTheirRows) {
+  constexpr int RoomsPerDesk = 8;
+  std::vector<std::thread> pms;
+  std::vector<std::string> replies(2 * RoomsPerDesk);
+  for (int room = 0; room < RoomsPerDesk; ++room)
+    for (int desk = 0; desk < 2; ++desk)
+      pms.emplace_back([&, room, desk] {
+        const uint16_t port = desk == 0 ? deskA_.Port() : deskB_.Port();
+        // Both desks issue for the same rooms: each room is added by one of them.
+        replies[desk * RoomsPerDesk + room] = SendRequest(port, IssueCardRequest("1" + std::to_string(room), false))
+                                                  .value_or("no reply");
+      });
+  for (std::thread& thread : pms) thread.join();
+  EXPECT_EQ(deskA_.Terminate(), 0) << deskA_.StandardError();
+  EXPECT_EQ(deskB_.Terminate(), 0) << deskB_.StandardError();
+
+  for (const std::string& reply : replies) EXPECT_NE(reply.find("<ResultCode>200</ResultCode>"), std::string::npos) << reply;
+  EXPECT_EQ(Rows("select count(*), count(distinct RegisterId) from T_IssueCardRecord"),
+            (TRows{{std::to_string(2 * RoomsPerDesk), std::to_string(RoomsPerDesk)}}));
+  EXPECT_EQ(Rows("select count(*), count(distinct RoomNo) from T_Room"),
+            (TRows{{std::to_string(RoomsPerDesk), std::to_string(RoomsPerDesk)}}));
+}
+
+TEST_F(SharedStoreEndToEnd, ServerStoppedDuringIssuesIsLoggedAndFoundAgainWithoutARestart) {
+  EXPECT_EQ(SendRequest(deskA_.Port(), IssueCardRequest("01", false)), IssuedCard(1));
+  cluster_.Stop();
+  EXPECT_EQ(SendRequest(deskA_.Port(), IssueCardRequest("02", false)), IssuedCard(2));
+  EXPECT_EQ(SendRequest(deskB_.Port(), IssueCardRequest("02", true)), IssuedCard(1));
+  cluster_.Start();
+  EXPECT_EQ(SendRequest(deskB_.Port(), IssueCardRequest("03", false)), IssuedCard(2));
+  EXPECT_EQ(deskA_.Terminate(), 0) << deskA_.StandardError();
+  EXPECT_EQ(deskB_.Terminate(), 0) << deskB_.StandardError();
+
+  // While the server was down: desk A's new card (room time, journal) and desk B's copy (look
+  // up, adding the room, journal) each logged the server's refusal.
+  EXPECT_EQ(CountLinesWith(LogEntries(deskA_.LogBytes()), "127.0.0.1"), 2u) << deskA_.LogBytes();
+  EXPECT_EQ(CountLinesWith(LogEntries(deskB_.LogBytes()), "127.0.0.1"), 3u) << deskB_.LogBytes();
+  EXPECT_EQ(Rows("select RoomNo from T_Room order by RoomNo"), (TRows{{"010201"}, {"010203"}}));
+  EXPECT_EQ(Rows("select RoomNo from T_IssueCardRecord order by RoomNo"), (TRows{{"010201"}, {"010203"}}));
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+// ZRD700KDoorlock with its SQLite store while someone else handles Client.mdb: the file removed
+// or replaced by a backup while the program runs, and the database held locked by another
+// program while issues wait and the program is told to stop.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DoorlockDesk.h"
+#include "HostProcess.h"
+#include "StoreTestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using TRows = std::vector<std::vector<std::string>>;
+
+TEST(StoreFaultEndToEnd, RemovedStoreIsReportedByEveryOperationAndNothingIsWritten) {
+  THostProcess desk(true, DoorlockProgram);
+  WriteDeskOptions(desk, "");
+  ASSERT_TRUE(desk.Start()) << desk.StandardError();
+  ASSERT_EQ(SendRequest(desk.Port(), IssueCardRequest("01", false)), IssuedCard(1));
+
+  fs::remove(desk.Folder() / "Client.mdb");
+  EXPECT_EQ(SendRequest(desk.Port(), IssueCardRequest("02", false)), IssuedCard(2));
+  EXPECT_EQ(desk.Terminate(), 0) << desk.StandardError();
+
+  // The new card's two store operations (the room's time, the journal), each with its line.
+  const std::vector<std::string> log = LogEntries(desk.LogBytes());
+  EXPECT_EQ(CountLinesWith(log, "unable to open database file"), 2u) << desk.LogBytes();
+  for (const char* file : {"Client.mdb", "Client.mdb-wal", "Client.mdb-shm"})
+    EXPECT_FALSE(fs::exists(desk.Folder() / file)) << file;
+}
+
+// How a backup comes back over Client.mdb: renamed into place (a new file) or copied over it
+// (the same file, new contents).
+struct TRestoreCase {
+  const char* name;
+  std::function<void(const fs::path& backup, const fs::path& store)> restore;
+};
+
+class StoreRestoredEndToEnd : public testing::TestWithParam<TRestoreCase> {};
+
+TEST_P(StoreRestoredEndToEnd, RestoredBackupKeepsItsRowsAndTakesTheNextOnes) {
+  THostProcess desk(true, DoorlockProgram);
+  WriteDeskOptions(desk, "");
+  const TTempFolder elsewhere;
+  const fs::path backup = elsewhere / "backup.mdb";
+  fs::copy_file(ZRD_CLIENT_DB, backup);
+  {
+    TSecondConnection filler(backup);
+    filler.Execute(
+        "with recursive n(i) as (select 1 union all select i + 1 from n where i < 300) "
+        "insert into T_IssueCardRecord(RegisterId, CardNo, RoomNo, CardType, IsCopy, GuestName) "
+        "select 'B-' || i, i, 'backup', 1, 0, 'backup' from n");
+  }
+  ASSERT_TRUE(desk.Start()) << desk.StandardError();
+  ASSERT_EQ(SendRequest(desk.Port(), IssueCardRequest("01", false)), IssuedCard(1));
+
+  GetParam().restore(backup, desk.Folder() / "Client.mdb");
+  EXPECT_EQ(SendRequest(desk.Port(), IssueCardRequest("02", false)), IssuedCard(2));
+  EXPECT_EQ(desk.Terminate(), 0) << desk.StandardError();
+
+  TSecondConnection store(desk.Folder() / "Client.mdb");
+  EXPECT_EQ(store.Rows("select count(*) from T_IssueCardRecord where RoomNo = 'backup'"), (TRows{{"300"}}));
+  EXPECT_EQ(store.Rows("select RoomNo from T_IssueCardRecord where RoomNo <> 'backup'"), (TRows{{"010202"}}));
+  EXPECT_EQ(store.Rows("select RoomNo from T_Room"), (TRows{{"010202"}}));
+  EXPECT_EQ(CountLinesWith(LogEntries(desk.LogBytes()), "database"), 0u) << desk.LogBytes();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Restores, StoreRestoredEndToEnd,
+    testing::Values(TRestoreCase{"RenamedOver", [](const fs::path& backup, const fs::path& store) {
+                                   fs::copy_file(backup, store.string() + ".new");
+                                   fs::rename(store.string() + ".new", store);
+                                 }},
+                    TRestoreCase{"CopiedOver",
+                                 [](const fs::path& backup, const fs::path& store) {
+                                   fs::copy_file(backup, store, fs::copy_options::overwrite_existing);
+                                 }}),
+    [](const testing::TestParamInfo<TRestoreCase>& info) { return info.param.name; });
+
+// Issues wait for a database that another program keeps locked; a termination signal then ends
+// the program within the request service's stop wait: every waiting store operation gives up
+// at once with its line, every issue finishes its work, and the stop does not run out of time.
+// (The stopping service closes the connections, so whether a reply still reaches the PMS is not
+// the store's to say.)
+TEST(StoreFaultEndToEnd, StopEndsIssuesThatWaitForALockedStore) {
+  THostProcess desk(true, DoorlockProgram);
+  WriteDeskOptions(desk, "");
+  ASSERT_TRUE(desk.Start()) << desk.StandardError();
+  TSecondConnection holder(desk.Folder() / "Client.mdb");
+  holder.Execute("begin immediate");
+
+  constexpr int Issues = 3;
+  std::vector<std::thread> pms;
+  for (int issue = 0; issue < Issues; ++issue)
+    pms.emplace_back([&desk, issue] { SendRequest(desk.Port(), IssueCardRequest("0" + std::to_string(issue + 1), false)); });
+  // Every request has reached its handler (each logs it first) before the signal comes.
+  ASSERT_TRUE(WaitForLogLines(desk, "收到消息", Issues)) << desk.LogBytes();
+  const int status = desk.Terminate();
+  for (std::thread& thread : pms) thread.join();
+  holder.Execute("rollback");
+
+  EXPECT_EQ(status, 0) << desk.StandardError();
+  const std::vector<std::string> log = LogEntries(desk.LogBytes());
+  EXPECT_EQ(CountLinesWith(log, "Terminate Thread Timeout"), 0u) << desk.LogBytes();
+  EXPECT_EQ(CountLinesWith(log, "完成一次操作"), static_cast<std::size_t>(Issues)) << desk.LogBytes();
+  // Each new card's room time and journal row, refused without waiting on.
+  EXPECT_EQ(CountLinesWith(log, "database is locked"), static_cast<std::size_t>(2 * Issues)) << desk.LogBytes();
+}
+
+}  // namespace
