@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "HostProcess.h"
+#include "MemberReply.h"
 #include "platform/CodePage.h"
 
 namespace {
@@ -23,16 +24,8 @@ const std::string Card =
     "Score=120\n"
     "Channel=11\n";
 
-std::string Reply(const std::string& code, const std::string& message, const std::string& cardNo,
-                  const std::string& expireDate = "", const std::string& guestName = "", const std::string& score = "",
-                  const std::string& password = "") {
-  return "<DoorResponse><RequestID></RequestID><ResultCode>" + code + "</ResultCode><ResultMessage>" + message +
-         "</ResultMessage><CardNo>" + cardNo + "</CardNo><ExpireDate>" + expireDate + "</ExpireDate><GuestName>" +
-         guestName + "</GuestName><Score>" + score + "</Score><Password>" + password + "</Password></DoorResponse>";
-}
-
-const std::string CardReadReply = Reply("200", "读卡成功", "123456", "2030-12-31", "张三", "120", "pw<&>");
-const std::string NotReadReply = Reply("500", "读卡失败", "");
+const std::string CardReadReply = MemberReply("200", "读卡成功", "123456", "2030-12-31", "张三", "120", "pw<&>");
+const std::string NotReadReply = MemberReply("500", "读卡失败", "");
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -82,7 +75,7 @@ TEST_P(MemberWrite, WritesTheCardWithTheRequestsChannel) {
   const TWriteCase& writeCase = GetParam();
   StartWith("");
   const std::string request = R"(<Request type="WriteMemberCard">)" + writeCase.Children + "</Request>";
-  EXPECT_EQ(SendRequest(host_.Port(), request), Reply("200", "写卡成功", "8001"));
+  EXPECT_EQ(SendRequest(host_.Port(), request), MemberReply("200", "写卡成功", "8001"));
   EXPECT_EQ(StopAndReadJournal(), std::vector<std::string>{writeCase.JournalLine});
   EXPECT_EQ(ReadFileBytes(host_.Folder() / "member.txt"), writeCase.CardFile);
   const std::string log = Log();
@@ -103,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MemberEndToEnd, TheSampleCardIsRead) {
   StartWith(ReadFileBytes(std::filesystem::path(ZRD_DIST_DIR) / "member.txt"));
   EXPECT_EQ(SendRequest(host_.Port(), ReadRequest("<RequestID/><RequestFlag>1</RequestFlag><Channel>-1</Channel>")),
-            Reply("200", "读卡成功", "123456", "2027-06-30", "张三", "1200", "8888"));
+            MemberReply("200", "读卡成功", "123456", "2027-06-30", "张三", "1200", "8888"));
   EXPECT_EQ(StopAndReadJournal(),
             std::vector<std::string>{"ReadCard\t1\t12-34 56\t8888\t2027-06-30\t张三\t1200\t-1\t1"});
 }
@@ -111,7 +104,7 @@ TEST_F(MemberEndToEnd, TheSampleCardIsRead) {
 TEST_F(MemberEndToEnd, AFailedWriteStillRepliesTheCardNumber) {
   StartWith("", "WriteCard\n");
   EXPECT_EQ(SendRequest(host_.Port(), R"(<R type="WriteMemberCard"><a/><n>8002</n><b/><c/><d/></R>)"),
-            Reply("500", "写卡失败", "8002"));
+            MemberReply("500", "写卡失败", "8002"));
   EXPECT_EQ(StopAndReadJournal(), std::vector<std::string>{"WriteCard\t8002\t\t\t\t-1\t0"});
   EXPECT_TRUE(Logged(Log(), "写卡失败,卡号为:8002"));
 }
@@ -121,7 +114,7 @@ TEST_F(MemberEndToEnd, AFailedWriteStillRepliesTheCardNumber) {
 TEST_F(MemberEndToEnd, ACardNumberWithALineBreakFailsTheWriteAndKeepsTheCard) {
   StartWith(Card);
   EXPECT_EQ(SendRequest(host_.Port(), R"(<R type="WriteMemberCard"><a/><n>80&#10;01</n><b/><c/><d/></R>)"),
-            Reply("500", "写卡失败", "80\n01"));
+            MemberReply("500", "写卡失败", "80\n01"));
   EXPECT_EQ(StopAndReadJournal(),
             std::vector<std::string>{"WriteCard\t80\\n01\t\t\t\t-1\t0\tcannot store CardNo: a line break"});
   EXPECT_EQ(ReadFileBytes(host_.Folder() / "member.txt"), Card);

@@ -6,19 +6,12 @@
 #include <string>
 
 #include "HostProcess.h"
+#include "MemberReply.h"
 #include "MifareCardEmulator.h"
 #include "PcscDaemon.h"
 #include "platform/CodePage.h"
 
 namespace {
-
-std::string Reply(const std::string& code, const std::string& message, const std::string& cardNo,
-                  const std::string& expireDate = "", const std::string& guestName = "", const std::string& score = "",
-                  const std::string& password = "") {
-  return "<DoorResponse><RequestID></RequestID><ResultCode>" + code + "</ResultCode><ResultMessage>" + message +
-         "</ResultMessage><CardNo>" + cardNo + "</CardNo><ExpireDate>" + expireDate + "</ExpireDate><GuestName>" +
-         guestName + "</GuestName><Score>" + score + "</Score><Password>" + password + "</Password></DoorResponse>";
-}
 
 std::string WriteRequest(const std::string& cardNo, const std::string& password, const std::string& expireDate,
                          const std::string& guestName, const std::string& channel = "") {
@@ -31,7 +24,7 @@ std::string ReadRequest(const std::string& channel) {
   return R"(<Request type="ReadMemberCard"><Id/><Flag>1</Flag><Channel>)" + channel + "</Channel></Request>";
 }
 
-const std::string NotRead = Reply("500", "读卡失败", "");
+const std::string NotRead = MemberReply("500", "读卡失败", "");
 
 class PcscMemberEndToEnd : public ::testing::Test {
  protected:
@@ -55,36 +48,36 @@ class PcscMemberEndToEnd : public ::testing::Test {
 TEST_F(PcscMemberEndToEnd, WritesEveryFieldAndReadsItBack) {
   Start();
   PutCard();
-  EXPECT_EQ(Exchange(WriteRequest("8001-2", "pw&amp;1", "2030-12-31", "张三")), Reply("200", "写卡成功", "8001-2"));
-  EXPECT_EQ(Exchange(ReadRequest("-1")), Reply("200", "读卡成功", "80012", "2030-12-31", "张三", "0", "pw&1")) << Log();
+  EXPECT_EQ(Exchange(WriteRequest("8001-2", "pw&amp;1", "2030-12-31", "张三")), MemberReply("200", "写卡成功", "8001-2"));
+  EXPECT_EQ(Exchange(ReadRequest("-1")), MemberReply("200", "读卡成功", "80012", "2030-12-31", "张三", "0", "pw&1")) << Log();
   // Only the card number given: the card keeps the rest.
-  EXPECT_EQ(Exchange(WriteRequest("8003", "", "", "")), Reply("200", "写卡成功", "8003"));
-  EXPECT_EQ(Exchange(ReadRequest("-1")), Reply("200", "读卡成功", "8003", "2030-12-31", "张三", "0", "pw&1"));
+  EXPECT_EQ(Exchange(WriteRequest("8003", "", "", "")), MemberReply("200", "写卡成功", "8003"));
+  EXPECT_EQ(Exchange(ReadRequest("-1")), MemberReply("200", "读卡成功", "8003", "2030-12-31", "张三", "0", "pw&1"));
   EXPECT_EQ(host_.Terminate(), 0);
 }
 
 TEST_F(PcscMemberEndToEnd, KeepsTheChannelsApart) {
   Start();
   PutCard();
-  EXPECT_EQ(Exchange(WriteRequest("1001", "a", "2030-01-01", "酒店")), Reply("200", "写卡成功", "1001"));
+  EXPECT_EQ(Exchange(WriteRequest("1001", "a", "2030-01-01", "酒店")), MemberReply("200", "写卡成功", "1001"));
   EXPECT_EQ(Exchange(ReadRequest("11")), NotRead);
-  EXPECT_EQ(Exchange(WriteRequest("2002", "b", "2031-02-02", "联盟", "11")), Reply("200", "写卡成功", "2002"));
-  EXPECT_EQ(Exchange(ReadRequest("-1")), Reply("200", "读卡成功", "1001", "2030-01-01", "酒店", "0", "a"));
-  EXPECT_EQ(Exchange(ReadRequest("11")), Reply("200", "读卡成功", "2002", "2031-02-02", "联盟", "0", "b"));
+  EXPECT_EQ(Exchange(WriteRequest("2002", "b", "2031-02-02", "联盟", "11")), MemberReply("200", "写卡成功", "2002"));
+  EXPECT_EQ(Exchange(ReadRequest("-1")), MemberReply("200", "读卡成功", "1001", "2030-01-01", "酒店", "0", "a"));
+  EXPECT_EQ(Exchange(ReadRequest("11")), MemberReply("200", "读卡成功", "2002", "2031-02-02", "联盟", "0", "b"));
   EXPECT_EQ(Exchange(ReadRequest("7")), NotRead);
 }
 
 TEST_F(PcscMemberEndToEnd, NoCardFailsAndTheCardBackWorksWithoutARestart) {
   Start();
-  EXPECT_EQ(Exchange(WriteRequest("1", "", "", "")), Reply("500", "写卡失败", "1"));
+  EXPECT_EQ(Exchange(WriteRequest("1", "", "", "")), MemberReply("500", "写卡失败", "1"));
   EXPECT_EQ(Exchange(ReadRequest("-1")), NotRead);
   PutCard();
-  EXPECT_EQ(Exchange(WriteRequest("1", "", "", "")), Reply("200", "写卡成功", "1")) << Log();
+  EXPECT_EQ(Exchange(WriteRequest("1", "", "", "")), MemberReply("200", "写卡成功", "1")) << Log();
   card_.Remove();
   ASSERT_TRUE(daemon_.WaitForCard(false));
   EXPECT_EQ(Exchange(ReadRequest("-1")), NotRead);
   PutCard();
-  EXPECT_EQ(Exchange(ReadRequest("-1")), Reply("200", "读卡成功", "1", "", "", "0", ""));
+  EXPECT_EQ(Exchange(ReadRequest("-1")), MemberReply("200", "读卡成功", "1", "", "", "0", ""));
   const std::string log = Log();
   EXPECT_NE(log.find("会员卡读写器: 读卡器上没有卡"), std::string::npos) << log;
   EXPECT_NE(log.find("读卡失败"), std::string::npos) << log;
@@ -93,14 +86,14 @@ TEST_F(PcscMemberEndToEnd, NoCardFailsAndTheCardBackWorksWithoutARestart) {
 TEST_F(PcscMemberEndToEnd, ACardPulledAfterTheFirstBlockOfAWriteReadsAsBefore) {
   Start();
   PutCard();
-  ASSERT_EQ(Exchange(WriteRequest("1111", "old", "2030-01-01", "旧")), Reply("200", "写卡成功", "1111"));
+  ASSERT_EQ(Exchange(WriteRequest("1111", "old", "2030-01-01", "旧")), MemberReply("200", "写卡成功", "1111"));
   int updates = 0;
   card_.LeaveWhen([&updates](const TBytes& command) { return command[1] == 0xD6 && ++updates == 2; });
-  EXPECT_EQ(Exchange(WriteRequest("2222", "new", "2031-01-01", "新")), Reply("500", "写卡失败", "2222"));
+  EXPECT_EQ(Exchange(WriteRequest("2222", "new", "2031-01-01", "新")), MemberReply("500", "写卡失败", "2222"));
   ASSERT_TRUE(daemon_.WaitForCard(false));
   card_.LeaveWhen({});
   PutCard();
-  EXPECT_EQ(Exchange(ReadRequest("-1")), Reply("200", "读卡成功", "1111", "2030-01-01", "旧", "0", "old"));
+  EXPECT_EQ(Exchange(ReadRequest("-1")), MemberReply("200", "读卡成功", "1111", "2030-01-01", "旧", "0", "old"));
 }
 
 struct TKeyCase {
@@ -122,9 +115,9 @@ TEST_P(PcscMemberKeysEndToEnd, ACardWithOtherKeys) {
   Start();
   PutCard();
   const std::string code = GetParam().Works ? "200" : "500";
-  EXPECT_EQ(Exchange(WriteRequest("42", "k", "", "")), Reply(code, GetParam().Works ? "写卡成功" : "写卡失败", "42"));
+  EXPECT_EQ(Exchange(WriteRequest("42", "k", "", "")), MemberReply(code, GetParam().Works ? "写卡成功" : "写卡失败", "42"));
   EXPECT_EQ(Exchange(ReadRequest("-1")),
-            GetParam().Works ? Reply("200", "读卡成功", "42", "", "", "0", "k") : NotRead);
+            GetParam().Works ? MemberReply("200", "读卡成功", "42", "", "", "0", "k") : NotRead);
   const std::string log = Log();
   EXPECT_NE(log.find(GetParam().Logged), std::string::npos) << log;
   EXPECT_EQ(log.find("C0FFEE"), std::string::npos) << log;
@@ -149,7 +142,7 @@ TEST_F(PcscMemberEndToEnd, ADeviceSettingThatNamesNoDeviceStopsTheStart) {
 TEST_F(PcscMemberEndToEnd, TheReaderSettingChoosesTheReader) {
   Start("Device=PCSC\r\nReader=No Such Reader\r\n");
   PutCard();
-  EXPECT_EQ(Exchange(WriteRequest("5", "", "", "")), Reply("500", "写卡失败", "5"));
+  EXPECT_EQ(Exchange(WriteRequest("5", "", "", "")), MemberReply("500", "写卡失败", "5"));
   EXPECT_NE(Log().find("\"No Such Reader\""), std::string::npos) << Log();
 }
 
