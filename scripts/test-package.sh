@@ -49,6 +49,13 @@ apt-get install -y -qq "$deb" >/dev/null || fail "apt-get could not install $deb
 for command in zrd700k-police zrd700k-doorlock zrd700k-member pms_client; do
   [ -x "/usr/bin/$command" ] || fail "/usr/bin/$command missing"
 done
+for file in zrd_store_copy Client.mdb Client.sql Client.pg.sql card.txt document.txt member.txt; do
+  [ -f "$INSTALL_FOLDER/$file" ] || fail "$INSTALL_FOLDER/$file missing"
+done
+# The record store's PostgreSQL client and the PC/SC library come in through the computed Depends.
+for library in libpq5 libpcsclite1 libsqlite3-0; do
+  dpkg-query -W -f='${Depends}' zrd700k | grep -q "$library" || fail "Depends lacks $library"
+done
 [ -z "$(find "$INSTALL_FOLDER" ! -user root -o ! -group root -o ! -type l -perm /022)" ] ||
   fail "files under $INSTALL_FOLDER not owned by root or writable by others"
 grep -qx 'Hidden=true' /etc/xdg/autostart/zrd700k-police.desktop || fail "autostart entry not switched off"
