@@ -21,6 +21,14 @@ TDialogButtons NewDialogButtons(QDialog* dialog, const QString& okName, const QS
   return {okButton, cancelButton, row};
 }
 
+QPushButton* NewCloseButton(QDialog* dialog) {
+  auto* okButton = new QPushButton(QString::fromUtf8(u8"确定"), dialog);
+  okButton->setObjectName(QStringLiteral("OKBtn"));
+  okButton->setDefault(true);
+  QObject::connect(okButton, &QPushButton::clicked, dialog, &QDialog::accept);
+  return okButton;
+}
+
 void SetDialogBorder(QDialog* dialog) {
   // Set on the dialog itself: one without an owner would otherwise show the desktop's generic icon.
   dialog->setWindowIcon(ProgramIcon());

@@ -16,6 +16,10 @@ struct TDialogButtons {
 
 TDialogButtons NewDialogButtons(QDialog* dialog, const QString& okName, const QString& cancelName);
 
+// The one button of a dialog that only shows something: OK ("确定", object name "OKBtn"), the
+// default button, which closes the dialog with Accept.
+QPushButton* NewCloseButton(QDialog* dialog);
+
 // Gives a dialog the dialog border: the program's icon, a title and a close button, no minimise
 // or maximise button.
 void SetDialogBorder(QDialog* dialog);

@@ -55,10 +55,7 @@ TVirtualDeviceOptionsForm::TVirtualDeviceOptionsForm(const QString& title, const
   cardMemo->setFixedHeight(120);
   cardLabel->setBuddy(cardMemo);
 
-  auto* okButton = new QPushButton(QString::fromUtf8(u8"确定"), this);
-  okButton->setObjectName(QStringLiteral("OKBtn"));
-  okButton->setDefault(true);
-  connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
+  QPushButton* okButton = NewCloseButton(this);
 
   auto* layout = new QGridLayout(this);
   layout->setSizeConstraint(QLayout::SetFixedSize);

@@ -46,10 +46,7 @@ TPcscMemberOptionsForm::TPcscMemberOptionsForm(std::function<TPcscMemberStatus()
   auto* refreshButton = new QPushButton(QString::fromUtf8(u8"刷新"), this);
   refreshButton->setObjectName(QStringLiteral("RefreshBtn"));
   connect(refreshButton, &QPushButton::clicked, this, &TPcscMemberOptionsForm::RefreshBtnClick);
-  auto* okButton = new QPushButton(QString::fromUtf8(u8"确定"), this);
-  okButton->setObjectName(QStringLiteral("OKBtn"));
-  okButton->setDefault(true);
-  connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
+  QPushButton* okButton = NewCloseButton(this);
 
   auto* layout = new QGridLayout(this);
   layout->setSizeConstraint(QLayout::SetFixedSize);
