@@ -29,6 +29,9 @@ add_library(Asio::Asio ALIAS zrd_asio)
 # Password hashing (libsodium-dev).
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 
+# Member cards on PC/SC readers (libpcsclite-dev; pcscd at run time).
+pkg_check_modules(PCSCLITE REQUIRED IMPORTED_TARGET libpcsclite)
+
 # The XML reader of door lock and member requests (libpugixml-dev).
 find_package(pugixml REQUIRED)
 

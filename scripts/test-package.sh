@@ -31,6 +31,7 @@ cleanup() {
 trap cleanup EXIT
 
 [ "$(id -u)" = 0 ] || fail "run as root: the test installs the package"
+bash scripts/prerequisites.sh
 if [ "$(dpkg-query -W -f='${Status}' zrd700k 2>/dev/null)" = "install ok installed" ]; then
   fail "zrd700k is installed on this machine already; the test would replace and remove it"
 fi

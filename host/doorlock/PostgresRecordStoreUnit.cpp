@@ -53,8 +53,6 @@ void CheckRecordStoreSetting(const std::string& connectionString) {
 
 namespace {
 
-std::string DateTimeText(double value) { return FormatDateTime(StoredDateTimeFormat, DecodeOleDateTime(value)); }
-
 // The message of a failed call, without the "ERROR:" the server puts first.
 std::runtime_error Failure(const char* message) {
   std::string_view text(message == nullptr ? "" : message);
@@ -162,8 +160,6 @@ TPostgresRecordStore::TResult TPostgresRecordStore::Run(const char* sql, const s
   return result;
 }
 
-namespace {
-}  // namespace
 
 double TPostgresRecordStore::GetLastCheckInTime(const std::string& roomNo) {
   const TResult result = Run(SelectLastCheckInTime, {AnsiToUtf8(roomNo)});
@@ -172,18 +168,18 @@ double TPostgresRecordStore::GetLastCheckInTime(const std::string& roomNo) {
 }
 
 int64_t TPostgresRecordStore::UpdateLastCheckInTime(const std::string& roomNo, double time) {
-  const TResult result = Run(UpdateRoom, {DateTimeText(time), AnsiToUtf8(roomNo)});
+  const TResult result = Run(UpdateRoom, {FormatStoredDateTime(time), AnsiToUtf8(roomNo)});
   return std::stoll(PQcmdTuples(result.get()));
 }
 
 void TPostgresRecordStore::AddRoom(const std::string& roomNo, double time) {
-  Run(InsertRoom, {AnsiToUtf8(roomNo), DateTimeText(time)});
+  Run(InsertRoom, {AnsiToUtf8(roomNo), FormatStoredDateTime(time)});
 }
 
 void TPostgresRecordStore::AddIssueCardRecord(const TIssueCardRecord& record) {
   Run(InsertIssueCardRecord,
       {AnsiToUtf8(record.RegisterId), AnsiToUtf8(record.CardNo), AnsiToUtf8(record.RoomNo),
-       std::to_string(record.CardType), DateTimeText(record.LastCheckInTime), DateTimeText(record.CheckInTime),
-       DateTimeText(record.CheckOutTime), record.IsCopy ? "true" : "false", AnsiToUtf8(record.GuestName),
-       DateTimeText(record.OpratingTime)});
+       std::to_string(record.CardType), FormatStoredDateTime(record.LastCheckInTime), FormatStoredDateTime(record.CheckInTime),
+       FormatStoredDateTime(record.CheckOutTime), record.IsCopy ? "true" : "false", AnsiToUtf8(record.GuestName),
+       FormatStoredDateTime(record.OpratingTime)});
 }

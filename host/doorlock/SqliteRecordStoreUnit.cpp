@@ -44,30 +44,22 @@ int TSqliteRecordStore::WaitWhileBusy(void* store, int attempt) {
   return 1;
 }
 
-namespace {
-
-std::optional<struct stat> FileStatus(const std::string& path) {
+std::optional<TSqliteRecordStore::TFileIdentity> TSqliteRecordStore::IdentityOf(const std::string& path) {
   struct stat status {};
   if (stat(path.c_str(), &status) != 0) return std::nullopt;
-  return status;
+  return TFileIdentity{status.st_dev, status.st_ino, status.st_size,
+                       int64_t{status.st_mtim.tv_sec} * 1000000000 + status.st_mtim.tv_nsec};
 }
-
-}  // namespace
 
 void TSqliteRecordStore::NoteFile() {
   if (connection_ == nullptr) return;
-  const std::optional<struct stat> status = FileStatus(databasePath_);
-  if (!status) return;  // gone already: the next operation lets go of it
-  openedFile_ = {status->st_dev, status->st_ino, status->st_size,
-                 int64_t{status->st_mtim.tv_sec} * 1000000000 + status->st_mtim.tv_nsec};
+  // Gone already: the next operation lets go of it.
+  if (const std::optional<TFileIdentity> identity = IdentityOf(databasePath_)) openedFile_ = *identity;
 }
 
 void TSqliteRecordStore::DropReplacedFile() {
   if (connection_ == nullptr) return;
-  const std::optional<struct stat> status = FileStatus(databasePath_);
-  if (status && TFileIdentity{status->st_dev, status->st_ino, status->st_size,
-                              int64_t{status->st_mtim.tv_sec} * 1000000000 + status->st_mtim.tv_nsec} == openedFile_)
-    return;
+  if (IdentityOf(databasePath_) == openedFile_) return;
   // The log's pages belong to the file that was there: written into the file now at the path
   // they would overwrite it, and left beside it they would be read as its own.
   sqlite3_db_config(connection_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);

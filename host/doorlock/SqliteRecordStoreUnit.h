@@ -13,6 +13,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <optional>
 #include <string>
 
 #include "doorlock/RecordStoreEngineUnit.h"
@@ -43,6 +44,8 @@ class TSqliteRecordStore : public TRecordStoreEngine {
     int64_t ModifiedNanoseconds = 0;
     bool operator==(const TFileIdentity&) const = default;
   };
+  // The identity of the file at the path; nothing when there is none.
+  static std::optional<TFileIdentity> IdentityOf(const std::string& path);
 
   // The open connection to the file now at the path, opened first when there is none.
   sqlite3* Connection();

@@ -36,7 +36,7 @@ void TSqliteStatement::BindInteger(const char* name, int32_t value) {
 void TSqliteStatement::BindBoolean(const char* name, bool value) { BindInteger(name, value ? 1 : 0); }
 
 void TSqliteStatement::BindDateTime(const char* name, double value) {
-  const std::string text = FormatDateTime(StoredDateTimeFormat, DecodeOleDateTime(value));
+  const std::string text = FormatStoredDateTime(value);
   Check(sqlite3_bind_text(statement_.get(), Index(name), text.data(), static_cast<int>(text.size()),
                           SQLITE_TRANSIENT));
 }

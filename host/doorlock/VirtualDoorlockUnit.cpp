@@ -21,8 +21,6 @@ constexpr std::array<std::string_view, 9> CardKeys = {"CardNo",    "RegisterId",
                                                       "CheckInTime", "CheckOutTime", "IsCopy"};
 constexpr std::string_view LastCardNoKey = "LastCardNo";
 
-std::string Flag(bool value) { return value ? "1" : "0"; }
-
 // A number as the journal writes one that is no date-time.
 std::string NumberText(double value) {
   char digits[32];

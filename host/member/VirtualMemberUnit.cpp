@@ -13,8 +13,6 @@ namespace {
 constexpr std::array<std::string_view, 6> CardKeys = {"CardNo",    "Password", "ExpireDate",
                                                       "GuestName", "Score",    "Channel"};
 
-std::string Flag(bool value) { return value ? "1" : "0"; }
-
 std::string CardText(const TKeyValues& card, const std::string& key) {
   const auto found = card.find(key);
   return found == card.end() ? std::string() : Utf8ToAnsi(std::string_view(found->second));

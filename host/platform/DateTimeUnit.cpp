@@ -375,6 +375,10 @@ bool ReadMilliseconds(std::string_view& text, int& milliseconds) {
 
 }  // namespace
 
+std::string FormatStoredDateTime(double value) {
+  return FormatDateTime(StoredDateTimeFormat, DecodeOleDateTime(value));
+}
+
 double ParseStoredDateTime(std::string_view text) {
   const auto invalid = [text] { return EConvertError("'" + std::string(text) + "' is not a valid date and time"); };
   std::string_view rest = text;

@@ -81,3 +81,5 @@ inline constexpr std::string_view StoredDateTimeFormat = "yyyy-mm-dd hh:nn:ss.zz
 // wrote the row by hand or a database server printed it. Throws EConvertError ("'<text>' is not
 // a valid date and time") for any other text or a day that does not exist.
 double ParseStoredDateTime(std::string_view text);
+// A date-time in the stored form.
+std::string FormatStoredDateTime(double value);

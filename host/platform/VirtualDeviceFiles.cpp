@@ -6,11 +6,7 @@
 
 #include "platform/WholeFile.h"
 
-namespace {
-
 std::string Flag(bool value) { return value ? "1" : "0"; }
-
-}  // namespace
 
 EUnstorableValue::EUnstorableValue(std::string_view key, std::string_view why)
     : std::runtime_error("cannot store " + std::string(key) + ": " + std::string(why)) {}

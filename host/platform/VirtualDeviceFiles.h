@@ -20,6 +20,9 @@
 #include <string_view>
 #include <vector>
 
+// A flag as a device file or journal writes it: "1" or "0".
+std::string Flag(bool value);
+
 #include "platform/KeyValueFile.h"
 
 // A value that the card file cannot hold as it was given: the call fails and nothing is written.

@@ -126,10 +126,14 @@ pugi::xml_node_struct* ParseRoot(pugi::xml_document& document, std::string_view 
 // refuses the whole document, read or not. A walk without recursion: a request may nest
 // elements thousands deep, and connection threads have small stacks.
 void CheckReferences(const pugi::xml_document& document) {
+  // Most texts hold no reference at all: those need no resolving copy.
+  const auto check = [](const char* text) {
+    if (std::strchr(text, '&') != nullptr) ResolveXmlEntities(text);
+  };
   pugi::xml_node node = document.first_child();
   while (node) {
-    for (const pugi::xml_attribute& attribute : node.attributes()) ResolveXmlEntities(attribute.value());
-    if (IsCharacterData(node)) ResolveXmlEntities(node.value());
+    for (const pugi::xml_attribute& attribute : node.attributes()) check(attribute.value());
+    if (IsCharacterData(node)) check(node.value());
     if (node.first_child()) {
       node = node.first_child();
       continue;
