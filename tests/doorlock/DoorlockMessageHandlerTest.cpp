@@ -15,8 +15,6 @@
 
 namespace {
 
-using TRows = std::vector<std::vector<std::string>>;
-
 // The handler's "now"; the log stamps every entry with the same time.
 const TDateTimeParts Now{2024, 6, 15, 10, 20, 30, 0};
 const std::string Stamp = "2024-06-15 10:20:30 ";
@@ -24,13 +22,6 @@ const std::string Stamp = "2024-06-15 10:20:30 ";
 std::string Ansi(std::u8string_view text) { return Utf8ToAnsi(text); }
 // A UTF-8 source literal as bytes, as the record store keeps its texts.
 std::string Utf8(std::u8string_view text) { return std::string(text.begin(), text.end()); }
-
-double At(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
-  return EncodeOleDateTime(TDateTimeParts{year, month, day, hour, minute, second, 0});
-}
-
-// How the record store writes a date-time.
-std::string Stored(double dateTime) { return FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", DecodeOleDateTime(dateTime)); }
 
 struct TIssueCall {
   std::string RegisterId, BuildingCode, FloorCode, RoomCode, GuestName;
@@ -113,7 +104,6 @@ std::string RequestLine(const std::string& requestUtf8) {
 }
 const std::string Acting = Ansi(u8"执行操作->");
 const std::string Done = Ansi(u8"完成一次操作");
-const std::string NewRoom = Ansi(u8"新建房间");
 
 std::string IssueLine(const std::string& roomCode, bool succeeded) {
   return Ansi(u8"房间(") + roomCode + ")" + Ansi(succeeded ? u8"发卡成功" : u8"发卡失败");
@@ -258,14 +248,14 @@ TEST_P(DoorlockIssueCard, FollowsTheSettings) {
   EXPECT_EQ(Log(), Entries(expectedLog));
 
   if (c.RoomMovesToLct)
-    EXPECT_EQ(Rooms(), (TRows{{"A030301", Stored(lct)}}));
+    EXPECT_EQ(Rooms(), (TRows{{"A030301", FormatStoredDateTime(lct)}}));
   else if (c.RoomStored)
     EXPECT_EQ(Rooms(), (TRows{{"A030301", "2024-01-02 08:00:00.000"}}));
   else
     EXPECT_EQ(Rooms(), TRows{});
 
   if (c.SaveDoorlockRecord)
-    EXPECT_EQ(Records(), (TRows{{"R0001", "4711", "A030301", "1", Stored(lct), Stored(checkIn), Stored(checkOut),
+    EXPECT_EQ(Records(), (TRows{{"R0001", "4711", "A030301", "1", FormatStoredDateTime(lct), FormatStoredDateTime(checkIn), FormatStoredDateTime(checkOut),
                                  c.IsCopy ? "1" : "0", Utf8(u8"张三"), "2024-06-15 10:20:30.000"}}));
   else
     EXPECT_EQ(Records(), TRows{});

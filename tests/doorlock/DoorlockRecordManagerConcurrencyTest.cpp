@@ -13,8 +13,6 @@
 
 namespace {
 
-using TRows = std::vector<std::vector<std::string>>;
-
 TEST(DoorlockRecordManagerConcurrency, OperationsFromManyThreadsRunWholeWhileAnotherProgramReads) {
   constexpr int Threads = 4;
   constexpr int IssuesPerThread = 25;

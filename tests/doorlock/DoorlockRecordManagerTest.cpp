@@ -19,17 +19,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using TRows = std::vector<std::vector<std::string>>;
 
-const std::string NewRoom = Utf8ToAnsi(u8"新建房间");
 const std::string ZhangWei = Utf8ToAnsi(u8"张伟");
-
-double At(int year, int month, int day, int hour, int minute, int second, int millisecond) {
-  return EncodeOleDateTime({year, month, day, hour, minute, second, millisecond});
-}
-
-// A date-time to the millisecond, as the store keeps it.
-std::string ToMillisecond(double value) { return FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", DecodeOleDateTime(value)); }
 
 class DoorlockRecordManagerTest : public testing::Test {
  protected:
@@ -177,7 +168,7 @@ TEST_P(DoorlockRecordManagerRoundTrip, TimeReadsBackToTheMillisecond) {
   store_.Connect(folder_.Folder());
   store_.AddRoom("1203", GetParam());
   const double readBack = store_.GetLastCheckInTime("1203");
-  EXPECT_EQ(ToMillisecond(readBack), ToMillisecond(GetParam()));
+  EXPECT_EQ(FormatStoredDateTime(readBack), FormatStoredDateTime(GetParam()));
   EXPECT_LT(std::fabs(readBack - GetParam()), 0.5 / 86400000);
 }
 

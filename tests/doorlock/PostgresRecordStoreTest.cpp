@@ -17,14 +17,6 @@
 
 namespace {
 
-using TRows = std::vector<std::vector<std::string>>;
-
-const std::string NewRoom = Utf8ToAnsi(u8"新建房间");
-
-double At(int year, int month, int day, int hour, int minute, int second, int millisecond) {
-  return EncodeOleDateTime({year, month, day, hour, minute, second, millisecond});
-}
-
 class PostgresRecordStoreTest : public testing::Test {
  protected:
   void SetUp() override { cluster_.CreateDatabase("hotel", ZRD_CLIENT_PG_SQL); }
@@ -145,11 +137,16 @@ TEST_F(PostgresRecordStoreTest, StopEndsAStatementThatWaitsForALock) {
   std::thread issue([this] { store_.UpdateLastCheckInTime("1203", At(2024, 5, 3, 14, 20, 0, 0)); });
   // The statement waits for the lock on the server before the stop comes.
   TPostgresConnection observer(Setting());
-  while (observer.Rows("select count(*) from pg_stat_activity where application_name = 'ZRD700KDoorlock' and "
-                       "wait_event_type = 'Lock'") != TRows{{"1"}})
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  bool waiting = false;
+  while (!(waiting = observer.Rows("select count(*) from pg_stat_activity where application_name = "
+                                   "'ZRD700KDoorlock' and wait_event_type = 'Lock'") == TRows{{"1"}}) &&
+         std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   store_.StopWaiting();
+  if (!waiting) otherDesk.Execute("rollback");  // lets the statement end, so the thread can be joined
   issue.join();
+  ASSERT_TRUE(waiting) << "the statement never waited for the lock";
   otherDesk.Execute("rollback");
   store_.AddRoom("1204", 1);
 

@@ -14,6 +14,15 @@ void WriteDeskOptions(const THostProcess& desk, const std::string& recordStore) 
                      recordStore + "\r\n");
 }
 
+std::string IssueRequest(const TIssue& issue) {
+  return "<Request type=\"IssueCard\"><RequestID>7</RequestID><RegisterId>R-1</RegisterId>"
+         "<BuildingCode>01</BuildingCode><FloorCode>02</FloorCode><RoomCode>" +
+         issue.RoomCode + "</RoomCode><GuestName>" + issue.GuestName + "</GuestName><CheckInDate>" + issue.CheckInDate +
+         "</CheckInDate><CheckInTime>" + issue.CheckInTime + "</CheckInTime><CheckOutDate>" + issue.CheckOutDate +
+         "</CheckOutDate><CheckOutTime>" + issue.CheckOutTime + "</CheckOutTime><IsCopy>" + issue.IsCopy +
+         "</IsCopy></Request>";
+}
+
 std::string IssueCardRequest(const std::string& roomCode, bool isCopy) {
   return "<Request type=\"IssueCard\"><RequestID>1</RequestID><RegisterId>REG-" + roomCode +
          "</RegisterId><BuildingCode>01</BuildingCode><FloorCode>02</FloorCode><RoomCode>" + roomCode +

@@ -11,6 +11,18 @@
 // Option.ini: the door lock port, both store settings on, and the RecordStore setting.
 void WriteDeskOptions(const THostProcess& desk, const std::string& recordStore);
 
+// An issue request of registration R-1 for room 01 02 <RoomCode>, the rest as given.
+struct TIssue {
+  std::string RoomCode = "03";
+  std::string GuestName = "张三";
+  std::string IsCopy = "0";
+  std::string CheckInDate = "2024-05-03";
+  std::string CheckInTime = "14:30";
+  std::string CheckOutDate = "2024-05-05";
+  std::string CheckOutTime = "12:00";
+};
+std::string IssueRequest(const TIssue& issue);
+
 // An issue request for room 01 02 <roomCode>, checking in 2024-05-03 14:30 for two nights.
 std::string IssueCardRequest(const std::string& roomCode, bool isCopy);
 // The reply to a card issued with the virtual encoder's card number.

@@ -10,33 +10,13 @@
 #include <thread>
 #include <vector>
 
+#include "DoorlockDesk.h"
 #include "HostProcess.h"
 #include "StoreTestSupport.h"
 #include "platform/CodePage.h"
 #include "platform/DateTimeUnit.h"
 
 namespace {
-
-using TRows = std::vector<std::vector<std::string>>;
-
-struct TIssue {
-  std::string RoomCode = "03";
-  std::string GuestName = "张三";
-  std::string IsCopy = "0";
-  std::string CheckInDate = "2024-05-03";
-  std::string CheckInTime = "14:30";
-  std::string CheckOutDate = "2024-05-05";
-  std::string CheckOutTime = "12:00";
-};
-
-std::string IssueRequest(const TIssue& issue) {
-  return "<Request type=\"IssueCard\"><RequestID>7</RequestID><RegisterId>R-1</RegisterId>"
-         "<BuildingCode>01</BuildingCode><FloorCode>02</FloorCode><RoomCode>" +
-         issue.RoomCode + "</RoomCode><GuestName>" + issue.GuestName + "</GuestName><CheckInDate>" + issue.CheckInDate +
-         "</CheckInDate><CheckInTime>" + issue.CheckInTime + "</CheckInTime><CheckOutDate>" + issue.CheckOutDate +
-         "</CheckOutDate><CheckOutTime>" + issue.CheckOutTime + "</CheckOutTime><IsCopy>" + issue.IsCopy +
-         "</IsCopy></Request>";
-}
 
 const std::string ReadRequest = "<Request type=\"ReadCard\"/>";
 const std::string EraseRequest = "<Request type=\"EraseCard\"/>";

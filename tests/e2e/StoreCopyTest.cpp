@@ -15,8 +15,6 @@
 
 namespace {
 
-using TRows = std::vector<std::vector<std::string>>;
-
 struct TRun {
   int Status = -1;
   std::string Output;  // standard output and standard error

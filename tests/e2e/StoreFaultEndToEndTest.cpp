@@ -16,7 +16,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using TRows = std::vector<std::vector<std::string>>;
 
 TEST(StoreFaultEndToEnd, RemovedStoreIsReportedByEveryOperationAndNothingIsWritten) {
   THostProcess desk(true, DoorlockProgram);
@@ -100,10 +99,11 @@ TEST(StoreFaultEndToEnd, StopEndsIssuesThatWaitForALockedStore) {
   for (int issue = 0; issue < Issues; ++issue)
     pms.emplace_back([&desk, issue] { SendRequest(desk.Port(), IssueCardRequest("0" + std::to_string(issue + 1), false)); });
   // Every request has reached its handler (each logs it first) before the signal comes.
-  ASSERT_TRUE(WaitForLogLines(desk, "收到消息", Issues)) << desk.LogBytes();
+  const bool allReceived = WaitForLogLines(desk, "收到消息", Issues);
   const int status = desk.Terminate();
   for (std::thread& thread : pms) thread.join();
   holder.Execute("rollback");
+  ASSERT_TRUE(allReceived) << desk.LogBytes();
 
   EXPECT_EQ(status, 0) << desk.StandardError();
   const std::vector<std::string> log = LogEntries(desk.LogBytes());

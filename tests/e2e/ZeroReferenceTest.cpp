@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "DoorlockDesk.h"
 #include "HostProcess.h"
 
 namespace {
@@ -20,14 +21,6 @@ struct TZeroCase {
 
 const std::string MemberRead = R"(<Request type="ReadMemberCard"><a/><Flag>1</Flag></Request>)";
 const std::string DoorlockRead = R"(<Request type="ReadCard"/>)";
-
-std::string IssueRequest(const std::string& roomCode, const std::string& guestName) {
-  return "<Request type=\"IssueCard\"><RequestID>7</RequestID><RegisterId>R-1</RegisterId>"
-         "<BuildingCode>01</BuildingCode><FloorCode>02</FloorCode><RoomCode>" +
-         roomCode + "</RoomCode><GuestName>" + guestName +
-         "</GuestName><CheckInDate>2024-05-03</CheckInDate><CheckInTime>14:30</CheckInTime>"
-         "<CheckOutDate>2024-05-05</CheckOutDate><CheckOutTime>12:00</CheckOutTime><IsCopy>0</IsCopy></Request>";
-}
 
 class ZeroReference : public testing::TestWithParam<TZeroCase> {};
 
@@ -62,8 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
                   MemberRead},
         TZeroCase{"MemberLeadingZerosInTheType", &MemberProgram,
                   R"(<Request type="ReadMemberCard&#000;"><a/><Flag>1</Flag></Request>)", MemberRead},
-        TZeroCase{"DoorlockRoomCode", &DoorlockProgram, IssueRequest("1&#0;", "Zhang"), DoorlockRead},
-        TZeroCase{"DoorlockGuestName", &DoorlockProgram, IssueRequest("101", "&#x00;"), DoorlockRead},
+        TZeroCase{"DoorlockRoomCode", &DoorlockProgram, IssueRequest({.RoomCode = "1&#0;", .GuestName = "Zhang"}), DoorlockRead},
+        TZeroCase{"DoorlockGuestName", &DoorlockProgram, IssueRequest({.RoomCode = "101", .GuestName = "&#x00;"}), DoorlockRead},
         TZeroCase{"DoorlockInTheType", &DoorlockProgram, R"(<Request type="ReadCard&#0;"/>)", DoorlockRead}),
     [](const auto& info) { return std::string(info.param.Name); });
 

@@ -2,6 +2,7 @@
 // What the form tests share: a host context over a temporary folder, with a police device
 // that a test scripts, and a PMS's exchange over TCP.
 #include <QString>
+#include <QWidget>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -37,3 +38,11 @@ struct THost {
 // Text in the host's encoding, from a UTF-8 literal.
 std::string Ansi(std::u8string_view text);
 QString Ui(std::u8string_view text);
+
+// The form's control of that object name; ends the test run when there is none.
+template <typename T>
+T* Child(QWidget& form, const char* name) {
+  T* child = form.findChild<T*>(name);
+  if (child == nullptr) qFatal("no control %s", name);
+  return child;
+}

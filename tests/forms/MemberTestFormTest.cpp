@@ -28,13 +28,6 @@ class TThrowingMember : public TBaseMember {
   }
 };
 
-template <typename T>
-T* Child(QWidget& form, const char* name) {
-  T* child = form.findChild<T*>(name);
-  if (child == nullptr) qFatal("no control %s", name);
-  return child;
-}
-
 void ClickButton(QWidget& form, const char* name) { QTest::mouseClick(Child<QPushButton>(form, name), Qt::LeftButton); }
 
 }  // namespace

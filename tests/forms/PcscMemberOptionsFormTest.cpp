@@ -15,13 +15,6 @@
 
 namespace {
 
-template <typename T>
-T* Child(QWidget& form, const char* name) {
-  T* child = form.findChild<T*>(name);
-  if (child == nullptr) qFatal("no control %s", name);
-  return child;
-}
-
 QString Text(QWidget& form, const char* name) {
   if (auto* memo = form.findChild<QPlainTextEdit*>(name)) return memo->toPlainText();
   return Child<QLineEdit>(form, name)->text();

@@ -181,7 +181,10 @@ TEST_P(PcscMemberKeys, CardWithOtherKeys) {
   EXPECT_EQ(member_.WriteCard("77", "", "", "", 11), GetParam().Works) << Log();
   EXPECT_EQ(Read(11).Done, GetParam().Works) << Log();
   const std::string log = Log();
-  EXPECT_NE(log.find(GetParam().Logged), std::string::npos) << log;
+  if (GetParam().Works)
+    EXPECT_EQ(log.find("authenticating"), std::string::npos) << log;
+  else
+    EXPECT_NE(log.find(GetParam().Logged), std::string::npos) << log;
   EXPECT_EQ(log.find("1A2B"), std::string::npos) << log;
   EXPECT_EQ(log.find("1a2b"), std::string::npos) << log;
 }

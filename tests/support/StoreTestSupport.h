@@ -10,6 +10,19 @@
 
 #include "TempFolder.h"
 #include "frame/LogFileUnit.h"
+#include "platform/CodePage.h"
+#include "platform/DateTimeUnit.h"
+
+// Rows of a select, each column as text.
+using TRows = std::vector<std::vector<std::string>>;
+
+// A local date-time as the callers pass one to the store.
+inline double At(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int millisecond = 0) {
+  return EncodeOleDateTime(TDateTimeParts{year, month, day, hour, minute, second, millisecond});
+}
+
+// The log line of a room the store adds, before its key.
+inline const std::string NewRoom = Utf8ToAnsi(u8"新建房间");
 
 // The log's messages, without their time stamps and line ends.
 std::vector<std::string> LogMessages(const std::filesystem::path& logFile);
