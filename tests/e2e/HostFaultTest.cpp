@@ -153,7 +153,8 @@ TEST(HostFaults, TheReaderUnpluggedBetweenRequests) {
   EXPECT_EQ(host.Terminate(), 0) << host.StandardError();
   EXPECT_EQ(LogEntries(host.LogBytes()),
             (std::vector<std::string>{"收到消息: \r\nfirst", "返回结果: \r\n" + CardReply, "收到消息: \r\nsecond",
-                                      "端口打开失败: COM1", "读卡内信息失败: ", "返回结果: \r\n" + EmptyReply}));
+                                      "端口打开失败: COM1", "读卡器不可用: COM1", "读卡内信息失败: ",
+                                      "返回结果: \r\n" + EmptyReply}));
 }
 
 struct TAllowedCase {
