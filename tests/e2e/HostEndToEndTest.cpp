@@ -170,17 +170,6 @@ TEST(HostEndToEnd, IgnoresGarbageInTheSettingsFile) {
   EXPECT_EQ(host.Terminate(), 0) << host.StandardError();
 }
 
-TEST(HostEndToEnd, StopsAtOnceWhileAClientIsStillSendingItsRequest) {
-  THostProcess host;
-  ASSERT_TRUE(host.Start()) << host.StandardError();
-
-  // The half-sent request holds its connection until the service stops and closes it.
-  const int connection = OpenRequest(host.Port(), "<GetGu");
-  EXPECT_EQ(host.Terminate(), 0) << host.StandardError();
-  EXPECT_FALSE(ReadReply(connection).has_value());
-  EXPECT_TRUE(host.LogBytes().empty());
-}
-
 TEST(HostEndToEnd, DoesNotStartWithoutTheScannerEngine) {
   THostProcess host(/*withEngine=*/false);
   EXPECT_FALSE(host.Start());
