@@ -12,7 +12,8 @@ set(zrd_adapter_exports ZRD_InitScanner ZRD700K_ReadCard ZRD_GetIDCardImage ZRD_
 set(zrd_engine_exports lScanAndRecogFile lGetBarcodeResult lLoadIdcardLibrary lFreeIdcardLibrary
   lCalibrateScanner lGetButtonDownType lGetVersionInfo lGetVidPidSN lScanImgFile lScanImgFileEx
   lCalibrateNeeded lReadRFID)
-set(zrd_adapter_version_strings "ZRD_700K DLL" "ZRD_700K.DLL" "ZRD_700K Dynamic Link Library" "1, 0, 0, 2")
+set(zrd_adapter_version_strings "ZRD_700K DLL" "ZRD_700K.DLL" "ZRD_700K Dynamic Link Library" 
+  "${PROJECT_VERSION_MAJOR}, ${PROJECT_VERSION_MINOR}, ${PROJECT_VERSION_PATCH}, ${PROJECT_VERSION_TWEAK}")
 
 # Lists go through the command line with '|' between their items.
 function(zrd_add_table_check name library exports strings)
