@@ -2,17 +2,9 @@
 
 #include <charconv>
 
-namespace {
+#include "common/AsciiCase.h"
 
-bool SameWordIgnoringCase(std::string_view text, std::string_view word) {
-  if (text.size() != word.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    if (lower != word[i]) return false;
-  }
-  return true;
-}
+namespace {
 
 // A decimal number with an optional sign, fraction and exponent; no hexadecimal, no
 // infinity or NaN.
@@ -36,5 +28,5 @@ bool TryReadNumber(std::string_view text, double& value) {
 bool TextToBool(std::string_view ansiText) {
   double number;
   if (TryReadNumber(ansiText, number)) return number != 0;
-  return SameWordIgnoringCase(ansiText, "true");
+  return SameIgnoringAsciiCase(ansiText, "true");
 }

@@ -3,15 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string_view>
 #include <system_error>
 
+#include "common/AsciiCase.h"
 #include "common/UserDataFolder.h"
+#include "common/WholeFileRead.h"
 #include "platform/WholeFile.h"
 
 namespace {
@@ -46,10 +45,8 @@ void MakePrivateFolder(const fs::path& folder) {
 void CopyIfMissing(const fs::path& seed, const fs::path& target) {
   std::error_code ignored;
   if (fs::exists(fs::symlink_status(target, ignored)) || !fs::is_regular_file(seed, ignored)) return;
-  std::ifstream in(seed, std::ios::binary);
-  const std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (!in.good() && !in.eof())
-    throw std::system_error(EIO, std::generic_category(), "Cannot read " + seed.string());
+  std::string content;
+  if (!ReadWholeFile(seed, content)) throw std::system_error(errno, std::generic_category(), "Cannot read " + seed.string());
   const std::string staged = target.string() + ".seed";
   if (!ReplaceFileWhole(staged, content, 0600, true))
     throw std::system_error(errno, std::generic_category(), "Cannot write " + staged);
@@ -69,8 +66,7 @@ std::string ProgramFileFolder() {
 std::string ProgramDataName(const std::string& programFileName) {
   std::string name = programFileName.starts_with(ProgramPrefix) ? programFileName.substr(ProgramPrefix.size())
                                                                 : programFileName;
-  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return name;
+  return AsciiLowerCase(name);
 }
 
 void PrepareDataFolder(const std::string& dataFolder, const std::string& seedFolder) {
