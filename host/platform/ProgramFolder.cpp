@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "common/AsciiCase.h"
+#include "common/OwnFile.h"
 #include "common/UserDataFolder.h"
 #include "common/WholeFileRead.h"
 #include "platform/WholeFile.h"
@@ -20,17 +21,10 @@ namespace fs = std::filesystem;
 constexpr std::string_view ProgramPrefix = "ZRD700K";
 constexpr const char* SeedFiles[] = {"Client.mdb", "card.txt", "document.txt", "member.txt"};
 
-std::string ProgramFilePath() {
-  std::string path(256, '\0');
-  for (;;) {
-    const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
-    if (length < 0) throw std::system_error(errno, std::generic_category(), "Cannot find the program's folder");
-    if (static_cast<std::size_t>(length) < path.size()) {
-      path.resize(static_cast<std::size_t>(length));
-      return path;
-    }
-    path.resize(path.size() * 2);  // the link may have been cut short
-  }
+std::string ProgramFile() {
+  std::string path = ProgramFilePath();
+  if (path.empty()) throw std::system_error(ENOENT, std::generic_category(), "Cannot find the program's folder");
+  return path;
 }
 
 // A folder the user alone may enter: the data folder holds guests' card data.
@@ -59,7 +53,7 @@ void CopyIfMissing(const fs::path& seed, const fs::path& target) {
 }  // namespace
 
 std::string ProgramFileFolder() {
-  const std::string path = ProgramFilePath();
+  const std::string path = ProgramFile();
   return path.substr(0, path.rfind('/') + 1);
 }
 
@@ -83,7 +77,7 @@ void PrepareDataFolder(const std::string& dataFolder, const std::string& seedFol
 
 std::string ProgramFolder() {
 #ifdef ZRD_USER_DATA_FOLDER
-  const std::string programFile = ProgramFilePath();
+  const std::string programFile = ProgramFile();
   const std::string dataFolder = UserDataFolder(ProgramDataName(programFile.substr(programFile.rfind('/') + 1)));
   if (dataFolder.empty())
     throw std::system_error(ENOENT, std::generic_category(), "Cannot find the user's data folder: HOME is not set");
