@@ -3,14 +3,14 @@
 #include <charconv>
 
 #include "common/AsciiCase.h"
+#include "common/TrimBlanks.h"
 
 namespace {
 
 // A decimal number with an optional sign, fraction and exponent; no hexadecimal, no
 // infinity or NaN.
 bool TryReadNumber(std::string_view text, double& value) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  text = TrimBytes(text, [](char c) { return c == ' '; });
   // The sign cannot make a number 0 or not 0.
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
   if (text.empty() || !((text.front() >= '0' && text.front() <= '9') || text.front() == '.')) return false;
