@@ -42,10 +42,18 @@ TEST(ScannerReload, EngineMissingAtStartServesOnceItIsThere) {
   EXPECT_EQ(ReadName(adapter), "name");
 }
 
-TEST(ScannerReload, ARefusedStartStaysFailedUntilTheReload) {
-  TAdapterUnderTest adapter(EEngine::Fake);
-  adapter.Load();
-  adapter.SetEngineFile("block.txt", "0=name\n");
+// The scripted engine, loaded, with a card named "name".
+class ScannerReloadOfTheFake : public testing::Test {
+ protected:
+  void SetUp() override {
+    adapter.Load();
+    adapter.SetEngineFile("block.txt", "0=name\n");
+  }
+
+  TAdapterUnderTest adapter{EEngine::Fake};
+};
+
+TEST_F(ScannerReloadOfTheFake, ARefusedStartStaysFailedUntilTheReload) {
   adapter.SetEngineFile("load-result", "7");
   EXPECT_EQ(adapter.InitScanner(), 1);
 
@@ -57,9 +65,7 @@ TEST(ScannerReload, ARefusedStartStaysFailedUntilTheReload) {
               ElementsAre("lLoadIdcardLibrary", "unloaded", "lLoadIdcardLibrary", "lReadRFID image.bmp"));
 }
 
-TEST(ScannerReload, AHeldEngineIsReleasedFirstAndMustBeStartedAgain) {
-  TAdapterUnderTest adapter(EEngine::Fake);
-  adapter.Load();
+TEST_F(ScannerReloadOfTheFake, AHeldEngineIsReleasedFirstAndMustBeStartedAgain) {
   ASSERT_EQ(adapter.InitScanner(), 0);
 
   EXPECT_EQ(adapter.ReloadScanner(), 0);
@@ -68,9 +74,7 @@ TEST(ScannerReload, AHeldEngineIsReleasedFirstAndMustBeStartedAgain) {
   EXPECT_THAT(adapter.EngineCalls(), ElementsAre("lLoadIdcardLibrary", "unloaded"));
 }
 
-TEST(ScannerReload, AfterUninScannerTheEngineComesBack) {
-  TAdapterUnderTest adapter(EEngine::Fake);
-  adapter.Load();
+TEST_F(ScannerReloadOfTheFake, AfterUninScannerTheEngineComesBack) {
   EXPECT_EQ(adapter.UninScanner(), 1);
   EXPECT_EQ(adapter.InitScanner(), 1);
 
@@ -91,11 +95,7 @@ TEST(ScannerReload, AnEngineReplacedOnDiskIsTheOneLoaded) {
   EXPECT_EQ(ReadName(adapter), "scripted");
 }
 
-TEST(ScannerReload, AnIncompleteReplacementLeavesNoEngineUntilAGoodOne) {
-  TAdapterUnderTest adapter(EEngine::Fake);
-  adapter.Load();
-  adapter.SetEngineFile("block.txt", "0=name\n");
-
+TEST_F(ScannerReloadOfTheFake, AnIncompleteReplacementLeavesNoEngineUntilAGoodOne) {
   ReplaceEngine(adapter, EEngine::FakeWithoutVidPidSN);
   EXPECT_EQ(adapter.ReloadScanner(), 1);
   EXPECT_EQ(ReadName(adapter), "");
