@@ -29,6 +29,9 @@ std::string ReadName(const TAdapterUnderTest& adapter) {
   return info.Name;
 }
 
+// Only on Linux does an adapter without its engine stay loaded (in a program that loads it
+// itself); on Windows loading it fails.
+#ifndef _WIN32
 TEST(ScannerReload, EngineMissingAtStartServesOnceItIsThere) {
   TAdapterUnderTest adapter(EEngine::None);
   adapter.Load();
@@ -41,6 +44,7 @@ TEST(ScannerReload, EngineMissingAtStartServesOnceItIsThere) {
   EXPECT_EQ(adapter.ReloadScanner(), 0);
   EXPECT_EQ(ReadName(adapter), "name");
 }
+#endif
 
 // The scripted engine, loaded, with a card named "name".
 class ScannerReloadOfTheFake : public testing::Test {
@@ -93,6 +97,16 @@ TEST(ScannerReload, AnEngineReplacedOnDiskIsTheOneLoaded) {
   EXPECT_EQ(ReadName(adapter), "virtual") << "the loaded engine serves until the reload";
   EXPECT_EQ(adapter.ReloadScanner(), 0);
   EXPECT_EQ(ReadName(adapter), "scripted");
+}
+
+TEST_F(ScannerReloadOfTheFake, AnEngineTakenAwayAndPutBackServesAgain) {
+  std::filesystem::rename(adapter.EngineFile(), adapter.EngineFile().string() + ".away");
+  EXPECT_EQ(adapter.ReloadScanner(), 1);
+  EXPECT_EQ(ReadName(adapter), "");
+
+  std::filesystem::copy_file(EngineFileOf(EEngine::Fake), adapter.EngineFile());
+  EXPECT_EQ(adapter.ReloadScanner(), 0);
+  EXPECT_EQ(ReadName(adapter), "name");
 }
 
 TEST_F(ScannerReloadOfTheFake, AnIncompleteReplacementLeavesNoEngineUntilAGoodOne) {
