@@ -3,7 +3,7 @@
 # Windows the zip of the DLLs, the demo, the public header and a short how-to. scripts/package.sh
 # makes both.
 set(CPACK_PACKAGE_NAME zrd700k)
-set(CPACK_PACKAGE_VERSION 1.0.0.2)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "TavrinMovo")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Identity-card reader, door lock and member-card interfaces for a hotel PMS")
 set(CPACK_PACKAGE_CHECKSUM SHA256)
@@ -12,10 +12,11 @@ if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME win64)
   set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-${CPACK_SYSTEM_NAME})
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README.txt ${PROJECT_BINARY_DIR}/packaging/README.txt @ONLY)
   install(FILES
     ${PROJECT_SOURCE_DIR}/adapter/include/ZRD_700K.h
     ${PROJECT_SOURCE_DIR}/adapter/ZRD_700K.def
-    ${PROJECT_SOURCE_DIR}/packaging/windows/README.txt
+    ${PROJECT_BINARY_DIR}/packaging/README.txt
     DESTINATION .)
   include(CPack)
   return()

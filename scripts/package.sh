@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Makes the packages from the install rules:
-#   scripts/package.sh           the Debian package build/package/zrd700k_1.0.0.2_amd64.deb: a release
+#   scripts/package.sh           the Debian package build/package/zrd700k_VERSION_amd64.deb: a release
 #                                build for installing (files in a data folder per user and program)
-#   scripts/package.sh windows   the zip build/windows/zrd700k-1.0.0.2-win64.zip of the Windows DLLs,
+#   scripts/package.sh windows   the zip build/windows/zrd700k-VERSION-win64.zip of the Windows DLLs,
 #                                the demo, the public header and a how-to, from the windows preset
-# Prints the package's path as its last line.
+# VERSION is the one in the file VERSION, which the build takes too. Prints the package's path as
+# its last line.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+version=$(cat VERSION)
 
 case "${1:-deb}" in
   deb)
@@ -19,13 +21,13 @@ case "${1:-deb}" in
       "-DCMAKE_SHARED_LINKER_FLAGS=-Wl,-z,relro -Wl,-z,now"
     cmake --build build/package -j2
     (cd build/package && cpack -G DEB)
-    echo "$PWD/build/package/zrd700k_1.0.0.2_amd64.deb"
+    echo "$PWD/build/package/zrd700k_${version}_amd64.deb"
     ;;
   windows)
     cmake --preset windows
     cmake --build --preset windows -j2
     (cd build/windows && cpack -G ZIP)
-    echo "$PWD/build/windows/zrd700k-1.0.0.2-win64.zip"
+    echo "$PWD/build/windows/zrd700k-${version}-win64.zip"
     ;;
   *)
     echo "usage: scripts/package.sh [windows]" >&2

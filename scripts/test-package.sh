@@ -39,7 +39,7 @@ fi
 step "building the Debian package"
 deb=$(bash scripts/package.sh | tail -n 1)
 [ -f "$deb" ] || fail "no package at $deb"
-[ "$(basename "$deb")" = zrd700k_1.0.0.2_amd64.deb ] || fail "unexpected package name $deb"
+[ "$(basename "$deb")" = "zrd700k_$(cat VERSION)_amd64.deb" ] || fail "unexpected package name $deb"
 
 step "lintian"
 lintian --fail-on error "$deb" || fail "lintian reports errors"
@@ -180,8 +180,8 @@ installed=0
 
 step "zip of the Windows DLLs"
 zip=$(bash scripts/package.sh windows | tail -n 1)
-[ "$(basename "$zip")" = zrd700k-1.0.0.2-win64.zip ] || fail "unexpected zip name $zip"
-top=zrd700k-1.0.0.2-win64
+top=zrd700k-$(cat VERSION)-win64
+[ "$(basename "$zip")" = "$top.zip" ] || fail "unexpected zip name $zip"
 expected="README.txt Vexlo.dll ZRD_700K.def ZRD_700K.dll ZRD_700K.h card.txt document.txt libZRD_700K.dll.a zrd_demo.exe"
 listed=$(unzip -Z1 "$zip" | sort | tr '\n' ' ')
 want=$(for name in $expected; do echo "$top/$name"; done | sort | tr '\n' ' ')

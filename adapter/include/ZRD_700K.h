@@ -13,8 +13,8 @@
  * Calling order: ZRD_InitScanner, then ZRD700K_ReadCard, then (optionally) ZRD_GetIDCardImage;
  * or ZRD_InitScanner, then ZRD_Scan, then (optionally) ZRD_GetScandImagePath; ZRD_UninScanner when
  * done with the reader. ZRD_InitScanner may be called before every read.
- * After a failed ZRD_InitScanner, or after ZRD_UninScanner, the engine stays released for the rest
- * of the process and every further call fails. */
+ * After a failed ZRD_InitScanner, or after ZRD_UninScanner, the engine stays released and every
+ * further call fails until ZRD_ReloadScanner loads it again. */
 #ifndef ZRD_700K_H
 #define ZRD_700K_H
 
@@ -109,7 +109,7 @@ ZRD_STATIC_ASSERT(offsetof(ScanInfo, ExtraText2) == 678, "ScanInfo.ExtraText2 at
 ZRD_STATIC_ASSERT(offsetof(ScanInfo, ExtraText3) == 934, "ScanInfo.ExtraText3 at 934");
 
 /* Starts the engine. 0: started; 1: the engine is not loaded or refused to start (the engine is
- * then released for good). */
+ * then released until ZRD_ReloadScanner). */
 ZRD_API int32_t ZRD_CALL ZRD_InitScanner(void);
 
 /* Reads the card on the reader into *info (at least 432 writable bytes). Deletes the photo file
@@ -161,6 +161,13 @@ ZRD_API int32_t ZRD_CALL ExecScan_562(int32_t kind, int32_t ignored1, int32_t ig
 /* Passes the six arguments unchanged to the engine's lCalibrateScanner and returns its result
  * unchanged; needs no ZRD_InitScanner. With no engine loaded it calls nothing and returns 1. */
 ZRD_API intptr_t ZRD_CALL Calibration_562(intptr_t a1, intptr_t a2, intptr_t a3, intptr_t a4, intptr_t a5, intptr_t a6);
+
+/* Releases the engine, if held, then loads it again from the adapter's folder and binds its
+ * functions, as loading the library does; a failure only leaves the engine unloaded. A reader
+ * plugged in after a failed ZRD_InitScanner, or an engine file replaced meanwhile, serves again
+ * after this and a ZRD_InitScanner.
+ * 0: an engine is loaded; 1: the engine is missing, not loadable or lacks one of its functions. */
+ZRD_API int32_t ZRD_CALL ZRD_ReloadScanner(void);
 
 #ifdef __cplusplus
 }

@@ -6,25 +6,9 @@
 #include <filesystem>
 
 #include "HostMarker.h"
+#include "common/OwnFile.h"
 
-std::string AdapterFilePath() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<const void*>(&AdapterFilePath), &info) == 0 || info.dli_fname == nullptr)
-    return {};
-  const std::filesystem::path file(info.dli_fname);
-  if (file.is_absolute()) return file.string();
-  // A library opened by a relative path is named relative to the directory current when it was opened,
-  // which is still current while its constructor runs.
-  std::error_code error;
-  const auto absolute = std::filesystem::absolute(file, error);
-  return error ? std::string() : absolute.lexically_normal().string();
-}
-
-std::string ProgramFilePath() {
-  std::error_code error;
-  const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::string() : program.string();
-}
+std::string AdapterFilePath() { return FileHoldingAddress(reinterpret_cast<const void*>(&AdapterFilePath)); }
 
 void* OpenLibrary(const char* path, std::string& error) {
   void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);

@@ -34,8 +34,12 @@ using TAdapterMutex = std::mutex;
 // Full path of the file the adapter library was loaded from; empty when the system cannot tell.
 std::string AdapterFilePath();
 
+#ifdef _WIN32
 // Full path of the running program's file; empty when the system cannot tell.
 std::string ProgramFilePath();
+#else
+#include "common/OwnFile.h"  // ProgramFilePath
+#endif
 
 // Loads the library at path (no search of other folders), resolving all its symbols now and
 // keeping them to itself. On failure returns null and sets error to the system's reason.

@@ -78,6 +78,10 @@ TAdapterMutex& AdapterLock() { return Lock; }
 
 std::string StartAdapter() {
   std::lock_guard guard(Lock);
+  return StartAdapterLocked();
+}
+
+std::string StartAdapterLocked() {
   ReleaseEngine();
   if (std::string error = ComposePaths(); !error.empty()) return error;
   std::string error;

@@ -39,6 +39,10 @@ TAdapterMutex& AdapterLock();
 // on success, else why the adapter cannot start (naming the missing file or functions).
 std::string StartAdapter();
 
+// The same as StartAdapter, for a caller that holds the adapter's lock: releases the engine if
+// one is held, then loads and binds it again from the adapter's folder.
+std::string StartAdapterLocked();
+
 // Releases the engine if it is loaded and bound.
 void StopAdapter();
 

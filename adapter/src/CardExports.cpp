@@ -1,5 +1,5 @@
 // Identity-card reading: start the engine, read the card into IdCardInfo, hand out the photo,
-// release the engine.
+// release the engine, load it again.
 #include "ZRD_700K.h"
 
 #include <cstddef>
@@ -88,6 +88,12 @@ int32_t UninScanner() {
   return ZRD_FAILURE;  // answers 1 whether or not an engine was held
 }
 
+// Loads the engine again as the library's start-up does; a failure only leaves it unloaded.
+int32_t ReloadScanner() {
+  std::lock_guard guard(AdapterLock());
+  return StartAdapterLocked().empty() ? ZRD_SUCCESS : ZRD_FAILURE;
+}
+
 }  // namespace
 
 extern "C" {
@@ -109,5 +115,7 @@ int32_t ZRD_CALL Init_562(void) { return InitScanner(); }
 int32_t ZRD_CALL ReadIDCard_562(IdCardInfo* info) { return ReadCard(info); }
 
 int32_t ZRD_CALL FreeScanner_562(void) { return UninScanner(); }
+
+int32_t ZRD_CALL ZRD_ReloadScanner(void) { return ReloadScanner(); }
 
 }  // extern "C"

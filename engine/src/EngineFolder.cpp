@@ -1,9 +1,8 @@
 #include "EngineFolder.h"
 
-#include <dlfcn.h>
-
 #include <stdexcept>
 
+#include "common/OwnFile.h"
 #include "common/UserDataFolder.h"
 
 std::filesystem::path EngineFolder() {
@@ -14,10 +13,8 @@ std::filesystem::path EngineFolder() {
   if (folder.empty()) throw std::runtime_error("cannot find the user's data folder");
   return folder;
 #else
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<const void*>(&EngineFolder), &info) == 0 || info.dli_fname == nullptr)
-    throw std::runtime_error("cannot find the engine's own file");
-  // A library loaded by a relative path is named relative to the directory current at load time.
-  return std::filesystem::absolute(info.dli_fname).parent_path();
+  const std::string file = FileHoldingAddress(reinterpret_cast<const void*>(&EngineFolder));
+  if (file.empty()) throw std::runtime_error("cannot find the engine's own file");
+  return std::filesystem::path(file).parent_path();
 #endif
 }

@@ -39,8 +39,6 @@ void TDoorlockRecordManager::Connect(const std::string& programFolder, const std
   Trapped([&] {
     if (recordStore.empty()) {
       databasePath_ = programFolder + "Client.mdb";
-      connectionString_ = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + databasePath_ +
-                          " ;Persist Security Info=False;Jet OLEDB:Database Password=";
       engine_ = std::make_unique<TSqliteRecordStore>(databasePath_, stopping_);
     } else {
       try {

@@ -27,6 +27,7 @@ class TDoorlockRecordManager {
   void Connect(const std::string& programFolder, const std::string& recordStore = "");
   // The database file of the SQLite engine; empty for PostgreSQL.
   const std::string& DatabasePath() const { return databasePath_; }
+  // The PostgreSQL connection string once accepted; empty for the SQLite engine.
   const std::string& ConnectionString() const { return connectionString_; }
   // Why the setting was refused at start-up (the store then stays unconnected); empty when
   // it was not.

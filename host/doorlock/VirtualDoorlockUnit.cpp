@@ -9,6 +9,7 @@
 #include <system_error>
 #include <utility>
 
+#include "common/WholeNumber.h"
 #include "platform/CodePage.h"
 #include "platform/DateTimeUnit.h"
 
@@ -46,11 +47,9 @@ std::string JournalDateTime(double value) {
 }
 
 int64_t CardNumber(const std::string& file, std::string_view key, const std::string& text) {
-  int64_t number = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size())
-    throw EKeyValueFileError(file + ": " + std::string(key) + " '" + text + "' is not a whole number");
-  return number;
+  const std::optional<int64_t> number = ParseWholeNumber<int64_t>(text);
+  if (!number) throw EKeyValueFileError(file + ": " + std::string(key) + " '" + text + "' is not a whole number");
+  return *number;
 }
 
 bool IsCardKey(const std::string& key) {

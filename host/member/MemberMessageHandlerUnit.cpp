@@ -1,11 +1,11 @@
 #include "member/MemberMessageHandlerUnit.h"
 
-#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
 
+#include "common/WholeNumber.h"
 #include "frame/TextUnit.h"
 #include "platform/CodePage.h"
 #include "platform/XmlReader.h"
@@ -26,16 +26,12 @@ constexpr int32_t NoChannel = -1;
 std::optional<int32_t> ParseInteger(std::string_view rawText) {
   const std::string text = TrimText(rawText);
   std::string_view digits = text;
-  // from_chars takes a minus sign but no plus sign; one sign at most.
+  // A minus sign is taken below, a plus sign only here; one sign at most.
   if (digits.starts_with('+')) {
     digits.remove_prefix(1);
     if (digits.starts_with('-')) return std::nullopt;
   }
-  int32_t value = 0;
-  const char* end = digits.data() + digits.size();
-  const auto [stop, error] = std::from_chars(digits.data(), end, value);
-  if (error != std::errc() || stop != end) return std::nullopt;
-  return value;
+  return ParseWholeNumber<int32_t>(digits);
 }
 
 int32_t ParseChannel(const TXmlElement& root, std::size_t position) {

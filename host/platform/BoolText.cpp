@@ -2,23 +2,15 @@
 
 #include <charconv>
 
-namespace {
+#include "common/AsciiCase.h"
+#include "common/TrimBlanks.h"
 
-bool SameWordIgnoringCase(std::string_view text, std::string_view word) {
-  if (text.size() != word.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    if (lower != word[i]) return false;
-  }
-  return true;
-}
+namespace {
 
 // A decimal number with an optional sign, fraction and exponent; no hexadecimal, no
 // infinity or NaN.
 bool TryReadNumber(std::string_view text, double& value) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  text = TrimBytes(text, [](char c) { return c == ' '; });
   // The sign cannot make a number 0 or not 0.
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
   if (text.empty() || !((text.front() >= '0' && text.front() <= '9') || text.front() == '.')) return false;
@@ -36,5 +28,5 @@ bool TryReadNumber(std::string_view text, double& value) {
 bool TextToBool(std::string_view ansiText) {
   double number;
   if (TryReadNumber(ansiText, number)) return number != 0;
-  return SameWordIgnoringCase(ansiText, "true");
+  return SameIgnoringAsciiCase(ansiText, "true");
 }

@@ -1,12 +1,12 @@
 #include "platform/DateTimeUnit.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <ctime>
 #include <mutex>
 #include <stdexcept>
 
+#include "common/WholeNumber.h"
 #include "platform/CodePage.h"
 
 namespace {
@@ -351,8 +351,9 @@ namespace {
 
 bool ReadDigits(std::string_view& text, std::size_t digits, int& value) {
   if (text.size() < digits) return false;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + digits, value);
-  if (error != std::errc() || end != text.data() + digits) return false;
+  const std::optional<int> read = ParseWholeNumber<int>(text.substr(0, digits));
+  if (!read) return false;
+  value = *read;
   text.remove_prefix(digits);
   return true;
 }

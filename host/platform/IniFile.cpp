@@ -1,6 +1,5 @@
 #include "platform/IniFile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,13 +7,13 @@
 #include <climits>
 #include <filesystem>
 
+#include "common/AsciiCase.h"
 #include "common/GbkBytes.h"
+#include "common/WholeFileRead.h"
 #include "common/TrimBlanks.h"
 #include "platform/WholeFile.h"
 
 namespace {
-
-char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Names compare without regard to ASCII case. The second byte of a double-byte character is
 // compared as it stands, so that two different Chinese names never match.
@@ -24,7 +23,7 @@ bool SameName(std::string_view a, std::string_view b) {
     if (IsGbkLeadByte(a[i]) && i + 1 < a.size()) {
       if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
       ++i;
-    } else if (FoldAscii(a[i]) != FoldAscii(b[i])) {
+    } else if (FoldAsciiCase(a[i]) != FoldAsciiCase(b[i])) {
       return false;
     }
   }
@@ -92,34 +91,6 @@ std::optional<int32_t> ParseInteger(std::string_view text) {
 
 // A name or value that would break the line structure of the file.
 bool BreaksLine(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
-
-// The whole file; false with errno set when it cannot be read or is no regular file.
-bool ReadWholeFile(const std::string& fileName, std::string& text) {
-  // Non-blocking, so that a FIFO in the file's place is refused below instead of holding
-  // start-up in open until someone writes to it.
-  const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat status {};
-  bool good = ::fstat(fd, &status) == 0;
-  if (good && !S_ISREG(status.st_mode)) {
-    errno = EISDIR;
-    good = false;
-  }
-  char buffer[8192];
-  while (good) {
-    const ssize_t received = ::read(fd, buffer, sizeof buffer);
-    if (received == 0) break;
-    if (received < 0) {
-      good = errno == EINTR;
-      continue;
-    }
-    text.append(buffer, static_cast<std::size_t>(received));
-  }
-  const int savedErrno = errno;
-  ::close(fd);
-  errno = savedErrno;
-  return good;
-}
 
 }  // namespace
 

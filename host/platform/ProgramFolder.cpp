@@ -3,15 +3,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string_view>
 #include <system_error>
 
+#include "common/AsciiCase.h"
+#include "common/OwnFile.h"
 #include "common/UserDataFolder.h"
+#include "common/WholeFileRead.h"
 #include "platform/WholeFile.h"
 
 namespace {
@@ -21,17 +21,10 @@ namespace fs = std::filesystem;
 constexpr std::string_view ProgramPrefix = "ZRD700K";
 constexpr const char* SeedFiles[] = {"Client.mdb", "card.txt", "document.txt", "member.txt"};
 
-std::string ProgramFilePath() {
-  std::string path(256, '\0');
-  for (;;) {
-    const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
-    if (length < 0) throw std::system_error(errno, std::generic_category(), "Cannot find the program's folder");
-    if (static_cast<std::size_t>(length) < path.size()) {
-      path.resize(static_cast<std::size_t>(length));
-      return path;
-    }
-    path.resize(path.size() * 2);  // the link may have been cut short
-  }
+std::string ProgramFile() {
+  std::string path = ProgramFilePath();
+  if (path.empty()) throw std::system_error(ENOENT, std::generic_category(), "Cannot find the program's folder");
+  return path;
 }
 
 // A folder the user alone may enter: the data folder holds guests' card data.
@@ -46,10 +39,8 @@ void MakePrivateFolder(const fs::path& folder) {
 void CopyIfMissing(const fs::path& seed, const fs::path& target) {
   std::error_code ignored;
   if (fs::exists(fs::symlink_status(target, ignored)) || !fs::is_regular_file(seed, ignored)) return;
-  std::ifstream in(seed, std::ios::binary);
-  const std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (!in.good() && !in.eof())
-    throw std::system_error(EIO, std::generic_category(), "Cannot read " + seed.string());
+  std::string content;
+  if (!ReadWholeFile(seed, content)) throw std::system_error(errno, std::generic_category(), "Cannot read " + seed.string());
   const std::string staged = target.string() + ".seed";
   if (!ReplaceFileWhole(staged, content, 0600, true))
     throw std::system_error(errno, std::generic_category(), "Cannot write " + staged);
@@ -62,15 +53,14 @@ void CopyIfMissing(const fs::path& seed, const fs::path& target) {
 }  // namespace
 
 std::string ProgramFileFolder() {
-  const std::string path = ProgramFilePath();
+  const std::string path = ProgramFile();
   return path.substr(0, path.rfind('/') + 1);
 }
 
 std::string ProgramDataName(const std::string& programFileName) {
   std::string name = programFileName.starts_with(ProgramPrefix) ? programFileName.substr(ProgramPrefix.size())
                                                                 : programFileName;
-  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return name;
+  return AsciiLowerCase(name);
 }
 
 void PrepareDataFolder(const std::string& dataFolder, const std::string& seedFolder) {
@@ -87,7 +77,7 @@ void PrepareDataFolder(const std::string& dataFolder, const std::string& seedFol
 
 std::string ProgramFolder() {
 #ifdef ZRD_USER_DATA_FOLDER
-  const std::string programFile = ProgramFilePath();
+  const std::string programFile = ProgramFile();
   const std::string dataFolder = UserDataFolder(ProgramDataName(programFile.substr(programFile.rfind('/') + 1)));
   if (dataFolder.empty())
     throw std::system_error(ENOENT, std::generic_category(), "Cannot find the user's data folder: HOME is not set");

@@ -2,7 +2,7 @@
 // The plain files that drive a virtual device, a stand-in for hardware that a person or a test
 // works by editing files. They lie in one folder, are named after the device and are read again
 // on every call:
-//   <name>.txt       the card: UTF-8 "Key=Value" lines (see KeyValueFile.h); what the keys mean
+//   <name>.txt       the card: UTF-8 "Key=Value" lines (see common/KeyValueFile.h); what the keys mean
 //                    is the device's affair.
 //   <name>-fail.txt  each line naming an operation makes that operation fail while it is there.
 //   <name>.log       the journal: one UTF-8 line per call, fields separated by tabs: the
@@ -23,7 +23,7 @@
 // A flag as a device file or journal writes it: "1" or "0".
 std::string Flag(bool value);
 
-#include "platform/KeyValueFile.h"
+#include "platform/DeviceTextFiles.h"
 
 // A value that the card file cannot hold as it was given: the call fails and nothing is written.
 class EUnstorableValue : public std::runtime_error {

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "common/AsciiCase.h"
+
 namespace {
 
 // pugixml keeps every text as written: entities unresolved (we resolve them by our own
@@ -66,13 +68,6 @@ std::string_view RawNodeText(const pugi::xml_node& node) {
 // CDATA sections, comments and processing instructions hold no references.
 bool HoldsReferences(const pugi::xml_node& node) {
   return node.type() == pugi::node_element || node.type() == pugi::node_pcdata;
-}
-
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
-           return lower(x) == lower(y);
-         });
 }
 
 // The byte a numeric reference's body ("#65", "#x41") stands for, when it is one we resolve.
@@ -174,7 +169,7 @@ std::string ResolveXmlEntities(std::string_view rawText) {
 
 std::string TXmlElement::Attribute(std::string_view name) const {
   for (const pugi::xml_attribute& attribute : pugi::xml_node(node_).attributes())
-    if (SameNameIgnoringCase(attribute.name(), name)) return ResolveXmlEntities(attribute.value());
+    if (SameIgnoringAsciiCase(attribute.name(), name)) return ResolveXmlEntities(attribute.value());
   return {};
 }
 

@@ -1,23 +1,20 @@
 #include "police/BasePoliceUnit.h"
 
-#include <charconv>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "common/WholeNumber.h"
 #include "service/MessageHandlerUnit.h"
 
 namespace {
 
 // GenderID as a decimal integer; the whole text must be one.
 int64_t ParseGenderId(const std::string& text) {
-  int32_t value = 0;
-  const char* end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, value);
-  if (text.empty() || error != std::errc() || stop != end)
-    throw std::invalid_argument("'" + text + "' is not a valid integer value");
-  return value;
+  const std::optional<int32_t> value = ParseWholeNumber<int32_t>(text);
+  if (!value) throw std::invalid_argument("'" + text + "' is not a valid integer value");
+  return *value;
 }
 
 }  // namespace

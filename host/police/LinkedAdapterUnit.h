@@ -9,4 +9,5 @@ class TLinkedZRD700KAdapter final : public TZRD700KAdapter {
  public:
   int32_t InitScanner() override { return ZRD_InitScanner(); }
   int32_t ReadCard(IdCardInfo& info) override { return ZRD700K_ReadCard(&info); }
+  int32_t ReloadScanner() override { return ZRD_ReloadScanner(); }
 };

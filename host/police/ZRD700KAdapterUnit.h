@@ -1,5 +1,5 @@
 #pragma once
-// The two functions of the adapter library ZRD_700K that the reader driver calls, as an
+// The functions of the adapter library ZRD_700K that the reader driver calls, as an
 // interface: the programs hand the driver the linked library, tests an adapter of their own.
 #include <ZRD_700K.h>
 
@@ -12,4 +12,6 @@ class TZRD700KAdapter {
   virtual int32_t InitScanner() = 0;
   // info: zero-filled by the caller. ZRD_SUCCESS when the card was read and info filled.
   virtual int32_t ReadCard(IdCardInfo& info) = 0;
+  // Loads the scanner engine again after the adapter released it; ZRD_SUCCESS when one is loaded.
+  virtual int32_t ReloadScanner() = 0;
 };

@@ -19,11 +19,12 @@ std::string CardField(const char (&field)[Width]) {
 }  // namespace
 
 TZRD700KPolice::TZRD700KPolice(TLogFile& logFile, TOption& option, TZRD700KAdapter& adapter,
-                               std::function<void()> showOptionsDialog)
+                               std::function<void()> showOptionsDialog, TClock clock)
     : logFile_(logFile),
       option_(option),
       adapter_(adapter),
-      showOptionsDialog_(std::move(showOptionsDialog)) {}
+      showOptionsDialog_(std::move(showOptionsDialog)),
+      clock_(std::move(clock)) {}
 
 void TZRD700KPolice::ShowOptions() {
   if (showOptionsDialog_) showOptionsDialog_();
@@ -35,7 +36,9 @@ std::unique_ptr<TGuest> TZRD700KPolice::ReadGuest() {
   static const std::string male = Utf8ToAnsi(u8"男");
 
   // A failed engine start is logged only; the adapter then fails the read as well.
-  if (adapter_.InitScanner() != 0) logFile_.WriteLog(portOpenFailed + option_.PortName());
+  const bool started = StartEngine();
+  if (!started) logFile_.WriteLog(portOpenFailed + option_.PortName());
+  NoteReaderState(started);
 
   IdCardInfo info{};
   if (adapter_.ReadCard(info) != 0) {
@@ -51,4 +54,28 @@ std::unique_ptr<TGuest> TZRD700KPolice::ReadGuest() {
   guest->Address = CardField(info.Address);
   guest->IdCardNo = CardField(info.IdNumber);
   return guest;
+}
+
+bool TZRD700KPolice::StartEngine() {
+  if (adapter_.InitScanner() == 0) return true;
+  // The refused start released the engine: only a reload lets a reader plugged in since serve.
+  if (!TakeReloadTurn()) return false;
+  adapter_.ReloadScanner();
+  return adapter_.InitScanner() == 0;
+}
+
+bool TZRD700KPolice::TakeReloadTurn() {
+  const auto now = clock_();
+  std::lock_guard guard(reloadLock_);
+  if (lastReload_ && now - *lastReload_ < ReaderReloadInterval) return false;
+  lastReload_ = now;
+  return true;
+}
+
+void TZRD700KPolice::NoteReaderState(bool ready) {
+  static const std::string lost = Utf8ToAnsi(u8"读卡器不可用: ");
+  static const std::string back = Utf8ToAnsi(u8"读卡器已恢复: ");
+  const EReaderState previous = readerState_.exchange(ready ? EReaderState::Ready : EReaderState::Lost);
+  if (!ready && previous != EReaderState::Lost) logFile_.WriteLog(lost + option_.PortName());
+  if (ready && previous == EReaderState::Lost) logFile_.WriteLog(back + option_.PortName());
 }

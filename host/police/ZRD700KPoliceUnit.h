@@ -1,20 +1,32 @@
 #pragma once
 // The identity-card reader driver: reads the card through the adapter library ZRD_700K and
-// turns the card-information record into a guest. It keeps no state and takes no lock: every
-// read uses its own record, and the adapter serialises its own calls.
+// turns the card-information record into a guest. Every read uses its own record, and the adapter
+// serialises its own calls. The driver's one state is the reader's recovery: when the engine
+// refuses to start (the reader unplugged), the adapter releases it, and the driver has it loaded
+// again at most once every ReaderReloadInterval, logging once when the reader is lost and once
+// when it is back.
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 #include "frame/LogFileUnit.h"
 #include "frame/OptionUnit.h"
 #include "police/BasePoliceUnit.h"
 #include "police/ZRD700KAdapterUnit.h"
 
+inline constexpr std::chrono::seconds ReaderReloadInterval{5};
+
 class TZRD700KPolice : public TBasePolice {
  public:
+  using TClock = std::function<std::chrono::steady_clock::time_point()>;
+
   // showOptionsDialog: shows the reader options dialog modally; none shows nothing.
+  // clock: the time that spaces the engine's reloads.
   TZRD700KPolice(TLogFile& logFile, TOption& option, TZRD700KAdapter& adapter,
-                 std::function<void()> showOptionsDialog = {});
+                 std::function<void()> showOptionsDialog = {}, TClock clock = std::chrono::steady_clock::now);
 
   void ShowOptions() override;
   // Starts the engine (logging the port name when that fails, then reading anyway) and reads
@@ -22,8 +34,22 @@ class TZRD700KPolice : public TBasePolice {
   std::unique_ptr<TGuest> ReadGuest() override;
 
  private:
+  enum class EReaderState { Unknown, Ready, Lost };
+
+  // Starts the engine, reloading it first when a start fails and the last reload is long enough
+  // ago. Whether it started.
+  bool StartEngine();
+  // Whether this caller may reload the engine now; at most one per ReaderReloadInterval may.
+  bool TakeReloadTurn();
+  // Logs the reader's loss or return, once per change.
+  void NoteReaderState(bool ready);
+
   TLogFile& logFile_;
   TOption& option_;
   TZRD700KAdapter& adapter_;
   const std::function<void()> showOptionsDialog_;
+  const TClock clock_;
+  std::mutex reloadLock_;
+  std::optional<std::chrono::steady_clock::time_point> lastReload_;  // guarded by reloadLock_
+  std::atomic<EReaderState> readerState_{EReaderState::Unknown};
 };

@@ -1,5 +1,6 @@
 // Eight threads reading cards and scanning documents through one adapter at once: each call is
-// served whole, one after another, and the engine is never entered twice at the same time.
+// served whole, one after another, and the engine is never entered twice at the same time, also
+// while another thread loads the engine again and again.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -49,6 +50,53 @@ TEST(AdapterConcurrency, EightThreadsReadAndScanOneCallAtATime) {
   EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
                           [](const std::string& call) { return call.starts_with("lCalibrateScanner "); }),
             Threads * ReadsPerThread);
+}
+
+// A read that meets a reload between its start and its read fails (the reloaded engine is not
+// started); none calls into a released engine or gets a half-filled record.
+TEST(AdapterConcurrency, ReadsWhileTheEngineIsLoadedAgainFailOrSucceedWhole) {
+  constexpr int Threads = 4;
+  constexpr int ReadsPerThread = 40;
+  TAdapterUnderTest adapter(EEngine::Fake);
+  adapter.SetEngineFile("block.txt", "0=name\n1176=11010119900101123X\n");
+  adapter.Load();
+
+  std::atomic<int> goodReads{0};
+  std::atomic<int> badResults{0};
+  std::atomic<int> readersDone{0};
+  std::vector<std::thread> readers;
+  for (int t = 0; t < Threads; ++t)
+    readers.emplace_back([&] {
+      for (int i = 0; i < ReadsPerThread; ++i) {
+        IdCardInfo info{};
+        const int32_t started = adapter.InitScanner();
+        const int32_t read = adapter.ReadCard(&info);
+        if (started > 1 || read > 1 || (read == 0 && (std::string(info.Name) != "name" ||
+                                                     std::string(info.IdNumber) != "11010119900101123X")))
+          ++badResults;
+        if (read == 0) ++goodReads;
+      }
+      ++readersDone;
+    });
+  // Reloads for as long as the readers read.
+  int reloads = 0;
+  int failedReloads = 0;
+  while (readersDone < Threads) {
+    failedReloads += adapter.ReloadScanner();
+    ++reloads;
+  }
+  for (auto& reader : readers) reader.join();
+
+  EXPECT_EQ(failedReloads, 0);
+  EXPECT_EQ(badResults, 0);
+  const auto calls = adapter.EngineCalls();
+  EXPECT_THAT(calls, testing::Not(testing::Contains("overlap")));
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "unloaded"), reloads);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "lReadRFID image.bmp"), goodReads);
+  // The engine of the last reload serves.
+  IdCardInfo info{};
+  EXPECT_EQ(adapter.InitScanner(), 0);
+  EXPECT_EQ(adapter.ReadCard(&info), 0);
 }
 
 }  // namespace

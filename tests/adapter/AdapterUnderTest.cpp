@@ -53,6 +53,7 @@ void TAdapterUnderTest::Load(bool global) {
   FindExport(library_, "ZRD_GetScandImagePath", GetScandImagePath);
   FindExport(library_, "ExecScan_562", ExecScan562);
   FindExport(library_, "Calibration_562", Calibration562);
+  FindExport(library_, "ZRD_ReloadScanner", ReloadScanner);
 }
 
 void TAdapterUnderTest::Unload() {

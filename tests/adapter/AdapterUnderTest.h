@@ -56,6 +56,7 @@ class TAdapterUnderTest {
   decltype(&ZRD_GetScandImagePath) GetScandImagePath = nullptr;
   decltype(&ExecScan_562) ExecScan562 = nullptr;
   decltype(&Calibration_562) Calibration562 = nullptr;
+  decltype(&ZRD_ReloadScanner) ReloadScanner = nullptr;
 
  private:
   TTempFolder temp_;

@@ -1,5 +1,5 @@
 # The Windows libraries' tables, read with the toolchain's objdump: the adapter exports exactly its
-# eleven names and the engine its twelve, undecorated also in the 32-bit build; both import nothing
+# twelve names and the engine its twelve, undecorated also in the 32-bit build; both import nothing
 # but Windows' own system DLLs (the C and C++ runtimes are linked in); the adapter carries its
 # version strings.
 if(NOT WIN32)
@@ -7,11 +7,13 @@ if(NOT WIN32)
 endif()
 
 set(zrd_adapter_exports ZRD_InitScanner ZRD700K_ReadCard ZRD_GetIDCardImage ZRD_UninScanner Init_562
-  ReadIDCard_562 FreeScanner_562 ZRD_Scan ZRD_GetScandImagePath ExecScan_562 Calibration_562)
+  ReadIDCard_562 FreeScanner_562 ZRD_Scan ZRD_GetScandImagePath ExecScan_562 Calibration_562
+  ZRD_ReloadScanner)
 set(zrd_engine_exports lScanAndRecogFile lGetBarcodeResult lLoadIdcardLibrary lFreeIdcardLibrary
   lCalibrateScanner lGetButtonDownType lGetVersionInfo lGetVidPidSN lScanImgFile lScanImgFileEx
   lCalibrateNeeded lReadRFID)
-set(zrd_adapter_version_strings "ZRD_700K DLL" "ZRD_700K.DLL" "ZRD_700K Dynamic Link Library" "1, 0, 0, 2")
+set(zrd_adapter_version_strings "ZRD_700K DLL" "ZRD_700K.DLL" "ZRD_700K Dynamic Link Library" 
+  "${PROJECT_VERSION_MAJOR}, ${PROJECT_VERSION_MINOR}, ${PROJECT_VERSION_PATCH}, ${PROJECT_VERSION_TWEAK}")
 
 # Lists go through the command line with '|' between their items.
 function(zrd_add_table_check name library exports strings)

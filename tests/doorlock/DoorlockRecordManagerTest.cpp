@@ -33,12 +33,10 @@ class DoorlockRecordManagerTest : public testing::Test {
   TDoorlockRecordManager store_{log_};
 };
 
-TEST_F(DoorlockRecordManagerTest, ConnectionTextNamesTheDatabaseInTheProgramFolder) {
+TEST_F(DoorlockRecordManagerTest, TheDatabaseIsClientMdbInTheProgramFolder) {
   store_.Connect("/opt/hotel/");
   EXPECT_EQ(store_.DatabasePath(), "/opt/hotel/Client.mdb");
-  EXPECT_EQ(store_.ConnectionString(),
-            "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/opt/hotel/Client.mdb ;Persist Security Info=False;"
-            "Jet OLEDB:Database Password=");
+  EXPECT_EQ(store_.ConnectionString(), "");
 }
 
 TEST_F(DoorlockRecordManagerTest, ProgramFolderWithSemicolonsAndBlanksIsUsedAsItIs) {

@@ -14,7 +14,7 @@
 #include "TempFolder.h"
 #include "platform/CodePage.h"
 #include "platform/DateTimeUnit.h"
-#include "platform/KeyValueFile.h"
+#include "platform/DeviceTextFiles.h"
 
 namespace {
 

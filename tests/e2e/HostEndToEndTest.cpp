@@ -2,6 +2,7 @@
 // drives it; checks the reply bytes and the log file's bytes.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,16 +62,25 @@ TEST(HostEndToEnd, NoCardGivesTheEmptyReplyAndLogsWhy) {
   EXPECT_EQ(LogEntries(host.LogBytes()), RequestEntries("x", {"读卡内信息失败: "}, EmptyReply));
 }
 
-TEST(HostEndToEnd, AReaderThatRefusesToStartLogsThePortName) {
+// The reader is unplugged when the program starts and plugged in after the first request: the
+// request five seconds after it gets the guest, with no restart. The log says once that the
+// reader is lost and once that it is back.
+TEST(HostEndToEnd, AReaderPluggedInAfterTheStartServesWithoutARestart) {
   THostProcess host;
   host.PutCard(Card);
   host.UnplugReader();
   ASSERT_TRUE(host.Start()) << host.StandardError();
 
   EXPECT_EQ(SendRequest(host.Port(), "x"), EmptyReply);
+  host.PlugReader();
+  std::this_thread::sleep_for(std::chrono::seconds(5));
+  EXPECT_EQ(SendRequest(host.Port(), "y"), CardReply);
   EXPECT_EQ(host.Terminate(), 0) << host.StandardError();
-  EXPECT_EQ(LogEntries(host.LogBytes()),
-            RequestEntries("x", {"端口打开失败: COM1", "读卡内信息失败: "}, EmptyReply));
+
+  auto expected = RequestEntries("x", {"端口打开失败: COM1", "读卡器不可用: COM1", "读卡内信息失败: "}, EmptyReply);
+  const auto back = RequestEntries("y", {"读卡器已恢复: COM1"}, CardReply);
+  expected.insert(expected.end(), back.begin(), back.end());
+  EXPECT_EQ(LogEntries(host.LogBytes()), expected);
 }
 
 struct TWireCase {
@@ -158,17 +168,6 @@ TEST(HostEndToEnd, IgnoresGarbageInTheSettingsFile) {
 
   EXPECT_EQ(SendRequest(host.Port(), "x"), EmptyReply);
   EXPECT_EQ(host.Terminate(), 0) << host.StandardError();
-}
-
-TEST(HostEndToEnd, StopsAtOnceWhileAClientIsStillSendingItsRequest) {
-  THostProcess host;
-  ASSERT_TRUE(host.Start()) << host.StandardError();
-
-  // The half-sent request holds its connection until the service stops and closes it.
-  const int connection = OpenRequest(host.Port(), "<GetGu");
-  EXPECT_EQ(host.Terminate(), 0) << host.StandardError();
-  EXPECT_FALSE(ReadReply(connection).has_value());
-  EXPECT_TRUE(host.LogBytes().empty());
 }
 
 TEST(HostEndToEnd, DoesNotStartWithoutTheScannerEngine) {

@@ -92,18 +92,33 @@ TEST(HostFaults, TwoHundredIdleConnectionsDoNotKeepOthersWaiting) {
   EXPECT_EQ(host.StandardError().find("Terminate Thread Timeout"), std::string::npos);
 }
 
-TEST(HostFaults, AStopWithConnectionsWaitingEndsWithinTheStopWait) {
+struct TWaitingCase {
+  const char* Name;
+  int Connections;
+  std::string Sent;  // each connection's part of a request, without its zero byte
+};
+
+class HostStopWithRequestsWaiting : public testing::TestWithParam<TWaitingCase> {};
+
+// Half-sent requests hold their connections until the stop closes them, without a reply, within
+// the stop wait.
+TEST_P(HostStopWithRequestsWaiting, EndsAtOnceAndAnswersNone) {
   THostProcess host;
   ASSERT_TRUE(host.Start()) << host.StandardError();
 
   std::vector<int> waiting;
-  for (int i = 0; i < 20; ++i) waiting.push_back(OpenRequest(host.Port(), "<GetGuest"));
+  for (int i = 0; i < GetParam().Connections; ++i) waiting.push_back(OpenRequest(host.Port(), GetParam().Sent));
   EXPECT_EQ(host.Terminate(), 0) << host.StandardError();
   for (const int fd : waiting) EXPECT_FALSE(ReadReply(fd).has_value());
   // A stop that ran out of its wait would have said so on standard error and in the log.
   EXPECT_EQ(host.StandardError().find("Terminate Thread Timeout"), std::string::npos);
   EXPECT_TRUE(host.LogBytes().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Requests, HostStopWithRequestsWaiting,
+                         testing::Values(TWaitingCase{"OneStillSending", 1, "<GetGu"},
+                                         TWaitingCase{"TwentyWithoutTheirZero", 20, "<GetGuest"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 struct TLogFaultCase {
   const char* Name;
@@ -153,7 +168,8 @@ TEST(HostFaults, TheReaderUnpluggedBetweenRequests) {
   EXPECT_EQ(host.Terminate(), 0) << host.StandardError();
   EXPECT_EQ(LogEntries(host.LogBytes()),
             (std::vector<std::string>{"收到消息: \r\nfirst", "返回结果: \r\n" + CardReply, "收到消息: \r\nsecond",
-                                      "端口打开失败: COM1", "读卡内信息失败: ", "返回结果: \r\n" + EmptyReply}));
+                                      "端口打开失败: COM1", "读卡器不可用: COM1", "读卡内信息失败: ",
+                                      "返回结果: \r\n" + EmptyReply}));
 }
 
 struct TAllowedCase {

@@ -67,6 +67,8 @@ void THostProcess::PutCard(const std::string& cardText) { WriteFileBytes(folder_
 
 void THostProcess::UnplugReader() { WriteFileBytes(folder_ / "reader-unplugged", ""); }
 
+void THostProcess::PlugReader() { std::filesystem::remove(folder_ / "reader-unplugged"); }
+
 void THostProcess::Launch() {
   const std::string program = (folder_ / programName_).string();
   const std::string errors = (folder_ / "stderr.txt").string();

@@ -34,8 +34,9 @@ class THostProcess {
 
   // Puts a card on the virtual reader: UTF-8 "Key=Value" lines.
   void PutCard(const std::string& cardText);
-  // Makes the virtual reader refuse to start.
+  // Makes the virtual reader refuse to start, and start again.
   void UnplugReader();
+  void PlugReader();
 
   // Starts the program with the folder as its current directory; returns once the service
   // accepts connections (false when the program ended first or did not listen in time).

@@ -286,6 +286,19 @@ class TDoorlockTestFormTest : public QObject {
     QCOMPARE(bench.Journal(), QStringList({"OpenPort", "Beep", "EraseCard\t1", "EraseCard\t0", "ClosePort"}));
   }
 
+  // Esc, which a dialog takes for Cancel, leaves it open, pressed on the dialog or in an edit;
+  // the close box ends it.
+  void OnlyTheCloseBoxClosesIt() {
+    TDoorlockBench bench;
+    TDoorlockTestForm form(bench.Encoder, bench.Store, bench.Host.SysOption, At(Now));
+    form.show();
+    QTest::keyClick(&form, Qt::Key_Escape);
+    QTest::keyClick(Edit(form, "RoomNoTxt"), Qt::Key_Escape);
+    QVERIFY(form.isVisible());
+    form.close();
+    QVERIFY(!form.isVisible());
+  }
+
   // Opened without an owner, the dialog still carries the program's icon.
   void CarriesTheProgramIcon() {
     TDoorlockBench bench;

@@ -16,7 +16,7 @@
 #include "frame/forms/ErrorHandlerUnit.h"
 #include "frame/forms/FormTextUnit.h"
 #include "member/forms/MemberTestFormUnit.h"
-#include "platform/KeyValueFile.h"
+#include "platform/DeviceTextFiles.h"
 
 namespace {
 
@@ -202,6 +202,19 @@ class TMemberTestFormTest : public QObject {
     QCOMPARE(error.Caption, Ui(u8"TavrinMovo会员卡接口"));
     QCOMPARE(error.Icon, QMessageBox::Critical);
     QVERIFY(IsProgramIcon(error.WindowIcon));
+  }
+
+  // Esc, which a dialog takes for Cancel, leaves it open, pressed on the dialog or in an edit;
+  // the close box ends it.
+  void OnlyTheCloseBoxClosesIt() {
+    TScriptedMember device;
+    TMemberTestForm form(device, nullptr);
+    form.show();
+    QTest::keyClick(&form, Qt::Key_Escape);
+    QTest::keyClick(Child<QLineEdit>(form, "CardNoEdit"), Qt::Key_Escape);
+    QVERIFY(form.isVisible());
+    form.close();
+    QVERIFY(!form.isVisible());
   }
 
   void ShownModallyOverTheDevice() {

@@ -8,7 +8,7 @@
 
 #include "TempFolder.h"
 #include "platform/CodePage.h"
-#include "platform/KeyValueFile.h"
+#include "platform/DeviceTextFiles.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -25,11 +26,20 @@ constexpr TField BirthDateField{76, 16};
 constexpr TField AddressField{92, 130};
 constexpr TField IdNumberField{222, 50};
 
-// An adapter that a test scripts, and what it saw.
+// An adapter that a test scripts, and what it saw. Like the adapter library, it releases its
+// engine when the reader refuses to start, and starts no engine until it is reloaded.
 struct TFakeAdapter : TZRD700KAdapter {
   int32_t InitScanner() override {
     ++initCalls;
-    return initResult;
+    if (!engineLoaded) return 1;
+    engineLoaded = readerPlugged;
+    return readerPlugged ? 0 : 1;
+  }
+
+  int32_t ReloadScanner() override {
+    ++reloadCalls;
+    engineLoaded = true;
+    return 0;
   }
 
   int32_t ReadCard(IdCardInfo& info) override {
@@ -44,10 +54,12 @@ struct TFakeAdapter : TZRD700KAdapter {
     std::memcpy(card.data() + field.offset, bytes.data(), bytes.size());
   }
 
-  int32_t initResult = 0;
+  bool readerPlugged = true;
+  bool engineLoaded = true;
   int32_t readResult = 0;
   std::array<char, sizeof(IdCardInfo)> card{};
   int initCalls = 0;
+  int reloadCalls = 0;
   std::vector<bool> recordZeroOnEntry;
 };
 
@@ -55,33 +67,95 @@ class ZRD700KPolice : public testing::Test {
  protected:
   ZRD700KPolice() : option_((folder_ / "Option.ini").string()) { option_.Load(); }
 
-  TZRD700KPolice Driver() { return TZRD700KPolice(log_.Log(), option_, Adapter); }
+  TZRD700KPolice Driver() {
+    return TZRD700KPolice(log_.Log(), option_, Adapter, {}, [this] { return now_; });
+  }
+
+  void Wait(std::chrono::milliseconds span) { now_ += span; }
 
   TFakeAdapter Adapter;
   TStillLog log_;
   TTempFolder folder_;
   TOption option_;
+  std::chrono::steady_clock::time_point now_;
   const std::string portOpenFailed_ = Utf8ToAnsi(u8"端口打开失败: ");
   const std::string readFailed_ = Utf8ToAnsi(u8"读卡内信息失败: ");
+  const std::string readerLost_ = Utf8ToAnsi(u8"读卡器不可用: ");
+  const std::string readerBack_ = Utf8ToAnsi(u8"读卡器已恢复: ");
 };
 
 TEST_F(ZRD700KPolice, EngineStartFailsLogsThePortNameAndTheFailedRead) {
-  Adapter.initResult = 1;
+  Adapter.readerPlugged = false;
   Adapter.readResult = 1;
 
   EXPECT_EQ(Driver().ReadGuest(), nullptr);
-  EXPECT_EQ(log_.Text(), LogEntry(portOpenFailed_ + "COM1") + LogEntry(readFailed_));
-  EXPECT_EQ(Adapter.initCalls, 1);
+  EXPECT_EQ(log_.Text(),
+            LogEntry(portOpenFailed_ + "COM1") + LogEntry(readerLost_ + "COM1") + LogEntry(readFailed_));
+  EXPECT_EQ(Adapter.initCalls, 2) << "started once more after a reload";
+  EXPECT_EQ(Adapter.reloadCalls, 1);
   EXPECT_EQ(Adapter.recordZeroOnEntry.size(), 1u);
 }
 
 TEST_F(ZRD700KPolice, EngineStartFailureNamesTheStoredPortName) {
   option_.SetPortName("USB2");
-  Adapter.initResult = 1;
+  Adapter.readerPlugged = false;
   Adapter.readResult = 1;
 
   EXPECT_EQ(Driver().ReadGuest(), nullptr);
-  EXPECT_EQ(log_.Text(), LogEntry(portOpenFailed_ + "USB2") + LogEntry(readFailed_));
+  EXPECT_EQ(log_.Text(),
+            LogEntry(portOpenFailed_ + "USB2") + LogEntry(readerLost_ + "USB2") + LogEntry(readFailed_));
+}
+
+// The reader is unplugged before the first request and plugged in later: requests within the
+// reload interval fail at once, each with the failed start logged; the first request after it
+// reloads the engine and reads the card. The loss and the return are logged once each.
+TEST_F(ZRD700KPolice, AnUnpluggedReaderIsReloadedAtMostOnceEveryInterval) {
+  Adapter.readerPlugged = false;
+  Adapter.PutField(NameField, "X");
+  Adapter.readResult = 1;
+  TZRD700KPolice driver = Driver();
+  const std::string failedStart = LogEntry(portOpenFailed_ + "COM1");
+
+  EXPECT_EQ(driver.ReadGuest(), nullptr);
+  Wait(std::chrono::milliseconds(4999));
+  EXPECT_EQ(driver.ReadGuest(), nullptr);
+  EXPECT_EQ(Adapter.reloadCalls, 1);
+  Wait(std::chrono::milliseconds(1));
+  EXPECT_EQ(driver.ReadGuest(), nullptr);
+  EXPECT_EQ(Adapter.reloadCalls, 2) << "reloaded again once the interval has passed";
+
+  Adapter.readerPlugged = true;
+  Wait(std::chrono::seconds(1));
+  EXPECT_EQ(driver.ReadGuest(), nullptr);
+  EXPECT_EQ(Adapter.reloadCalls, 2) << "the engine stays released until the next reload";
+  Adapter.readResult = 0;
+  Wait(std::chrono::seconds(4));
+  const auto guest = driver.ReadGuest();
+  ASSERT_NE(guest, nullptr);
+  EXPECT_EQ(guest->Name, "X");
+  EXPECT_NE(driver.ReadGuest(), nullptr);
+  EXPECT_EQ(Adapter.reloadCalls, 3);
+
+  EXPECT_EQ(log_.Text(), failedStart + LogEntry(readerLost_ + "COM1") + LogEntry(readFailed_) +  //
+                             failedStart + LogEntry(readFailed_) + failedStart + LogEntry(readFailed_) +
+                             failedStart + LogEntry(readFailed_) + LogEntry(readerBack_ + "COM1"));
+}
+
+TEST_F(ZRD700KPolice, AReaderLostAfterServingIsLoggedOnceAndBackOnce) {
+  TZRD700KPolice driver = Driver();
+  ASSERT_NE(driver.ReadGuest(), nullptr);
+  Adapter.readerPlugged = false;
+  EXPECT_NE(driver.ReadGuest(), nullptr) << "the fake's card is still read";
+  Wait(ReaderReloadInterval);
+  EXPECT_NE(driver.ReadGuest(), nullptr);
+  Adapter.readerPlugged = true;
+  Wait(ReaderReloadInterval);
+  EXPECT_NE(driver.ReadGuest(), nullptr);
+  EXPECT_NE(driver.ReadGuest(), nullptr);
+
+  const std::string failedStart = LogEntry(portOpenFailed_ + "COM1");
+  EXPECT_EQ(log_.Text(),
+            failedStart + LogEntry(readerLost_ + "COM1") + failedStart + LogEntry(readerBack_ + "COM1"));
 }
 
 TEST_F(ZRD700KPolice, FailedReadLogsOneLine) {
@@ -92,13 +166,13 @@ TEST_F(ZRD700KPolice, FailedReadLogsOneLine) {
 }
 
 TEST_F(ZRD700KPolice, ReadIsTriedEvenWhenTheEngineDidNotStart) {
-  Adapter.initResult = 1;
+  Adapter.readerPlugged = false;
   Adapter.PutField(NameField, "X");
 
   const auto guest = Driver().ReadGuest();
   ASSERT_NE(guest, nullptr);
   EXPECT_EQ(guest->Name, "X");
-  EXPECT_EQ(log_.Text(), LogEntry(portOpenFailed_ + "COM1"));
+  EXPECT_EQ(log_.Text(), LogEntry(portOpenFailed_ + "COM1") + LogEntry(readerLost_ + "COM1"));
 }
 
 TEST_F(ZRD700KPolice, CardFieldsGoToTheGuest) {

@@ -36,11 +36,13 @@ INSTANTIATE_TEST_SUITE_P(
                                std::string("<Name>\xE5\xBC\xA0</Name>\0", 17)}),
     [](const testing::TestParamInfo<TReplyCase>& info) { return info.param.name; });
 
+// The reply is tried and the failure goes no further: an exception leaving SendReply would end
+// the test (and, past its noexcept, the program).
 TEST(SendReply, FailedWriteIsIgnored) {
   TFakeConnection connection;
   connection.FailWrites = true;
-  EXPECT_NO_THROW(SendReply(connection, "<PoliceResponse></PoliceResponse>"));
-  EXPECT_EQ(connection.Written, "");
+  SendReply(connection, "<PoliceResponse></PoliceResponse>");
+  EXPECT_EQ(connection.Attempted, std::string("<PoliceResponse></PoliceResponse>\0", 34));
 }
 
 // What the handlers of one test saw.
@@ -126,7 +128,7 @@ TEST(ServerExecuteFailure, FailingHandlerEndsTheConnectionQuietlyWithoutReply) {
   TRequestService service(0, "start", RecordingHandlers(handled, true), nullptr);
   TFakeConnection connection(std::string("<Request/>\0", 11));
 
-  EXPECT_NO_THROW(service.TCPServerExecute(connection));
+  service.TCPServerExecute(connection);
   EXPECT_EQ(handled.requests.size(), 1u);
   EXPECT_EQ(connection.Written, "");
 }
@@ -135,7 +137,7 @@ TEST(ServerExecuteFailure, NoHandlerForTheRunModeReadsNothing) {
   TRequestService service(0, "start", [] { return std::unique_ptr<TMessageHandler>(); }, nullptr);
   TFakeConnection connection(std::string("<Request/>\0", 11));
 
-  EXPECT_NO_THROW(service.TCPServerExecute(connection));
+  service.TCPServerExecute(connection);
   EXPECT_EQ(connection.Reads, 0);
   EXPECT_EQ(connection.Written, "");
 }
@@ -145,7 +147,7 @@ TEST(ServerExecuteFailure, FailingHandlerFactoryEndsTheConnectionQuietly) {
       0, "start", []() -> std::unique_ptr<TMessageHandler> { throw std::runtime_error("no handler"); }, nullptr);
   TFakeConnection connection(std::string("<Request/>\0", 11));
 
-  EXPECT_NO_THROW(service.TCPServerExecute(connection));
+  service.TCPServerExecute(connection);
   EXPECT_EQ(connection.Reads, 0);
   EXPECT_EQ(connection.Written, "");
 }

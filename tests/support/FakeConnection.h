@@ -33,6 +33,7 @@ class TFakeConnection : public TConnection {
   }
 
   void Write(std::string_view bytes) override {
+    Attempted.append(bytes);
     if (FailWrites) throw std::system_error(std::make_error_code(std::errc::broken_pipe), "write");
     Written.append(bytes);
   }
@@ -47,6 +48,7 @@ class TFakeConnection : public TConnection {
   }
 
   bool FailWrites = false;
+  std::string Attempted;  // every byte the host tried to write, also in failed writes
   std::string Written;
   int Reads = 0;
   int Closes = 0;

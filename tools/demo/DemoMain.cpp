@@ -12,13 +12,13 @@
 #include <windows.h>
 #endif
 
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
 #include <vector>
 
 #include "GbkText.h"
+#include "common/WholeNumber.h"
 #include "ZRD_700K.h"
 
 namespace {
@@ -121,9 +121,7 @@ int main(int argc, char** argv) {
   if (mode == "card" && argc <= 2) return ReadCard();
   if (mode == "scan" && argc == 3) {
     const std::string_view text = argv[2];
-    int32_t kind = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), kind);
-    if (error == std::errc() && end == text.data() + text.size()) return ScanDocument(kind);
+    if (const std::optional<int32_t> kind = ParseWholeNumber<int32_t>(text)) return ScanDocument(*kind);
   }
   return Usage();
 }

@@ -20,8 +20,6 @@ constexpr int ButtonWidth = 75;
 constexpr int ButtonHeight = 25;
 constexpr int EditHeight = 21;
 
-// The only card type the journal knows.
-
 QString Text(std::u8string_view text) {
   return QString::fromUtf8(reinterpret_cast<const char*>(text.data()), static_cast<qsizetype>(text.size()));
 }

@@ -1,19 +1,20 @@
 #pragma once
 // The door lock test dialog: drives the encoder by hand and issues a card with the same
 // bookkeeping as a request.
-#include <QDialog>
 #include <functional>
 
 #include "doorlock/BaseDoorlockUnit.h"
 #include "doorlock/DoorlockRecordManagerUnit.h"
 #include "frame/LogFileUnit.h"
 #include "frame/SysOptionUnit.h"
+#include "frame/forms/CloseBoxDialogUnit.h"
 #include "platform/DateTimeUnit.h"
 
 class QCheckBox;
 class QLineEdit;
 
-class TDoorlockTestForm : public QDialog {
+// Only its close box closes it.
+class TDoorlockTestForm : public TCloseBoxDialog {
   Q_OBJECT
 
  public:

@@ -43,7 +43,7 @@ QLineEdit* NewEdit(QDialog* dialog, const QString& name, int top) {
 
 }  // namespace
 
-TMemberTestForm::TMemberTestForm(TBaseMember& device, QWidget* owner) : QDialog(owner), device_(device) {
+TMemberTestForm::TMemberTestForm(TBaseMember& device, QWidget* owner) : TCloseBoxDialog(owner), device_(device) {
   setObjectName(QStringLiteral("MemberTestForm"));
   setWindowTitle(QString::fromUtf8(u8"测试"));
   SetDialogBorder(this);

@@ -2,15 +2,16 @@
 // The member test dialog: lets an operator open and close the device's port, make it beep, read
 // a card (its number and password are shown) and write a card number, straight on the member
 // device. It logs nothing and shows no messages: what the device returns is what it shows.
-#include <QDialog>
 #include <cstdint>
 
+#include "frame/forms/CloseBoxDialogUnit.h"
 #include "member/BaseMemberUnit.h"
 
 class QComboBox;
 class QLineEdit;
 
-class TMemberTestForm : public QDialog {
+// Only its close box closes it.
+class TMemberTestForm : public TCloseBoxDialog {
   Q_OBJECT
 
  public:

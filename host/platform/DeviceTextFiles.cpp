@@ -1,4 +1,4 @@
-#include "platform/KeyValueFile.h"
+#include "platform/DeviceTextFiles.h"
 
 #include <cerrno>
 #include <cstring>
