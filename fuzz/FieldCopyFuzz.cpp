@@ -9,7 +9,7 @@
 #include "FieldCopy.h"
 #include "ScratchFile.h"
 #include "Vexlo.h"
-#include "common/GbkBytes.h"
+#include "common/Gb18030Bytes.h"
 #include "platform/CodePage.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Vexlo.h"
-#include "common/GbkBytes.h"
+#include "common/Gb18030Bytes.h"
 
 namespace {
 

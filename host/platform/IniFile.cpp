@@ -8,7 +8,7 @@
 #include <climits>
 #include <filesystem>
 
-#include "common/GbkBytes.h"
+#include "common/Gb18030Bytes.h"
 #include "common/TrimBlanks.h"
 #include "platform/WholeFile.h"
 
