@@ -10,7 +10,8 @@
 // except the single byte 0x80, the euro sign of code page 936.
 std::u16string AnsiToUtf16(std::string_view ansi);
 
-// UTF-16 to GB18030 bytes; half a surrogate pair, the only thing the code page lacks, becomes "?".
+// UTF-16 to GB18030 bytes. What the code page lacks becomes "?": half a surrogate pair, and the few
+// private-use code points its tables leave out (no character of any script).
 std::string Utf16ToAnsi(std::u16string_view text);
 
 // UTF-16 to well-formed UTF-8: a surrogate pair as one four-byte form, half a pair as "?".

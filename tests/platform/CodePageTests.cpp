@@ -73,10 +73,11 @@ struct TMissingCharacterCase {
   std::string Ansi;
 };
 
-// Only half a surrogate pair has no GB18030 form.
+// Half a surrogate pair has no GB18030 form, nor have a few private-use code points.
 const TMissingCharacterCase MissingCharacterCases[] = {
     {"LoneHighSurrogate", u"a\xD800" u"b", "a?b"},
     {"ReversedPair", u"\xDC00\xD800", "??"},
+    {"PrivateUseCodePointLeftOut", u"a\xE81E" u"b", "a?b"},
     {"LoneLowSurrogate", u"\xDC00", "?"},
     {"HighSurrogateAtEnd", u"\x4E2D\xD800", "\xD6\xD0?"},
 };

@@ -5,5 +5,5 @@
 #include <string_view>
 
 QString AnsiToQString(std::string_view ansi);
-// Half a surrogate pair, which GB18030 cannot hold, becomes "?".
+// What GB18030 cannot hold (half a surrogate pair, a few private-use code points) becomes "?".
 std::string QStringToAnsi(const QString& text);
