@@ -133,7 +133,7 @@ TEST(HostEndToEnd, CarriesEveryCharacterOfTheNameWhole) {
       "<IdCardNo>110101199001011234</IdCardNo>"
       "<Name>\xE5\xBC\xA0\xF0\xA0\xAE\xB7\xE4\xB6\xAE\xF0\xAA\x9A\xA5</Name>"
       "<Nationality>\xE7\xBB\xB4\xE5\x90\xBE\xE5\xB0\x94</Nationality><GenderID>1</GenderID>"
-      "<SalutationID>1</SalutationID><CountryCode></CountryCode><ProvinceCode></ProvinceCode>"
+      "<SalutationID>2</SalutationID><CountryCode></CountryCode><ProvinceCode></ProvinceCode>"
       "<Address>Nguy\xE1\xBB\x85n V\xC4\x83n An, \xD8\xA6\xDB\x87\xD9\x8A\xD8\xBA\xDB\x87\xD8\xB1 "
       "\xE5\x8C\x97\xE4\xBA\xAC</Address>";
   ASSERT_TRUE(reply.has_value());

@@ -102,7 +102,7 @@ TEST_F(MemberEndToEnd, TheSampleCardIsRead) {
 }
 
 // A card number and a guest name with characters GBK lacks (𠮷, 䶮, 𪚥) and a Vietnamese word:
-// the device's files hold them whole as UTF-8, the replies too, the log as GB18030.
+// the device's files hold them whole as UTF-8, the replies too, the logged request as GB18030.
 TEST_F(MemberEndToEnd, CarriesRareCharactersWholeThroughTheCard) {
   const std::string name = "张𠮷䶮𪚥 Nguyễn";
   StartWith("GuestName=" + name + "\nScore=5\n");
@@ -117,8 +117,7 @@ TEST_F(MemberEndToEnd, CarriesRareCharactersWholeThroughTheCard) {
   EXPECT_EQ(ReadFileBytes(host_.Folder() / "member.txt"), "CardNo=8001𠮷\nGuestName=" + name + "\nScore=5\nChannel=11\n");
   const std::string log = host_.LogBytes();
   EXPECT_NE(log.find("8001\x95\x34\xB2\x35\r\n"), std::string::npos);
-  EXPECT_NE(log.find("<GuestName>\xD5\xC5\x95\x34\xB2\x35\xFE\x9F\x98\x35\xEE\x37 Nguy\x81\x36\x84\x31n</GuestName>"),
-            std::string::npos);
+  EXPECT_NE(log.find("<d>\xD5\xC5\x95\x34\xB2\x35\xFE\x9F\x98\x35\xEE\x37 Nguy\x81\x36\x84\x31n</d>"), std::string::npos);
 }
 
 TEST_F(MemberEndToEnd, AFailedWriteStillRepliesTheCardNumber) {
