@@ -4,9 +4,11 @@
 
 #include <stdexcept>
 
+#include "common/Gb18030CodePageWindows.h"
+
 namespace {
 
-[[noreturn]] void Refuse() { throw std::runtime_error("text is not UTF-8"); }
+[[noreturn]] void Refuse() { throw std::runtime_error("text is not UTF-8 or has a character the code page lacks"); }
 
 std::wstring Utf8ToUtf16(std::string_view utf8) {
   const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
@@ -19,17 +21,21 @@ std::wstring Utf8ToUtf16(std::string_view utf8) {
 
 }  // namespace
 
-// Windows' own GB18030 code page, 54936. Every character has a form there; the flag allows no
-// other character in its place should a table lack one.
+// A character the code page lacks must not turn into a default one: GB18030 refuses it itself
+// (and takes no default character), GBK reports that it used one.
 std::string Utf8ToGb18030(std::string_view utf8) {
   if (utf8.empty()) return {};
   const std::wstring wide = Utf8ToUtf16(utf8);
-  constexpr UINT Gb18030 = 54936;
-  const int length = WideCharToMultiByte(Gb18030, WC_ERR_INVALID_CHARS, wide.data(), static_cast<int>(wide.size()),
-                                         nullptr, 0, nullptr, nullptr);
-  if (length <= 0) Refuse();
+  const UINT codePage = AvailableGb18030CodePage();
+  const bool gbk = codePage == GbkCodePage;
+  const DWORD flags = gbk ? WC_NO_BEST_FIT_CHARS : WC_ERR_INVALID_CHARS;
+  BOOL usedDefault = FALSE;
+  BOOL* const reportDefault = gbk ? &usedDefault : nullptr;
+  const int length = WideCharToMultiByte(codePage, flags, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                         nullptr, reportDefault);
+  if (length <= 0 || usedDefault) Refuse();
   std::string bytes(static_cast<size_t>(length), '\0');
-  WideCharToMultiByte(Gb18030, WC_ERR_INVALID_CHARS, wide.data(), static_cast<int>(wide.size()), bytes.data(), length,
-                      nullptr, nullptr);
+  WideCharToMultiByte(codePage, flags, wide.data(), static_cast<int>(wide.size()), bytes.data(), length, nullptr,
+                      reportDefault);
   return bytes;
 }

@@ -1,19 +1,11 @@
 # Runs the demo in a folder of its own (the card photo is written there) and compares what it
 # prints, line by line, with the expected file. In that file "@DIST@" stands for the demo's own
 # folder as a Windows path under Wine (drive Z: is the root of the file system).
-# With CARD, the demo runs from a copy of its folder with that file as the card on the reader.
 # Usage: cmake -DEMULATOR=<wine> -DDEMO=<zrd_demo.exe> -DARGUMENTS=<argument|...> -DEXPECTED=<file>
-#        -DWORK=<folder> [-DCARD=<card.txt>] -P CheckDemoOutput.cmake
+#        -DWORK=<folder> -P CheckDemoOutput.cmake
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
-if(DEFINED CARD)
-  get_filename_component(dist ${DEMO} DIRECTORY)
-  get_filename_component(demoName ${DEMO} NAME)
-  file(COPY ${dist}/ DESTINATION ${WORK}/dist)
-  file(COPY_FILE ${CARD} ${WORK}/dist/card.txt)
-  set(DEMO ${WORK}/dist/${demoName})
-endif()
 string(REPLACE "|" ";" arguments "${ARGUMENTS}")
 execute_process(COMMAND ${EMULATOR} ${DEMO} ${arguments} WORKING_DIRECTORY ${WORK}
   OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status)

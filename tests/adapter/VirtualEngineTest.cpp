@@ -14,7 +14,21 @@
 #include "TempFolder.h"
 #include "Vexlo.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
+
+// Whether the virtual reader can write characters GBK lacks: Wine 8 has no GB18030 code page, and
+// the Windows engine then falls back to GBK.
+bool EngineWritesGb18030() {
+#ifdef _WIN32
+  return IsValidCodePage(54936);
+#else
+  return true;
+#endif
+}
 
 uint32_t LittleEndian(const std::string& bytes, size_t at, int count) {
   uint32_t value = 0;
@@ -64,6 +78,7 @@ TEST_F(VirtualReader, ReadsTheCardFileInGb18030) {
 
 // Names with characters GBK lacks: 䶮 (two bytes), 𠮷 and 𪚥 (four bytes), a Vietnamese name.
 TEST_F(VirtualReader, KeepsCharactersBeyondGbk) {
+  if (!EngineWritesGb18030()) GTEST_SKIP() << "no GB18030 code page on this system";
   adapter_.SetEngineFile("card.txt",
                          "Name=张𠮷䶮𪚥\n"
                          "Address=Nguyễn Văn An, 北京\n"
@@ -237,6 +252,17 @@ INSTANTIATE_TEST_SUITE_P(Engine, VirtualScanner,
                                          TDocumentCase{"Kind5", 5, "\xBA\xBA", "11010119900101123X"},
                                          TDocumentCase{"Kind6", 6, "\xBA\xBA", "11010119900101123X"}),
                          [](const auto& info) { return std::string(info.param.Label); });
+
+TEST_F(VirtualReader, ScansADocumentWithCharactersBeyondGbk) {
+  if (!EngineWritesGb18030()) GTEST_SKIP() << "no GB18030 code page on this system";
+  adapter_.SetEngineFile("document.txt", "Name=张𠮷䶮𪚥\nText1=Nguyễn Văn An\n");
+  ScanInfo info{};
+  ASSERT_EQ(adapter_.InitScanner(), 0);
+  ASSERT_EQ(adapter_.Scan(0, 0, 0, &info), 0);
+
+  EXPECT_STREQ(info.Name, "\xD5\xC5\x95\x34\xB2\x35\xFE\x9F\x98\x35\xEE\x37");
+  EXPECT_STREQ(info.ExtraText1, "Nguy\x81\x36\x84\x31n V\x81\x30\x8C\x30n An");
+}
 
 TEST_F(VirtualReader, ScansNothingWithoutAUsableDocumentFile) {
   ScanInfo info{};

@@ -1,6 +1,7 @@
 #pragma once
 // The adapter's records carry GB18030 text; the terminal wants UTF-8. Gb18030Text.cpp converts
-// with iconv, Gb18030TextWindows.cpp with Windows' own GB18030 code page, 54936.
+// with iconv, Gb18030TextWindows.cpp with Windows' own GB18030 code page, 54936 (GBK's 936
+// where the system lacks it).
 #include <cstring>
 #include <string>
 #include <string_view>
