@@ -139,12 +139,7 @@ struct TLastFieldCase {
   std::size_t KeptBytes;
 };
 
-class LastFieldCut : public testing::TestWithParam<TLastFieldCase> {
- protected:
-  void SetUp() override { adapter_.Load(); }
-
-  TAdapterUnderTest adapter_{EEngine::Fake};
-};
+class LastFieldCut : public Scanning, public testing::WithParamInterface<TLastFieldCase> {};
 
 // The last field ends the record: 255 bytes of text at most, never half a character.
 TEST_P(LastFieldCut, EndsInsideTheRecordAtAWholeCharacter) {
