@@ -7,7 +7,7 @@
 
 struct TFreeCardItem {
   int32_t Offset;     // in the engine's result block
-  const char* Text;   // GBK, NUL-terminated
+  const char* Text;   // GB18030, NUL-terminated
 };
 
 // 张伟, 男, 汉, 北京市东城区景山前街4号 in GBK.

@@ -17,8 +17,8 @@
 
 namespace {
 
-std::string Utf8ToGbk(std::string_view utf8) {
-  iconv_t converter = iconv_open("CP936", "UTF-8");
+std::string Utf8ToGb18030(std::string_view utf8) {
+  iconv_t converter = iconv_open("GB18030", "UTF-8");
   std::string out(utf8.size() * 2, '\0');
   char* in = const_cast<char*>(utf8.data());
   std::size_t inLeft = utf8.size();
@@ -52,8 +52,8 @@ int main(int argc, char** argv) {
   const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const long expected = std::atol(argv[2]);
   const std::string request = argc == 4 ? argv[3] : "<GetGuest/>";
-  const std::string receivedEntry = Utf8ToGbk("收到消息: ") + "\r\n" + request + "\r\n";
-  const std::string resultEntry = Utf8ToGbk("返回结果: ") + "\r\n" + Utf8ToGbk(FreeCardReply) + "\r\n";
+  const std::string receivedEntry = Utf8ToGb18030("收到消息: ") + "\r\n" + request + "\r\n";
+  const std::string resultEntry = Utf8ToGb18030("返回结果: ") + "\r\n" + Utf8ToGb18030(FreeCardReply) + "\r\n";
 
   long received = 0;
   long results = 0;

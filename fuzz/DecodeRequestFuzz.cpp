@@ -24,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(asciiUnits >= asciiBytes);
   }
 
-  // Strict UTF-8 of the basic plane decodes as any UTF-8 decoder would decode it: when the strict
-  // decoder's result encodes back to the very bytes, they were well formed.
+  // Well-formed UTF-8, four-byte forms included, decodes as any UTF-8 decoder would decode it:
+  // when the strict decoder's result encodes back to the very bytes, they were well formed.
   const std::u16string strict = Utf8ToUtf16(bytes);
   if (Utf16ToUtf8(strict) == bytes) FUZZ_CHECK(text == strict);
 

@@ -1,5 +1,5 @@
 // The adapter's copy of engine texts into fixed-width record fields: always terminated inside the
-// field, the longest prefix that fits, and never a double-byte character cut in two.
+// field, the longest prefix that fits, and never a two- or four-byte GB18030 form cut.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstring>
@@ -9,7 +9,7 @@
 #include "FieldCopy.h"
 #include "ScratchFile.h"
 #include "Vexlo.h"
-#include "common/GbkBytes.h"
+#include "common/Gb18030Bytes.h"
 #include "platform/CodePage.h"
 
 namespace {
@@ -33,12 +33,13 @@ void CheckCopyField(std::size_t width, std::string_view text) {
     FUZZ_CHECK(kept == text.size());
     return;
   }
-  // At most one byte short of the field: the lead byte of a character that did not fit.
-  FUZZ_CHECK(kept + 1 >= width - 1);
+  // At most three bytes short of the field, and only by a character that did not fit: the cut
+  // falls on a character boundary, walking whole characters from the start.
+  FUZZ_CHECK(kept + 3 >= width - 1);
   std::size_t boundary = 0;
-  while (boundary < kept) boundary += IsGbkLeadByte(text[boundary]) ? 2 : 1;
+  while (boundary < kept) boundary += Gb18030CharacterLength(text.substr(boundary));
   FUZZ_CHECK(boundary == kept);
-  if (kept < width - 1) FUZZ_CHECK(IsGbkLeadByte(text[kept]));
+  if (kept < width - 1) FUZZ_CHECK(kept + Gb18030CharacterLength(text.substr(kept)) > width - 1);
 
   // Text the code page reads without fault reads, when cut, as a prefix of its characters.
   const std::u16string whole = AnsiToUtf16(text);

@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds="${1:-30}"
-targets=(request_frame decode_request ini_file field_copy key_value_file xml_reader date_time)
+targets=(request_frame decode_request code_page ini_file field_copy key_value_file xml_reader date_time)
 build=build/fuzz
 
 bash scripts/prerequisites.sh

@@ -127,7 +127,7 @@ check_data_folder() {
   cmp -s "$INSTALL_FOLDER/card.txt" "$folder/card.txt" || fail "$folder/card.txt is not the sample card"
   log="$folder/$(date +%Y%m%d).LOG"
   [ "$(stat -c %U "$log" 2>/dev/null)" = "$TEST_USER" ] || fail "no log $log of the user's"
-  iconv -f GBK -t UTF-8 "$log" >"$work/log.txt" || fail "$log is not GBK"
+  iconv -f GB18030 -t UTF-8 "$log" >"$work/log.txt" || fail "$log is not GB18030"
   grep -qF "$entry" "$work/log.txt" || fail "$log lacks \"$entry\": $(cat "$work/log.txt")"
 }
 

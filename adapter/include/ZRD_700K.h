@@ -7,8 +7,9 @@
  * one process-wide lock for its whole run, so calls from several threads are served one after
  * another. Every export but Calibration_562 returns ZRD_SUCCESS (0) or ZRD_FAILURE (1); none shows
  * or logs anything.
- * Text in the records is GBK (CP936) as the engine returned it, each field ended by a NUL inside
- * its width; bytes after the NUL are left as the caller had them.
+ * Text in the records is GB18030 (a superset of GBK) as the engine returned it, each field ended by
+ * a NUL inside its width and cut, when too long, only at the end of a whole character; bytes after
+ * the NUL are left as the caller had them.
  *
  * Calling order: ZRD_InitScanner, then ZRD700K_ReadCard, then (optionally) ZRD_GetIDCardImage;
  * or ZRD_InitScanner, then ZRD_Scan, then (optionally) ZRD_GetScandImagePath; ZRD_UninScanner when

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Vexlo.h"
-#include "common/GbkBytes.h"
+#include "common/Gb18030Bytes.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ size_t KeptLength(std::string_view text, size_t width) {
   // Walk whole characters from the start: a byte in the lead range may also be a trail byte.
   size_t kept = 0;
   while (kept < limit) {
-    const size_t characterLength = IsGbkLeadByte(text[kept]) ? 2 : 1;
+    const size_t characterLength = Gb18030CharacterLength(text.substr(kept));
     if (kept + characterLength > limit) break;
     kept += characterLength;
   }

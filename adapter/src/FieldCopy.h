@@ -8,8 +8,9 @@
 // to tell whether it fits a field of that width. Never reads past the end of the block.
 std::string_view ResultText(const uint8_t* block, int32_t offset, size_t width);
 
-// Writes text and a NUL into the field of width bytes, cutting a longer text to width - 1 bytes but
-// never inside a two-byte GBK character. Bytes after the NUL are left alone.
+// Writes text and a NUL into the field of width bytes, cutting a longer text to at most width - 1
+// bytes at the end of a whole GB18030 character (never inside a two- or four-byte form). Bytes
+// after the NUL are left alone.
 void CopyField(char* field, size_t width, std::string_view text);
 
 template <size_t Width>

@@ -13,7 +13,7 @@
 namespace {
 
 constexpr int32_t NoSource = -1;                 // the field stays empty
-constexpr std::string_view Female = "\xC5\xAE";  // "女" in CP936
+constexpr std::string_view Female = "\xC5\xAE";  // "女" in GB18030, as in GBK
 
 // A document kind the adapter accepts, the engine code it becomes and where its fields come from
 // where kinds differ.

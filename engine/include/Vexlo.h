@@ -3,7 +3,7 @@
  *
  * Every function has C linkage and fixed-width arguments. Results of type int32_t are 0 for
  * success and non-zero for failure unless a function says otherwise. The engine is entered by one
- * call at a time (its caller serialises). Text in the result block is GBK (CP936), each item a
+ * call at a time (its caller serialises). Text in the result block is GB18030, each item a
  * NUL-terminated string at a fixed offset. */
 #ifndef VEXLO_H
 #define VEXLO_H

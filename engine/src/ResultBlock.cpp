@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "Cp936.h"
+#include "Gb18030.h"
 #include "Vexlo.h"
 
 namespace {
@@ -64,7 +64,7 @@ void Fill(uint8_t* block, TLayout layout, TLayout accepted, const TKeyValues& va
     if (FindItem(accepted, key) == nullptr) throw std::runtime_error("unknown key " + key);
     const TResultItem* item = FindItem(layout, key);
     if (item == nullptr) continue;
-    const std::string text = Utf8ToCp936(value);
+    const std::string text = Utf8ToGb18030(value);
     if (text.size() + 1 > SlotSize(layout, item->Offset)) throw std::runtime_error("value too long for " + key);
     std::memcpy(block + item->Offset, text.c_str(), text.size() + 1);
   }

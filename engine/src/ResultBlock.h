@@ -1,5 +1,5 @@
 #pragma once
-// Writes what a behaviour file says into the result block: each value converted to CP936 and
+// Writes what a behaviour file says into the result block: each value converted to GB18030 and
 // NUL-terminated at its item's offset (Vexlo.h). A value must fit before the next item the same
 // read or scan writes.
 #include <cstdint>

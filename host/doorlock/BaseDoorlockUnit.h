@@ -16,7 +16,7 @@ class TBaseDoorlock {
   void OpenPort();
   void Beep();
   void ClosePort();
-  // Encodes one room card; true when a card was written. Texts are CP936, passed as the caller
+  // Encodes one room card; true when a card was written. Texts are GB18030, passed as the caller
   // has them; times are OLE date-times. cardNo receives the number of the card, also on failure
   // when the driver sets it.
   bool IssueCard(const std::string& registerId, const std::string& buildingCode,

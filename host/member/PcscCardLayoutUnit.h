@@ -9,7 +9,7 @@
 //   2      layout version, 1
 //   3      sequence number; the newer of two valid copies is the one 1 to 127 steps ahead (mod 256)
 //   4-7    score, signed 32-bit, big-endian
-//   8-91   card number, password, expiry date and guest name (GBK): each a length byte and its
+//   8-91   card number, password, expiry date and guest name (GB18030): each a length byte and its
 //          bytes, then zeros
 //   92-95  CRC-32 (IEEE) of bytes 0-91, big-endian
 // Sector 0 (block 0 and the card's directory) and the sector trailers are never written.

@@ -7,13 +7,14 @@
 #include <stdexcept>
 #include <string>
 
-#include "common/GbkBytes.h"
+#include "common/Gb18030Bytes.h"
 #include "common/IconvConverter.h"
 #include "common/Utf16Units.h"
 
 namespace {
 
-constexpr const char* AnsiCodePage = "CP936";
+// GB18030 keeps every GBK character at its GBK bytes and holds the rest of Unicode as well.
+constexpr const char* AnsiCodePage = "GB18030";
 constexpr const char* Utf16InMemory = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
 
 // One conversion descriptor per thread and direction: a descriptor keeps state, so it is never shared.
@@ -27,10 +28,17 @@ TIconvConverter& Utf16ToAnsiConverter() {
   return converter;
 }
 
-// An undefined double-byte character (lead byte and a trail byte in range) is one character;
-// any other undefined byte stands alone.
+// The single byte 0x80 that code page 936 read as the euro sign: text written with it before
+// reads as it did.
+constexpr unsigned char Cp936Euro = 0x80;
+
+// An undefined four-byte form or double-byte character (lead byte and a trail byte in range) is
+// one character; any other undefined byte stands alone.
 std::size_t UndefinedAnsiLength(std::string_view rest) {
-  if (rest.size() >= 2 && IsGbkLeadByte(rest[0]) && IsGbkTrailByte(rest[1])) return 2;
+  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(rest[i]); };
+  if (rest.size() >= 4 && Gb18030CharacterLength(rest) == 4 && IsGbkLeadByte(at(2)) && IsGb18030Digit(at(3)))
+    return 4;
+  if (rest.size() >= 2 && IsGbkLeadByte(at(0)) && IsGbkTrailByte(at(1))) return 2;
   return 1;
 }
 
@@ -98,7 +106,7 @@ std::size_t DecodeUtf8Form(std::string_view rest, char32_t& character) {
 
 bool IsContinuation(unsigned char byte) { return byte >= 0x80 && byte <= 0xBF; }
 
-bool IsFourByteLead(unsigned char byte) { return byte >= 0xF0 && byte <= 0xF7; }
+bool IsFourByteLead(unsigned char byte) { return byte >= 0xF0 && byte <= 0xF4; }
 
 }  // namespace
 
@@ -113,7 +121,7 @@ std::u16string DecodeRequest(std::string_view bytes) {
       ++i;
       continue;
     }
-    // Lead bytes 0xF0..0xF7 start four-byte forms; every other lead of 0x80 or above has
+    // Lead bytes 0xF0..0xF4 start four-byte forms; every other lead of 0x80 or above has
     // three bytes when its bit 0x20 is set, two otherwise.
     const std::size_t length = IsFourByteLead(lead) ? 4 : (lead & 0x20) ? 3 : 2;
     if (bytes.size() - i < length) return {};
@@ -131,10 +139,10 @@ std::u16string DecodeRequest(std::string_view bytes) {
 }
 
 std::u16string AnsiToUtf16(std::string_view ansi) {
-  static const std::u16string questionMark = u"?";
   const std::string bytes = AnsiToUtf16Converter().Convert(ansi, [](std::string_view rest, std::string& output) {
-    output.append(reinterpret_cast<const char*>(questionMark.data()), sizeof(char16_t));
-    return UndefinedAnsiLength(rest);
+    const char16_t standIn = static_cast<unsigned char>(rest[0]) == Cp936Euro ? u'\u20AC' : u'?';
+    output.append(reinterpret_cast<const char*>(&standIn), sizeof standIn);
+    return standIn == u'?' ? UndefinedAnsiLength(rest) : 1;
   });
   std::u16string text(bytes.size() / sizeof(char16_t), u'\0');
   std::memcpy(text.data(), bytes.data(), text.size() * sizeof(char16_t));
@@ -153,7 +161,17 @@ std::string Utf16ToAnsi(std::u16string_view text) {
 std::string Utf16ToUtf8(std::u16string_view text) {
   std::string out;
   out.reserve(text.size() * 3);
-  for (const char16_t unit : text) AppendUtf8(out, unit);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t unit = text[i];
+    if (IsHighSurrogate(unit) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+      AppendUtf8(out, 0x10000 + ((char32_t{unit} - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+      ++i;
+    } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
+      out += '?';  // half a pair stands for no character, and has no UTF-8 form
+    } else {
+      AppendUtf8(out, unit);
+    }
+  }
   return out;
 }
 

@@ -45,7 +45,7 @@ struct TTextFormats {
 };
 
 // The formats in force. Until ApplyProcessTextFormats they are the regional formats of the
-// systems the host serves (Chinese, PRC): "yyyy/M/d", "yyyy年M月d日" (CP936), "H:mm",
+// systems the host serves (Chinese, PRC): "yyyy/M/d", "yyyy年M月d日" (GB18030), "H:mm",
 // "H:mm:ss", "/" and ":".
 TTextFormats ProcessTextFormats();
 

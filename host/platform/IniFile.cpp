@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "common/AsciiCase.h"
-#include "common/GbkBytes.h"
+#include "common/Gb18030Bytes.h"
 #include "common/WholeFileRead.h"
 #include "common/TrimBlanks.h"
 #include "platform/WholeFile.h"

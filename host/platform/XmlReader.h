@@ -55,7 +55,7 @@ class TXmlElement {
 
 class TXmlDocument {
  public:
-  // ansiText: CP936 bytes, parsed as they are (an encoding in an XML declaration is not
+  // ansiText: GB18030 bytes, parsed as they are (an encoding in an XML declaration is not
   // applied). Throws EXmlError on malformed input, a reference to 0 in any text or attribute,
   // or when there is no element; never a partial document.
   explicit TXmlDocument(std::string_view ansiText);

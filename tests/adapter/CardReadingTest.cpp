@@ -17,7 +17,9 @@ using testing::Not;
 
 namespace {
 
-constexpr char Male[] = "\xC4\xD0";  // "男" in GBK
+constexpr char Male[] = "\xC4\xD0";  // "男" in GB18030, as in GBK
+constexpr char Ji[] = "\x95\x34\xB2\x35";  // "𠮷" (U+20BB7) in GB18030: a four-byte form
+constexpr char Yan[] = "\xFE\x9F";          // "䶮" (U+4DAE) in GB18030
 constexpr unsigned char CallerByte = 0xAA;
 
 struct TBlockItem {
@@ -102,6 +104,13 @@ const TFieldCase FieldCases[] = {
     {"SexWord", 288, offsetof(IdCardInfo, Sex), 6, Male, 2},
     {"LongSex", 288, offsetof(IdCardInfo, Sex), 6, Repeat(Male, 3), 4},
     {"LongValidToEndsInsideTheRecord", 320, offsetof(IdCardInfo, ValidTo), 16, std::string(20, '9'), 15},
+    {"RareNameThatFits", 0, offsetof(IdCardInfo, Name), 50, std::string("\xD5\xC5") + Ji + Yan + "Nguy\x81\x36\x84\x31n", 17},
+    {"FourByteFormStraddlingTheCut", 0, offsetof(IdCardInfo, Name), 50, std::string(46, 'a') + Ji + "b", 46},
+    {"FourByteFormStartingOneBeforeTheCut", 0, offsetof(IdCardInfo, Name), 50, std::string(48, 'a') + Ji, 48},
+    {"FourByteFormEndingAtTheCut", 0, offsetof(IdCardInfo, Name), 50, std::string(45, 'a') + Ji + "b", 49},
+    {"NameOfFourByteForms", 0, offsetof(IdCardInfo, Name), 50, Repeat(Ji, 13), 48},
+    {"FourByteFormsAfterAnOddByte", 0, offsetof(IdCardInfo, Name), 50, "x" + Repeat(Ji, 13), 49},
+    {"TwoByteAndFourByteFormsMixed", 0, offsetof(IdCardInfo, Name), 50, "xy" + Repeat(std::string(Yan) + Ji, 9), 46},
 };
 
 // Where each field of IdCardInfo starts: a field the engine left empty gets a NUL at its first byte.

@@ -20,8 +20,8 @@ using testing::Not;
 
 namespace {
 
-constexpr char Male[] = "\xC4\xD0";    // "男" in GBK
-constexpr char Female[] = "\xC5\xAE";  // "女" in GBK
+constexpr char Male[] = "\xC4\xD0";    // "男" in GB18030, as in GBK
+constexpr char Female[] = "\xC5\xAE";  // "女" in GB18030, as in GBK
 constexpr unsigned char CallerByte = 0xAA;
 
 // A distinct text at every offset a scan may read.
@@ -132,17 +132,34 @@ INSTANTIATE_TEST_SUITE_P(Adapter, ScanSex,
                                          TSexCase{"Kind6Empty", 6, "", ""}),
                          [](const auto& info) { return std::string(info.param.Label); });
 
-TEST_F(Scanning, CutsTheLastFieldInsideTheRecord) {
-  adapter_.SetEngineFile("block.txt", "1448=" + std::string(254, 'x') + Male + "yyyy\n");
+struct TLastFieldCase {
+  const char* Label;
+  std::size_t Xs;          // 'x' bytes before the character
+  std::string Character;   // GB18030 bytes of one character, then "yyyy"
+  std::size_t KeptBytes;
+};
+
+class LastFieldCut : public Scanning, public testing::WithParamInterface<TLastFieldCase> {};
+
+// The last field ends the record: 255 bytes of text at most, never half a character.
+TEST_P(LastFieldCut, EndsInsideTheRecordAtAWholeCharacter) {
+  const TLastFieldCase& cut = GetParam();
+  const std::string text = std::string(cut.Xs, 'x') + cut.Character + "yyyy";
+  adapter_.SetEngineFile("block.txt", "1448=" + text + "\n");
   auto info = CallersRecord();
 
   ASSERT_EQ(adapter_.InitScanner(), 0);
   ASSERT_EQ(adapter_.Scan(0, 0, 0, info.get()), 0);
 
-  // 255 bytes would split the two-byte character after the 254 'x'.
-  EXPECT_EQ(std::string(info->ExtraText3), std::string(254, 'x'));
-  EXPECT_EQ(static_cast<unsigned char>(info->ExtraText3[255]), CallerByte);
+  EXPECT_EQ(std::string(info->ExtraText3), text.substr(0, cut.KeptBytes));
+  if (cut.KeptBytes < 255) EXPECT_EQ(static_cast<unsigned char>(info->ExtraText3[255]), CallerByte);
 }
+
+INSTANTIATE_TEST_SUITE_P(Adapter, LastFieldCut,
+                         testing::Values(TLastFieldCase{"TwoByteCharacterStraddling", 254, Male, 254},
+                                         TLastFieldCase{"FourByteFormStraddling", 252, "\x95\x34\xB2\x35", 252},
+                                         TLastFieldCase{"FourByteFormEndingAtTheLimit", 251, "\x95\x34\xB2\x35", 255}),
+                         [](const auto& info) { return std::string(info.param.Label); });
 
 TEST_F(Scanning, RefusedKindsDeleteTheEarlierImagesWithoutCallingTheEngine) {
   ASSERT_EQ(adapter_.InitScanner(), 0);

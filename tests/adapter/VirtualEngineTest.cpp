@@ -14,7 +14,21 @@
 #include "TempFolder.h"
 #include "Vexlo.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
+
+// Whether the virtual reader can write characters GBK lacks: Wine 8 has no GB18030 code page, and
+// the Windows engine then falls back to GBK.
+bool EngineWritesGb18030() {
+#ifdef _WIN32
+  return IsValidCodePage(54936);
+#else
+  return true;
+#endif
+}
 
 uint32_t LittleEndian(const std::string& bytes, size_t at, int count) {
   uint32_t value = 0;
@@ -34,7 +48,7 @@ class VirtualReader : public testing::Test {
   TAdapterUnderTest adapter_{EEngine::Virtual};
 };
 
-TEST_F(VirtualReader, ReadsTheCardFileInGbk) {
+TEST_F(VirtualReader, ReadsTheCardFileInGb18030) {
   adapter_.SetEngineFile("card.txt",
                          "\xEF\xBB\xBF# a card\r\n"
                          "Name = 张伟\r\n"
@@ -60,6 +74,23 @@ TEST_F(VirtualReader, ReadsTheCardFileInGbk) {
   EXPECT_STREQ(info.Authority, "\xB1\xB1\xBE\xA9");
   EXPECT_STREQ(info.ValidFrom, "20150101");
   EXPECT_STREQ(info.ValidTo, "20350101");
+}
+
+// Names with characters GBK lacks: 䶮 (two bytes), 𠮷 and 𪚥 (four bytes), a Vietnamese name.
+TEST_F(VirtualReader, KeepsCharactersBeyondGbk) {
+  if (!EngineWritesGb18030()) GTEST_SKIP() << "no GB18030 code page on this system";
+  adapter_.SetEngineFile("card.txt",
+                         "Name=张𠮷䶮𪚥\n"
+                         "Address=Nguyễn Văn An, 北京\n"
+                         "Authority=ئۇيغۇر\n");
+  IdCardInfo info{};
+
+  ASSERT_EQ(Read(info), 0);
+
+  EXPECT_STREQ(info.Name, "\xD5\xC5\x95\x34\xB2\x35\xFE\x9F\x98\x35\xEE\x37");
+  EXPECT_STREQ(info.Address, "Nguy\x81\x36\x84\x31n V\x81\x30\x8C\x30n An, \xB1\xB1\xBE\xA9");
+  EXPECT_STREQ(info.Authority,
+               "\x81\x31\x83\x38\x81\x31\x93\x39\x81\x31\x87\x34\x81\x31\x85\x38\x81\x31\x93\x39\x81\x31\x84\x39");
 }
 
 TEST_F(VirtualReader, WritesABmpPhotoOf38862Bytes) {
@@ -117,7 +148,8 @@ INSTANTIATE_TEST_SUITE_P(Engine, VirtualReaderWithoutACard,
                                          TCardFileCase{"KeyTwice", "Name=x\nName=y\n"},
                                          TCardFileCase{"ValueTooLongForItsPlace", "Sex=男男男男\n"},
                                          TCardFileCase{"NotUtf8", "Name=\xFF\xFE\n"},
-                                         TCardFileCase{"CharacterOutsideGbk", "Name=\xF0\x9F\x98\x80\n"}),
+                                         TCardFileCase{"FourByteFormCutShort", "Name=\xF0\xA0\xAE\n"},
+                                         TCardFileCase{"EncodedSurrogate", "Name=\xED\xA0\x80\n"}),
                          [](const auto& info) { return std::string(info.param.Label); });
 
 // A valid card file of exactly size bytes: the card, then a comment that fills it up.
@@ -220,6 +252,17 @@ INSTANTIATE_TEST_SUITE_P(Engine, VirtualScanner,
                                          TDocumentCase{"Kind5", 5, "\xBA\xBA", "11010119900101123X"},
                                          TDocumentCase{"Kind6", 6, "\xBA\xBA", "11010119900101123X"}),
                          [](const auto& info) { return std::string(info.param.Label); });
+
+TEST_F(VirtualReader, ScansADocumentWithCharactersBeyondGbk) {
+  if (!EngineWritesGb18030()) GTEST_SKIP() << "no GB18030 code page on this system";
+  adapter_.SetEngineFile("document.txt", "Name=张𠮷䶮𪚥\nText1=Nguyễn Văn An\n");
+  ScanInfo info{};
+  ASSERT_EQ(adapter_.InitScanner(), 0);
+  ASSERT_EQ(adapter_.Scan(0, 0, 0, &info), 0);
+
+  EXPECT_STREQ(info.Name, "\xD5\xC5\x95\x34\xB2\x35\xFE\x9F\x98\x35\xEE\x37");
+  EXPECT_STREQ(info.ExtraText1, "Nguy\x81\x36\x84\x31n V\x81\x30\x8C\x30n An");
+}
 
 TEST_F(VirtualReader, ScansNothingWithoutAUsableDocumentFile) {
   ScanInfo info{};

@@ -586,7 +586,7 @@ TEST_F(DoorlockMessageHandler, TextsReachTheDeviceInTheCodePageWithEntitiesResol
   Handle(IssueXml(fields));
 
   ASSERT_EQ(device_.Issues.size(), 1u);
-  EXPECT_EQ(device_.Issues[0].GuestName, Ansi(u8"张&三A?"));
+  EXPECT_EQ(device_.Issues[0].GuestName, "\xD5\xC5&\xC8\xFD" "A\x94\x39\xFC\x36");  // 张&三A😀 in GB18030
   EXPECT_EQ(device_.Issues[0].RegisterId, "<id>");
 }
 

@@ -192,6 +192,42 @@ TEST(DoorlockEndToEnd, ACopyOfAStoredRoomKeepsItsTime) {
   EXPECT_EQ(records[0][4], stored);
 }
 
+// A guest name with characters GBK lacks (䶮, 𠮷, 𪚥) and Vietnamese and Uyghur words, issued as a
+// copy over a Client.mdb written before: the encoder file, its journal and the new row hold the
+// name whole as UTF-8, the log as GB18030, and the old rows stay as they were.
+TEST(DoorlockEndToEnd, CarriesARareGuestNameWholeBesideTheOldRows) {
+  THostProcess host(true, DoorlockProgram);
+  WriteOptions(host, true, true);
+  const std::string stored = "2024-05-01 08:00:00.250";
+  const std::string oldRecord = "'R-0', '7', '010203', '1', '" + stored + "', '" + stored + "', '" + stored +
+                                "', 0, '张三', '" + stored + "'";
+  TSecondConnection old(host.Folder() / "Client.mdb");
+  old.Execute("INSERT INTO T_Room VALUES ('010203', '" + stored + "')");
+  old.Execute("INSERT INTO T_IssueCardRecord (RegisterId, CardNo, RoomNo, CardType, LastCheckInTime, CheckInTime, "
+              "CheckOutTime, IsCopy, GuestName, OpratingTime) VALUES (" + oldRecord + ")");
+  ASSERT_TRUE(host.Start()) << host.StandardError();
+
+  const std::string name = "张𠮷䶮𪚥 Nguyễn ئۇيغۇر";
+  EXPECT_EQ(SendRequest(host.Port(), IssueRequest({.GuestName = name, .IsCopy = "1"})), Issued1);
+  EXPECT_EQ(host.Terminate(), 0) << host.StandardError();
+
+  const TRows journal = Journal(host);
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_EQ(journal[0].at(5), name);
+  EXPECT_NE(ReadFileBytes(host.Folder() / "encoder.txt").find("\nGuestName=" + name + "\n"), std::string::npos);
+  const TRows records = Records(host);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0], (std::vector<std::string>{"R-0", "7", "010203", "1", stored, stored, stored, "0", "张三", stored}));
+  EXPECT_EQ(records[1][8], name);
+  EXPECT_EQ(records[1][4], stored);
+  EXPECT_EQ(Rows(host, "SELECT hex(GuestName) FROM T_IssueCardRecord WHERE RegisterId = 'R-1'"),
+            (TRows{{"E5BCA0F0A0AEB7E4B6AEF0AA9AA5204E677579E1BB856E20D8A6DB87D98AD8BADB87D8B1"}}));
+  EXPECT_NE(host.LogBytes().find("<GuestName>\xD5\xC5\x95\x34\xB2\x35\xFE\x9F\x98\x35\xEE\x37 Nguy\x81\x36\x84\x31n "
+                                 "\x81\x31\x83\x38\x81\x31\x93\x39\x81\x31\x87\x34\x81\x31\x85\x38\x81\x31\x93\x39"
+                                 "\x81\x31\x84\x39</GuestName>"),
+            std::string::npos);
+}
+
 TEST(DoorlockEndToEnd, ReadsAndErasesTheCardOnTheEncoder) {
   THostProcess host(true, DoorlockProgram);
   WriteOptions(host, false, false);

@@ -101,6 +101,25 @@ TEST_F(MemberEndToEnd, TheSampleCardIsRead) {
             std::vector<std::string>{"ReadCard\t1\t12-34 56\t8888\t2027-06-30\t张三\t1200\t-1\t1"});
 }
 
+// A card number and a guest name with characters GBK lacks (𠮷, 䶮, 𪚥) and a Vietnamese word:
+// the device's files hold them whole as UTF-8, the replies too, the logged request as GB18030.
+TEST_F(MemberEndToEnd, CarriesRareCharactersWholeThroughTheCard) {
+  const std::string name = "张𠮷䶮𪚥 Nguyễn";
+  StartWith("GuestName=" + name + "\nScore=5\n");
+
+  const std::string write = R"(<Request type="WriteMemberCard"><a/><CardNo>8001𠮷</CardNo><b/><c/><d>)" + name +
+                            "</d><Channel>11</Channel></Request>";
+  EXPECT_EQ(SendRequest(host_.Port(), write), MemberReply("200", "写卡成功", "8001\xF0\xA0\xAE\xB7"));
+  EXPECT_EQ(SendRequest(host_.Port(), ReadRequest("<RequestID/><RequestFlag>0</RequestFlag><Channel>11</Channel>")),
+            MemberReply("200", "读卡成功", "8001",  "", "\xE5\xBC\xA0\xF0\xA0\xAE\xB7\xE4\xB6\xAE\xF0\xAA\x9A\xA5 Nguy\xE1\xBB\x85n", "5"));
+  EXPECT_EQ(StopAndReadJournal(), (std::vector<std::string>{"WriteCard\t8001𠮷\t\t\t" + name + "\t11\t1",
+                                                             "ReadCard\t0\t8001𠮷\t\t\t" + name + "\t5\t11\t1"}));
+  EXPECT_EQ(ReadFileBytes(host_.Folder() / "member.txt"), "CardNo=8001𠮷\nGuestName=" + name + "\nScore=5\nChannel=11\n");
+  const std::string log = host_.LogBytes();
+  EXPECT_NE(log.find("8001\x95\x34\xB2\x35\r\n"), std::string::npos);
+  EXPECT_NE(log.find("<d>\xD5\xC5\x95\x34\xB2\x35\xFE\x9F\x98\x35\xEE\x37 Nguy\x81\x36\x84\x31n</d>"), std::string::npos);
+}
+
 TEST_F(MemberEndToEnd, AFailedWriteStillRepliesTheCardNumber) {
   StartWith("", "WriteCard\n");
   EXPECT_EQ(SendRequest(host_.Port(), R"(<R type="WriteMemberCard"><a/><n>8002</n><b/><c/><d/></R>)"),

@@ -56,6 +56,23 @@ TEST_F(PcscMemberEndToEnd, WritesEveryFieldAndReadsItBack) {
   EXPECT_EQ(host_.Terminate(), 0);
 }
 
+// A name with characters GBK lacks goes onto the card whole and reads back; the card's room is
+// counted in GB18030 bytes: 32 "䶮" (two bytes each, three in UTF-8) fill the name's 64 bytes.
+TEST_F(PcscMemberEndToEnd, KeepsARareNameWholeAndCountsItsGb18030Bytes) {
+  Start();
+  PutCard();
+  const std::string name = "张𠮷䶮𪚥 Nguyễn";
+  EXPECT_EQ(Exchange(WriteRequest("8001", "pw", "2030-12-31", name)), MemberReply("200", "写卡成功", "8001"));
+  EXPECT_EQ(Exchange(ReadRequest("-1")), MemberReply("200", "读卡成功", "8001", "2030-12-31", name, "0", "pw")) << Log();
+  std::string full;
+  for (int i = 0; i < 32; ++i) full += "䶮";
+  EXPECT_EQ(Exchange(WriteRequest("8001", "pw", "2030-12-31", full)), MemberReply("200", "写卡成功", "8001"));
+  EXPECT_EQ(Exchange(ReadRequest("-1")), MemberReply("200", "读卡成功", "8001", "2030-12-31", full, "0", "pw"));
+  EXPECT_EQ(Exchange(WriteRequest("8001", "pw", "2030-12-31", full + "䶮")), MemberReply("500", "写卡失败", "8001"));
+  EXPECT_EQ(Exchange(ReadRequest("-1")), MemberReply("200", "读卡成功", "8001", "2030-12-31", full, "0", "pw"));
+  EXPECT_EQ(host_.Terminate(), 0);
+}
+
 TEST_F(PcscMemberEndToEnd, KeepsTheChannelsApart) {
   Start();
   PutCard();

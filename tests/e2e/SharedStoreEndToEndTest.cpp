@@ -51,6 +51,17 @@ TEST_F(SharedStoreEndToEnd, CopyCardAtTheSecondDeskCarriesTheFirstDesksCheckInTi
   EXPECT_EQ(CountLinesWith(LogEntries(deskB_.LogBytes()), "新建房间"), 0u) << deskB_.LogBytes();
 }
 
+// A guest name with characters GBK lacks and Vietnamese and Uyghur words reaches the server's
+// UTF-8 row whole.
+TEST_F(SharedStoreEndToEnd, KeepsARareGuestNameWhole) {
+  const std::string name = "张𠮷䶮𪚥 Nguyễn ئۇيغۇر";
+  EXPECT_EQ(SendRequest(deskA_.Port(), IssueRequest({.GuestName = name})), IssuedCard(1));
+  EXPECT_EQ(deskA_.Terminate(), 0) << deskA_.StandardError();
+
+  EXPECT_EQ(Rows("select GuestName, upper(encode(convert_to(GuestName, 'UTF8'), 'hex')) from T_IssueCardRecord"),
+            (TRows{{name, "E5BCA0F0A0AEB7E4B6AEF0AA9AA5204E677579E1BB856E20D8A6DB87D98AD8BADB87D8B1"}}));
+}
+
 TEST_F(SharedStoreEndToEnd, IssuesFromBothDesksAtOnceAllLeaveTheirRows) {
   constexpr int RoomsPerDesk = 8;
   std::vector<std::thread> pms;

@@ -86,7 +86,7 @@ struct TMainHost : THost {
 TGuest SampleGuest() {
   TGuest guest;
   guest.IdCardNo = "110101199001011234";
-  guest.Name = Ansi(u8"张三");
+  guest.Name = Ansi(u8"张𠮷䶮𪚥 Nguyễn");  // characters GBK lacks and another script, kept whole
   guest.Nationality = Ansi(u8"汉");
   guest.GenderID = "0";
   guest.Address = Ansi(u8"北京市<东城区>&1号");
@@ -311,7 +311,7 @@ class TMainFormTest : public QObject {
     Action(form, "TestAction")->trigger();
     QVERIFY2(script.Done(), qPrintable(script.Report()));
     QCOMPARE(seen.Text, Ui(u8"<Guest><RoomNo></RoomNo><EnterTime></EnterTime><IdCardTypeID>11</IdCardTypeID>"
-                           u8"<IdCardNo>110101199001011234</IdCardNo><Name>张三</Name><Nationality>汉</Nationality>"
+                           u8"<IdCardNo>110101199001011234</IdCardNo><Name>张𠮷䶮𪚥 Nguyễn</Name><Nationality>汉</Nationality>"
                            u8"<GenderID>0</GenderID><SalutationID>1</SalutationID><CountryCode></CountryCode>"
                            u8"<ProvinceCode></ProvinceCode><Address>北京市<东城区>&1号</Address>"
                            u8"<Birthday>19900101</Birthday></Guest>"));

@@ -40,6 +40,22 @@ TEST(PcscCardLayout, TextsFillTheRoomExactlyAndNoMore) {
   EXPECT_FALSE(EncodeCopy(record, 1));
 }
 
+// Names are counted in the host's GB18030 bytes: "䶮" takes two, "𠮷" four (three and four in
+// UTF-8, one and two UTF-16 units).
+TEST(PcscCardLayout, RareNamesGoRoundWholeAndCountTheirGb18030Bytes) {
+  const std::string yan = "\xFE\x9F", ji = "\x95\x34\xB2\x35";
+  TMemberRecord record{"80012345", "pw", "2030-12-31", "\xD5\xC5" + ji + yan + "\x98\x35\xEE\x37 Nguy\x81\x36\x84\x31n", 7};
+  const std::optional<TBytes> bytes = EncodeCopy(record, 3);
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(DecodeCopy(*bytes)->Record, record);
+
+  record = TMemberRecord{std::string(MaxTextBytes - 4 - 6, '1'), "", "", yan + ji, 0};
+  ASSERT_TRUE(EncodeCopy(record, 1));
+  EXPECT_EQ(DecodeCopy(*EncodeCopy(record, 1))->Record.GuestName, yan + ji);
+  record.GuestName += yan;
+  EXPECT_FALSE(EncodeCopy(record, 1));
+}
+
 TEST(PcscCardLayout, AnyChangedByteOrABlankCopyIsInvalid) {
   const TBytes bytes = *EncodeCopy(Sample, 7);
   for (std::size_t at = 0; at < bytes.size(); ++at) {

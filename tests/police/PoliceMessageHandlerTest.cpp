@@ -87,12 +87,14 @@ TEST_F(PoliceMessageHandler, NoDeviceGivesTheEmptyReply) {
   EXPECT_EQ(log_.Text(), LogEntry(Received + "anything") + LogEntry(Result + EmptyReply));
 }
 
-TEST_F(PoliceMessageHandler, CharacterBeyondTheCodePageIsLoggedAsOneQuestionMark) {
+// A character beyond GBK is logged whole in GB18030; half a surrogate pair, no character at all,
+// as one question mark.
+TEST_F(PoliceMessageHandler, CharacterBeyondGbkIsLoggedWholeAndHalfAPairAsAQuestionMark) {
   TPoliceMessageHandler handler(log_.Log(), nullptr);
 
-  handler.Handle(connection_, u"a\U0001F600b");
+  handler.Handle(connection_, u"a\U0001F600b\xD800" u"c");
 
-  EXPECT_EQ(log_.Text(), LogEntry(Received + "a?b") + LogEntry(Result + EmptyReply));
+  EXPECT_EQ(log_.Text(), LogEntry(Received + "a\x94\x39\xFC\x36" "b?c") + LogEntry(Result + EmptyReply));
 }
 
 TEST_F(PoliceMessageHandler, GuestThatCannotBeWrittenSendsAndLogsNoReply) {

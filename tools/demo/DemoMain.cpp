@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "GbkText.h"
+#include "Gb18030Text.h"
 #include "common/WholeNumber.h"
 #include "ZRD_700K.h"
 
@@ -27,7 +27,7 @@ constexpr int32_t PhotoBufferSize = 1 << 20;
 constexpr int32_t ScanPathBufferSize = 260;  // a scan path is at most 251 bytes and its NUL
 
 void PrintField(const char* label, const char* field, size_t width) {
-  std::printf("%-10s %s\n", label, GbkToUtf8(FieldText(field, width)).c_str());
+  std::printf("%-10s %s\n", label, Gb18030ToUtf8(FieldText(field, width)).c_str());
 }
 
 uint32_t LittleEndian(const uint8_t* bytes, int count) {
