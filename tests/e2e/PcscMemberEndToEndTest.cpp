@@ -1,5 +1,6 @@
 // The member-card program with [MemberOption] Device=pcsc, driven over TCP as a PMS drives it,
-// on the real pcscd with a MIFARE Classic card emulator on its virtual reader.
+// on the real pcscd (the test program's own, which the program reaches through the
+// PCSCLITE_CSOCK_NAME it inherits) with a MIFARE Classic card emulator on its virtual reader.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -28,6 +29,10 @@ const std::string NotRead = MemberReply("500", "读卡失败", "");
 
 class PcscMemberEndToEnd : public ::testing::Test {
  protected:
+  void TearDown() override {
+    card_.Remove();
+    EXPECT_TRUE(daemon_.WaitForCard(false));
+  }
   void Start(const std::string& memberOptions = "Device=pcsc\r\n") {
     const std::string ini = ReadFileBytes(host_.Folder() / "Option.ini");
     WriteFileBytes(host_.Folder() / "Option.ini", ini + "[MemberOption]\r\n" + memberOptions);
@@ -40,7 +45,7 @@ class PcscMemberEndToEnd : public ::testing::Test {
   std::string Exchange(const std::string& request) { return SendRequest(host_.Port(), request).value_or("(no reply)"); }
   std::string Log() const { return AnsiToUtf8(host_.LogBytes()); }
 
-  TPcscDaemon daemon_;
+  TPcscDaemon& daemon_ = TPcscDaemon::Shared();
   TMifareCardEmulator card_;
   THostProcess host_{true, MemberProgram};
 };

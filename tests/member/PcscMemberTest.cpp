@@ -1,5 +1,6 @@
-// The PC/SC member-card device against the real pcscd, its virtual reader and a MIFARE Classic
-// card emulator: what it writes and reads, what it never touches, and how it fails and recovers.
+// The PC/SC member-card device against the real pcscd (the test program's own), its virtual
+// reader and a MIFARE Classic card emulator: what it writes and reads, what it never touches, and
+// how it fails and recovers. The cases share the daemon; each leaves its reader without a card.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -31,6 +32,10 @@ std::ostream& operator<<(std::ostream& out, const TRead& read) {
 
 class PcscMember : public ::testing::Test {
  protected:
+  void TearDown() override {
+    card_.Remove();
+    EXPECT_TRUE(daemon_.WaitForCard(false));
+  }
   void PutCard() {
     card_.Insert(daemon_.VpcdPort());
     ASSERT_TRUE(daemon_.WaitForCard(true));
@@ -65,7 +70,7 @@ class PcscMember : public ::testing::Test {
   }
   std::string Log() const { return AnsiToUtf8(ReadFileBytes(folder_ / "test.LOG")); }
 
-  TPcscDaemon daemon_;
+  TPcscDaemon& daemon_ = TPcscDaemon::Shared();
   TMifareCardEmulator card_;
   TTempFolder folder_;
   TLogFile log_{(folder_ / "test.LOG").string()};
@@ -200,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PcscMember, NoServiceFailsAndARestartedServiceWorksAtTheNextCall) {
   PutCard();
   ASSERT_TRUE(member_.WriteCard("9", "", "", "", -1)) << Log();
-  if (!daemon_.Stop()) GTEST_SKIP() << "pcscd was not started by this test";
+  daemon_.Stop();
   EXPECT_FALSE(Read(-1).Done);
   EXPECT_FALSE(member_.Status().Error.empty());
   daemon_.Restart();
