@@ -2,6 +2,7 @@
 // on the real pcscd (the test program's own, which the program reaches through the
 // PCSCLITE_CSOCK_NAME it inherits) with a MIFARE Classic card emulator on its virtual reader.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -99,6 +100,25 @@ TEST_F(PcscMemberEndToEnd, ACardPulledAfterTheFirstBlockOfAWriteReadsAsBefore) {
   card_.LeaveWhen({});
   PutCard();
   EXPECT_EQ(Exchange(ReadRequest("-1")), MemberReply("200", "读卡成功", "1111", "2030-01-01", "旧", "0", "old"));
+}
+
+TEST_F(PcscMemberEndToEnd, AFrozenPcscdFailsTheCallAndTheNextRequestIsNotHeldForTheFreeze) {
+  Start();
+  PutCard();
+  ASSERT_EQ(Exchange(WriteRequest("1111", "", "", "")), MemberReply("200", "写卡成功", "1111"));
+  // Two PMS requests at once while pcscd is frozen: each is answered (the client gives up after
+  // 30 s) while the freeze lasts, that is until both replies are in.
+  kill(daemon_.Pid(), SIGSTOP);
+  const int write = OpenRequest(host_.Port(), WriteRequest("2222", "", "", "") + std::string(1, '\0'));
+  const int read = OpenRequest(host_.Port(), ReadRequest("-1") + std::string(1, '\0'));
+  const std::string writeReply = ReadReply(write).value_or("(no reply)");
+  const std::string readReply = ReadReply(read).value_or("(no reply)");
+  kill(daemon_.Pid(), SIGCONT);
+  EXPECT_EQ(writeReply, MemberReply("500", "写卡失败", "2222"));
+  EXPECT_EQ(readReply, NotRead);
+  EXPECT_NE(Log().find("the smart-card service did not answer within 3 s"), std::string::npos) << Log();
+  // Back: the card as it was, and the program took no restart.
+  EXPECT_EQ(Exchange(ReadRequest("-1")), MemberReply("200", "读卡成功", "1111", "", "", "0", "")) << Log();
 }
 
 struct TKeyCase {

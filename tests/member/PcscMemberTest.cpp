@@ -2,8 +2,11 @@
 // reader and a MIFARE Classic card emulator: what it writes and reads, what it never touches, and
 // how it fails and recovers. The cases share the daemon; each leaves its reader without a card.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <future>
 #include <memory>
 
 #include "MifareCardEmulator.h"
@@ -212,6 +215,31 @@ TEST_F(PcscMember, NoServiceFailsAndARestartedServiceWorksAtTheNextCall) {
   card_.Remove();
   PutCard();
   EXPECT_EQ(Read(-1).CardNo, "9") << Log();
+}
+
+// Runs call while the test's pcscd is frozen (SIGSTOP). The freeze ends when the call returns,
+// or after a minute, when the call has shown that it waits for a service that does not answer.
+template <typename TCall>
+auto WhileFrozen(TPcscDaemon& daemon, TCall call) {
+  kill(daemon.Pid(), SIGSTOP);
+  auto result = std::async(std::launch::async, call);
+  const bool returned = result.wait_for(std::chrono::minutes(1)) == std::future_status::ready;
+  kill(daemon.Pid(), SIGCONT);
+  EXPECT_TRUE(returned) << "the call waited for the frozen pcscd";
+  return result.get();
+}
+
+TEST_F(PcscMember, AFrozenServiceFailsEachCallAtItsDeadlineAndTheServiceBackWorks) {
+  PutCard();
+  ASSERT_TRUE(member_.WriteCard("9", "", "", "", -1)) << Log();
+  const auto [wrote, read] = WhileFrozen(daemon_, [&] {
+    const bool wrote = member_.WriteCard("10", "", "", "", -1);
+    return std::pair(wrote, Read(-1).Done);
+  });
+  EXPECT_FALSE(wrote);
+  EXPECT_FALSE(read);
+  EXPECT_NE(Log().find("the smart-card service did not answer within 3 s"), std::string::npos) << Log();
+  EXPECT_EQ(Read(-1), (TRead{true, "9", "", "", "", "0"})) << Log();
 }
 
 TEST_F(PcscMember, ReaderSettingPicksTheReaderByPartOfItsName) {
