@@ -56,6 +56,10 @@ TEST_F(PcscMemberEndToEnd, WritesEveryFieldAndReadsItBack) {
   PutCard();
   EXPECT_EQ(Exchange(WriteRequest("8001-2", "pw&amp;1", "2030-12-31", "张三")), MemberReply("200", "写卡成功", "8001-2"));
   EXPECT_EQ(Exchange(ReadRequest("-1")), MemberReply("200", "读卡成功", "80012", "2030-12-31", "张三", "0", "pw&1")) << Log();
+  // The card keeps the number as written; a read replies and logs it with only its letters and
+  // digits, a write echoes it as the request gave it.
+  EXPECT_NE(Log().find("写卡成功,卡号为:8001-2"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("读卡成功，卡号为：80012"), std::string::npos) << Log();
   // Only the card number given: the card keeps the rest.
   EXPECT_EQ(Exchange(WriteRequest("8003", "", "", "")), MemberReply("200", "写卡成功", "8003"));
   EXPECT_EQ(Exchange(ReadRequest("-1")), MemberReply("200", "读卡成功", "8003", "2030-12-31", "张三", "0", "pw&1"));
@@ -151,7 +155,8 @@ TEST_P(PcscMemberKeysEndToEnd, ACardWithOtherKeys) {
 
 INSTANTIATE_TEST_SUITE_P(
     KeyFiles, PcscMemberKeysEndToEnd,
-    ::testing::Values(TKeyCase{"no_key_file", "", 0600, false, "authenticating sector 1"},
+    ::testing::Values(TKeyCase{"no_key_file", "", 0600, false,
+                               "authenticating sector 1 with key A at block 4 refused (status 6300)"},
                       TKeyCase{"matching_key_file", "c0ffee123456\n", 0600, true, "写卡成功,卡号为:42"},
                       TKeyCase{"matching_key_file_others_may_read", "C0FFEE123456", 0604, false, "permissions 0604"}),
     [](const auto& info) { return std::string(info.param.Name); });
@@ -168,7 +173,7 @@ TEST_F(PcscMemberEndToEnd, TheReaderSettingChoosesTheReader) {
   Start("Device=PCSC\r\nReader=No Such Reader\r\n");
   PutCard();
   EXPECT_EQ(Exchange(WriteRequest("5", "", "", "")), MemberReply("500", "写卡失败", "5"));
-  EXPECT_NE(Log().find("\"No Such Reader\""), std::string::npos) << Log();
+  EXPECT_NE(Log().find("会员卡读写器: 没有名称含 \"No Such Reader\" 的读卡器"), std::string::npos) << Log();
 }
 
 }  // namespace

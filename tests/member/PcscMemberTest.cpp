@@ -138,6 +138,16 @@ TEST_F(PcscMember, NoCardFailsAndTheCardBackWorksAtTheNextCall) {
   EXPECT_EQ(Read(-1), (TRead{true, "1", "", "", "", "0"}));
 }
 
+TEST_F(PcscMember, AWriteTheCardDoesNotKeepFails) {
+  PutCard();
+  ASSERT_TRUE(member_.WriteCard("1111", "pw", "", "", -1)) << Log();
+  card_.DropUpdates(true);
+  EXPECT_FALSE(member_.WriteCard("2222", "", "", "", -1));
+  EXPECT_NE(Log().find("写入后读回的记录不一致"), std::string::npos) << Log();
+  card_.DropUpdates(false);
+  EXPECT_EQ(Read(-1), (TRead{true, "1111", "pw", "", "", "0"}));
+}
+
 // The card leaves when the n-th block update of a write arrives: afterwards it reads as before.
 class PcscMemberPulled : public PcscMember, public ::testing::WithParamInterface<int> {};
 
@@ -199,9 +209,11 @@ TEST_P(PcscMemberKeys, CardWithOtherKeys) {
 
 INSTANTIATE_TEST_SUITE_P(
     KeyFiles, PcscMemberKeys,
-    ::testing::Values(TKeyCase{"no_key_file", "", 0600, false, "authenticating sector 5"},
+    ::testing::Values(TKeyCase{"no_key_file", "", 0600, false,
+                               "authenticating sector 5 with key A at block 20 refused (status 6300)"},
                       TKeyCase{"matching_key_file", "1a2b3c4d5e6f\n", 0600, true, ""},
-                      TKeyCase{"other_key_in_the_file", "FFFFFFFFFFFE", 0600, false, "authenticating sector 5"},
+                      TKeyCase{"other_key_in_the_file", "FFFFFFFFFFFE", 0600, false,
+                               "authenticating sector 5 with key A at block 20 refused (status 6300)"},
                       TKeyCase{"matching_key_others_may_read", "1A2B3C4D5E6F", 0644, false, "permissions 0644"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
@@ -243,12 +255,16 @@ TEST_F(PcscMember, AFrozenServiceFailsEachCallAtItsDeadlineAndTheServiceBackWork
 }
 
 TEST_F(PcscMember, ReaderSettingPicksTheReaderByPartOfItsName) {
-  PutCard();
   TPcscMember named(folder_.Folder(), daemon_.ReaderName().substr(0, 14), log_);
   TPcscMember absent(folder_.Folder(), "No Such Reader", log_);
+  // A reader that is there without a card, and one that is not there at all, are told apart.
+  EXPECT_FALSE(named.WriteCard("5", "", "", "", -1));
+  EXPECT_NE(Log().find("名称含 \"" + daemon_.ReaderName().substr(0, 14) + "\" 的读卡器上没有卡"), std::string::npos)
+      << Log();
+  PutCard();
   EXPECT_TRUE(named.WriteCard("5", "", "", "", -1)) << Log();
   EXPECT_FALSE(absent.WriteCard("5", "", "", "", -1));
-  EXPECT_NE(Log().find("\"No Such Reader\""), std::string::npos) << Log();
+  EXPECT_NE(Log().find("没有名称含 \"No Such Reader\" 的读卡器"), std::string::npos) << Log();
   const TPcscMemberStatus status = named.Status();
   EXPECT_EQ(status.ChosenReader, daemon_.ReaderName());
   EXPECT_EQ(status.CardUid, "04A1B2C3");
