@@ -141,6 +141,9 @@ bool Isolate(const TChildPlan& plan) {
 [[noreturn]] void RunChild(TChildPlan& plan) {
   prctl(PR_SET_PDEATHSIG, SIGTERM);
   if (getppid() != plan.parent) _exit(1);
+  // A process group of its own: when the test program's group loses its shell, the kernel
+  // continues that group's stopped processes, which would end a freeze that a test holds.
+  setpgid(0, 0);
   dup2(plan.output, STDOUT_FILENO);
   dup2(plan.output, STDERR_FILENO);
   if (!Isolate(plan)) {
