@@ -216,7 +216,7 @@ bool TPcscDaemon::Launch() {
   plan.arguments = {program.data(), foreground.data(), configOption.data(), configFolder.data(), nullptr};
 
   plan.socket = ListeningSocket(socketPath_);
-  plan.output = open((folder_ / "pcscd.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  plan.output = open((folder_ / "pcscd.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   pid_ = fork();
   if (pid_ == 0) RunChild(plan);
   close(plan.socket);

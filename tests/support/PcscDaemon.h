@@ -39,7 +39,7 @@ class TPcscDaemon {
   // and port.
   void Stop();
   void Restart();
-  // What the daemon wrote on its standard output and error.
+  // What the daemon wrote on its standard output and error since it was last started.
   std::string Output() const;
 
  private:
