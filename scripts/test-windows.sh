@@ -1,29 +1,45 @@
 #!/usr/bin/env bash
 # Builds the Windows DLLs with mingw-w64 and tests them: the adapter's and engine's tests, the
-# concurrency test and the demo of the 64-bit build run under Wine, those of the 32-bit build under
-# 32-bit Wine, and both builds' export and import tables are checked. Installs what it needs first.
+# concurrency test and the demo of the 64-bit build run under 64-bit Wine, those of the 32-bit
+# build under 32-bit Wine where this kernel runs 32-bit programs (skipped, with the reason, where
+# it cannot), and both builds' export and import tables are checked. Installs what it needs first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/prerequisites.sh
 
+# Whether this kernel runs 32-bit programs, found out once: where it cannot, the 32-bit build and
+# its table checks still run, and the tests that must run 32-bit code are reported as skipped.
+# (ZRD_TEST_NO_32BIT=1 makes the probe answer no; see tests/adapter/Wine32.sh.)
+mkdir -p build
+answer_file="${PWD}/build/kernel-runs-32bit.txt"
+bash tests/adapter/Wine32.sh probe "${answer_file}"
+runs_32bit=$(cat "${answer_file}")
+
 # Wine's Windows folder for these tests, apart from the user's own (the test presets name the same
-# one). A folder made while only 64-bit Wine was installed has no 32-bit system files and starts no
-# 32-bit program ("could not load kernel32.dll"), so such a folder is made anew. Making it takes
-# Wine about half a minute.
+# one). Where 32-bit programs run, a folder made while only 64-bit Wine was installed has no 32-bit
+# system files and starts no 32-bit program ("could not load kernel32.dll"), so such a folder is
+# made anew. Making it takes Wine about half a minute. 64-bit Wine makes it with its own loader,
+# which needs no 32-bit support from the kernel.
 export WINEDEBUG=-all
 export WINEPREFIX="${PWD}/build/wine"
-if [ ! -f "${WINEPREFIX}/drive_c/windows/syswow64/kernel32.dll" ]; then
+if [ "${runs_32bit}" = yes ]; then
+  made="${WINEPREFIX}/drive_c/windows/syswow64/kernel32.dll"
+  make_prefix=(wine cmd /c exit)
+else
+  made="${WINEPREFIX}/drive_c/windows/system32/kernel32.dll"
+  make_prefix=(/usr/lib/wine/wine64 cmd /c exit)
+fi
+if [ ! -f "${made}" ]; then
   echo "=== Wine prefix ${WINEPREFIX} ==="
   if [ -d "${WINEPREFIX}" ]; then
     wineserver -k 2>/dev/null || true
     rm -rf "${WINEPREFIX}"
   fi
-  mkdir -p build
-  wine cmd /c exit >/dev/null 2>&1 || true
+  "${make_prefix[@]}" >/dev/null 2>&1 || true
   wineserver -w
-  if [ ! -f "${WINEPREFIX}/drive_c/windows/syswow64/kernel32.dll" ]; then
-    echo "test-windows: Wine made ${WINEPREFIX} without its 32-bit files; is wine32 installed?" >&2
+  if [ ! -f "${made}" ]; then
+    echo "test-windows: Wine did not make ${made}; are wine64 and wine32 installed?" >&2
     exit 1
   fi
 fi
@@ -34,3 +50,7 @@ for preset in windows windows-i686; do
   cmake --build --preset "${preset}"
   ctest --preset "${preset}"
 done
+
+if [ "${runs_32bit}" != yes ]; then
+  echo "test-windows: the 32-bit tests that run 32-bit code were skipped: this kernel cannot run 32-bit programs"
+fi

@@ -1,5 +1,6 @@
 #include "member/PcscMemberUnit.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -44,7 +45,8 @@ class TMifareCard {
     TBytes bytes;
     for (const int block : CopyBlocks(sectors)) {
       Authenticate(block);
-      const TBytes data = Command({0xFF, 0xB0, 0x00, static_cast<uint8_t>(block), BlockSize}, "reading block");
+      const TBytes data = Command({0xFF, 0xB0, 0x00, static_cast<uint8_t>(block), BlockSize},
+                                  "reading block " + std::to_string(block));
       if (data.size() != BlockSize) throw EMifareError("reading block " + std::to_string(block) + " gave a short block");
       bytes.insert(bytes.end(), data.begin(), data.end());
     }
@@ -63,7 +65,7 @@ class TMifareCard {
       TBytes update = {0xFF, 0xD6, 0x00, static_cast<uint8_t>(block), BlockSize};
       update.insert(update.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at),
                     bytes.begin() + static_cast<std::ptrdiff_t>(at + BlockSize));
-      Command(update, "writing block");
+      Command(update, "writing block " + std::to_string(block));
       at += BlockSize;
     }
   }
@@ -74,7 +76,7 @@ class TMifareCard {
     if (sector == authenticatedSector_) return;
     authenticatedSector_ = -1;
     Command({0xFF, 0x86, 0x00, 0x00, 0x05, 0x01, 0x00, static_cast<uint8_t>(block), KeyTypeA, KeySlot},
-            "authenticating sector " + std::to_string(sector) + " with key A at block");
+            "authenticating sector " + std::to_string(sector) + " with key A at block " + std::to_string(block));
     authenticatedSector_ = sector;
   }
 
@@ -83,7 +85,7 @@ class TMifareCard {
     TBytes response = card_.Transmit(command);
     if (response.size() < 2 || response[response.size() - 2] != 0x90 || response.back() != 0x00) {
       const std::string status = response.size() < 2 ? "no status" : "status " + Hex(response.data() + response.size() - 2, 2);
-      throw EMifareError(what + " " + std::to_string(command[3]) + " refused (" + status + ")");
+      throw EMifareError(what + " refused (" + status + ")");
     }
     response.resize(response.size() - 2);
     return response;
@@ -199,9 +201,14 @@ std::unique_ptr<TPcscCard> TPcscMember::ConnectCard() {
   const std::vector<TPcscReaderState> readers = Context().Readers();
   if (readers.empty()) throw EPcscError(Ansi(u8"没有读卡器"));
   const TPcscReaderState* chosen = ChooseReader(readers, readerFilter_);
-  if (chosen == nullptr)
-    throw EPcscError(readerFilter_.empty() ? Ansi(u8"读卡器上没有卡")
-                                           : Ansi(u8"名称含 \"") + readerFilter_ + Ansi(u8"\" 的读卡器上没有卡"));
+  if (chosen == nullptr && readerFilter_.empty()) throw EPcscError(Ansi(u8"读卡器上没有卡"));
+  if (chosen == nullptr) {
+    const bool named = std::any_of(readers.begin(), readers.end(), [this](const TPcscReaderState& reader) {
+      return reader.Name.find(readerFilter_) != std::string::npos;
+    });
+    throw EPcscError(named ? Ansi(u8"名称含 \"") + readerFilter_ + Ansi(u8"\" 的读卡器上没有卡")
+                           : Ansi(u8"没有名称含 \"") + readerFilter_ + Ansi(u8"\" 的读卡器"));
+  }
   return Context().Connect(chosen->Name);
 }
 

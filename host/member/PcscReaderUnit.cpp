@@ -2,84 +2,190 @@
 
 #include <winscard.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+// One connection to the service, shared by the context and the cards connected through it.
+struct TPcscLink {
+  SCARDCONTEXT Context = 0;
+  // A call on it ran out of time: the service may still be working on it.
+  std::atomic<bool> Dead{false};
+};
+
 namespace {
 
-void Check(LONG result, const char* what) {
-  if (result != SCARD_S_SUCCESS)
-    throw EPcscError(std::string(what) + ": " + pcsc_stringify_error(result));
+void Check(LONG result, const std::string& what) {
+  if (result != SCARD_S_SUCCESS) throw EPcscError(what + ": " + pcsc_stringify_error(result));
+}
+
+struct TPendingCall {
+  std::mutex Lock;
+  std::condition_variable Finished;
+  bool Done = false;
+  bool Abandoned = false;
+  LONG Result = SCARD_S_SUCCESS;
+};
+
+// Runs call on a thread of its own and waits for it at most PcscCallLimit; call owns or shares
+// everything it touches. When the wait runs out the link is dead, the call throws, and undo (if
+// given) releases what the call makes should it still succeed later.
+LONG Bounded(TPcscLink& link, const std::string& what, std::function<LONG()> call,
+             std::function<void()> undo = {}) {
+  auto pending = std::make_shared<TPendingCall>();
+  std::thread([pending, call = std::move(call), undo = std::move(undo)] {
+    const LONG result = call();
+    std::unique_lock hold(pending->Lock);
+    pending->Done = true;
+    pending->Result = result;
+    pending->Finished.notify_all();
+    if (pending->Abandoned && result == SCARD_S_SUCCESS && undo) {
+      hold.unlock();
+      undo();
+    }
+  }).detach();
+  std::unique_lock hold(pending->Lock);
+  if (pending->Finished.wait_for(hold, PcscCallLimit, [&] { return pending->Done; })) return pending->Result;
+  pending->Abandoned = true;
+  link.Dead = true;
+  throw EPcscError(what + ": the smart-card service did not answer within " +
+                   std::to_string(PcscCallLimit.count() / 1000) + " s");
+}
+
+// A call made when its result no longer matters: waited for (boundedly) on a live link, so that
+// the next call finds it done; sent without waiting on a dead one.
+void Release(TPcscLink& link, const char* what, std::function<LONG()> call) {
+  if (link.Dead) {
+    std::thread([call = std::move(call)] { call(); }).detach();
+    return;
+  }
+  try {
+    Bounded(link, what, std::move(call));
+  } catch (const EPcscError&) {
+    // Already given up on: nothing waits for a release.
+  }
 }
 
 }  // namespace
 
-TPcscContext::TPcscContext() {
-  SCARDCONTEXT context = 0;
-  Check(SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context), "smart-card service");
-  context_ = static_cast<intptr_t>(context);
+TPcscContext::TPcscContext() : link_(std::make_shared<TPcscLink>()) {
+  auto made = std::make_shared<SCARDCONTEXT>(0);
+  Check(Bounded(
+            *link_, "smart-card service",
+            [made] { return SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, made.get()); },
+            [made] { SCardReleaseContext(*made); }),
+        "smart-card service");
+  link_->Context = *made;
 }
 
-TPcscContext::~TPcscContext() { SCardReleaseContext(static_cast<SCARDCONTEXT>(context_)); }
+TPcscContext::~TPcscContext() {
+  const SCARDCONTEXT context = link_->Context;
+  Release(*link_, "closing the connection", [context] { return SCardReleaseContext(context); });
+}
 
 bool TPcscContext::Valid() const {
-  return SCardIsValidContext(static_cast<SCARDCONTEXT>(context_)) == SCARD_S_SUCCESS;
+  if (link_->Dead) return false;
+  const SCARDCONTEXT context = link_->Context;
+  try {
+    return Bounded(*link_, "smart-card service", [context] { return SCardIsValidContext(context); }) ==
+           SCARD_S_SUCCESS;
+  } catch (const EPcscError&) {
+    return false;
+  }
 }
 
 std::vector<TPcscReaderState> TPcscContext::Readers() const {
-  const auto context = static_cast<SCARDCONTEXT>(context_);
-  DWORD length = 0;
-  LONG result = SCardListReaders(context, nullptr, nullptr, &length);
+  // The names and states, filled by the call's thread.
+  struct TListing {
+    std::string Names;
+    std::vector<std::string> Readers;
+    std::vector<SCARD_READERSTATE> States;
+    std::string Failed;
+  };
+  auto listing = std::make_shared<TListing>();
+  const SCARDCONTEXT context = link_->Context;
+  const LONG result = Bounded(*link_, "list of readers", [listing, context]() -> LONG {
+    DWORD length = 0;
+    LONG result = SCardListReaders(context, nullptr, nullptr, &length);
+    if (result != SCARD_S_SUCCESS) return result;
+    listing->Names.assign(length, '\0');
+    result = SCardListReaders(context, nullptr, listing->Names.data(), &length);
+    if (result != SCARD_S_SUCCESS) return result;
+    listing->Names.resize(length);
+    // A double-null-terminated list of names.
+    for (std::size_t at = 0; at < listing->Names.size() && listing->Names[at] != '\0';) {
+      const std::size_t end = listing->Names.find('\0', at);
+      listing->Readers.push_back(listing->Names.substr(at, end - at));
+      at = end + 1;
+    }
+    if (listing->Readers.empty()) return SCARD_S_SUCCESS;
+    listing->States.resize(listing->Readers.size());
+    for (std::size_t i = 0; i < listing->Readers.size(); ++i) {
+      listing->States[i].szReader = listing->Readers[i].c_str();
+      listing->States[i].dwCurrentState = SCARD_STATE_UNAWARE;
+    }
+    // A zero time-out only reports the states as they are.
+    result = SCardGetStatusChange(context, 0, listing->States.data(), static_cast<DWORD>(listing->States.size()));
+    if (result != SCARD_E_TIMEOUT && result != SCARD_S_SUCCESS) listing->Failed = "state of the readers";
+    return result == SCARD_E_TIMEOUT ? SCARD_S_SUCCESS : result;
+  });
   if (result == SCARD_E_NO_READERS_AVAILABLE) return {};
-  Check(result, "list of readers");
-  std::string names(length, '\0');
-  result = SCardListReaders(context, nullptr, names.data(), &length);
-  if (result == SCARD_E_NO_READERS_AVAILABLE) return {};
-  Check(result, "list of readers");
-  names.resize(length);
+  Check(result, listing->Failed.empty() ? "list of readers" : listing->Failed);
 
-  // A double-null-terminated list of names.
   std::vector<TPcscReaderState> readers;
-  for (std::size_t at = 0; at < names.size() && names[at] != '\0';) {
-    const std::size_t end = names.find('\0', at);
-    readers.push_back({names.substr(at, end - at), false});
-    at = end + 1;
-  }
-  if (readers.empty()) return readers;
-
-  std::vector<SCARD_READERSTATE> states(readers.size());
-  for (std::size_t i = 0; i < readers.size(); ++i) {
-    states[i].szReader = readers[i].Name.c_str();
-    states[i].dwCurrentState = SCARD_STATE_UNAWARE;
-  }
-  // A zero time-out only reports the states as they are.
-  result = SCardGetStatusChange(context, 0, states.data(), static_cast<DWORD>(states.size()));
-  if (result != SCARD_E_TIMEOUT) Check(result, "state of the readers");
-  for (std::size_t i = 0; i < readers.size(); ++i)
-    readers[i].CardPresent = (states[i].dwEventState & SCARD_STATE_PRESENT) != 0 &&
-                             (states[i].dwEventState & SCARD_STATE_MUTE) == 0;
+  for (std::size_t i = 0; i < listing->Readers.size(); ++i)
+    readers.push_back({listing->Readers[i], (listing->States[i].dwEventState & SCARD_STATE_PRESENT) != 0 &&
+                                                (listing->States[i].dwEventState & SCARD_STATE_MUTE) == 0});
   return readers;
 }
 
 std::unique_ptr<TPcscCard> TPcscContext::Connect(const std::string& readerName) const {
-  SCARDHANDLE card = 0;
-  DWORD protocol = 0;
-  Check(SCardConnect(static_cast<SCARDCONTEXT>(context_), readerName.c_str(), SCARD_SHARE_EXCLUSIVE,
-                     SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, &card, &protocol),
+  struct TConnection {
+    SCARDHANDLE Card = 0;
+    DWORD Protocol = 0;
+  };
+  auto connection = std::make_shared<TConnection>();
+  const SCARDCONTEXT context = link_->Context;
+  Check(Bounded(
+            *link_, "card connection",
+            [connection, context, readerName] {
+              return SCardConnect(context, readerName.c_str(), SCARD_SHARE_EXCLUSIVE,
+                                  SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, &connection->Card, &connection->Protocol);
+            },
+            [connection] { SCardDisconnect(connection->Card, SCARD_LEAVE_CARD); }),
         "card connection");
-  return std::make_unique<TPcscCard>(static_cast<intptr_t>(card), protocol);
+  return std::make_unique<TPcscCard>(link_, static_cast<intptr_t>(connection->Card), connection->Protocol);
 }
 
-TPcscCard::TPcscCard(intptr_t card, unsigned long protocol) : card_(card), protocol_(protocol) {}
+TPcscCard::TPcscCard(std::shared_ptr<TPcscLink> link, intptr_t card, unsigned long protocol)
+    : link_(std::move(link)), card_(card), protocol_(protocol) {}
 
-TPcscCard::~TPcscCard() { SCardDisconnect(static_cast<SCARDHANDLE>(card_), SCARD_LEAVE_CARD); }
+TPcscCard::~TPcscCard() {
+  const auto card = static_cast<SCARDHANDLE>(card_);
+  Release(*link_, "releasing the card", [card] { return SCardDisconnect(card, SCARD_LEAVE_CARD); });
+}
 
 TBytes TPcscCard::Transmit(const TBytes& command) const {
+  struct TExchange {
+    TBytes Command;
+    TBytes Response = TBytes(258);
+    DWORD Length = 258;
+  };
+  auto exchange = std::make_shared<TExchange>();
+  exchange->Command = command;
   const SCARD_IO_REQUEST* sendPci = protocol_ == SCARD_PROTOCOL_T0 ? SCARD_PCI_T0 : SCARD_PCI_T1;
-  TBytes response(258);
-  DWORD length = static_cast<DWORD>(response.size());
-  Check(SCardTransmit(static_cast<SCARDHANDLE>(card_), sendPci, command.data(), static_cast<DWORD>(command.size()),
-                      nullptr, response.data(), &length),
+  const auto card = static_cast<SCARDHANDLE>(card_);
+  Check(Bounded(*link_, "card command",
+                [exchange, card, sendPci] {
+                  return SCardTransmit(card, sendPci, exchange->Command.data(),
+                                       static_cast<DWORD>(exchange->Command.size()), nullptr,
+                                       exchange->Response.data(), &exchange->Length);
+                }),
         "card command");
-  response.resize(length);
-  return response;
+  exchange->Response.resize(exchange->Length);
+  return exchange->Response;
 }
 
 const TPcscReaderState* ChooseReader(const std::vector<TPcscReaderState>& readers, const std::string& readerFilter) {

@@ -3,6 +3,14 @@
 // Windows), the readers it sees and a card connected on one of them. Each handle has one owner
 // and is released on every path. Every failure throws EPcscError with the service's own text;
 // nothing here waits for a card or a reader.
+//
+// Every call to the service has a deadline (CallLimit): a service that stops answering (frozen,
+// hung on a reader) fails the call when it runs out, instead of holding the caller and every
+// caller queued behind it. The call itself cannot be taken back from a service that does not
+// answer, so it runs on a thread of its own that owns all it touches and is left to end when the
+// service answers again; the connection is then dead, and its later calls (the card's release,
+// the connection's close) are sent without waiting for them.
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -21,17 +29,21 @@ struct TPcscReaderState {
   bool CardPresent = false;
 };
 
+inline constexpr std::chrono::milliseconds PcscCallLimit{3000};
+
 class TPcscCard;
+struct TPcscLink;
 
 class TPcscContext {
  public:
-  // Connects to the smart-card service; throws when it does not run.
+  // Connects to the smart-card service; throws when it does not run or does not answer.
   TPcscContext();
   ~TPcscContext();
   TPcscContext(const TPcscContext&) = delete;
   TPcscContext& operator=(const TPcscContext&) = delete;
 
-  // Whether the service still answers this connection (it may have been restarted).
+  // Whether the service still answers this connection (it may have been restarted, or a call on it
+  // ran out of time).
   bool Valid() const;
   // The readers the service sees now, each with whether a card lies on it; empty when none.
   std::vector<TPcscReaderState> Readers() const;
@@ -39,12 +51,12 @@ class TPcscContext {
   std::unique_ptr<TPcscCard> Connect(const std::string& readerName) const;
 
  private:
-  intptr_t context_ = 0;
+  std::shared_ptr<TPcscLink> link_;
 };
 
 class TPcscCard {
  public:
-  TPcscCard(intptr_t card, unsigned long protocol);
+  TPcscCard(std::shared_ptr<TPcscLink> link, intptr_t card, unsigned long protocol);
   // Leaves the card as it is and lets other callers at it.
   ~TPcscCard();
   TPcscCard(const TPcscCard&) = delete;
@@ -54,6 +66,7 @@ class TPcscCard {
   TBytes Transmit(const TBytes& command) const;
 
  private:
+  std::shared_ptr<TPcscLink> link_;
   intptr_t card_;
   unsigned long protocol_;
 };

@@ -1,6 +1,8 @@
 // The member-card program with [MemberOption] Device=pcsc, driven over TCP as a PMS drives it,
-// on the real pcscd with a MIFARE Classic card emulator on its virtual reader.
+// on the real pcscd (the test program's own, which the program reaches through the
+// PCSCLITE_CSOCK_NAME it inherits) with a MIFARE Classic card emulator on its virtual reader.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -28,6 +30,10 @@ const std::string NotRead = MemberReply("500", "读卡失败", "");
 
 class PcscMemberEndToEnd : public ::testing::Test {
  protected:
+  void TearDown() override {
+    card_.Remove();
+    EXPECT_TRUE(daemon_.WaitForCard(false));
+  }
   void Start(const std::string& memberOptions = "Device=pcsc\r\n") {
     const std::string ini = ReadFileBytes(host_.Folder() / "Option.ini");
     WriteFileBytes(host_.Folder() / "Option.ini", ini + "[MemberOption]\r\n" + memberOptions);
@@ -40,7 +46,7 @@ class PcscMemberEndToEnd : public ::testing::Test {
   std::string Exchange(const std::string& request) { return SendRequest(host_.Port(), request).value_or("(no reply)"); }
   std::string Log() const { return AnsiToUtf8(host_.LogBytes()); }
 
-  TPcscDaemon daemon_;
+  TPcscDaemon& daemon_ = TPcscDaemon::Shared();
   TMifareCardEmulator card_;
   THostProcess host_{true, MemberProgram};
 };
@@ -50,6 +56,10 @@ TEST_F(PcscMemberEndToEnd, WritesEveryFieldAndReadsItBack) {
   PutCard();
   EXPECT_EQ(Exchange(WriteRequest("8001-2", "pw&amp;1", "2030-12-31", "张三")), MemberReply("200", "写卡成功", "8001-2"));
   EXPECT_EQ(Exchange(ReadRequest("-1")), MemberReply("200", "读卡成功", "80012", "2030-12-31", "张三", "0", "pw&1")) << Log();
+  // The card keeps the number as written; a read replies and logs it with only its letters and
+  // digits, a write echoes it as the request gave it.
+  EXPECT_NE(Log().find("写卡成功,卡号为:8001-2"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("读卡成功，卡号为：80012"), std::string::npos) << Log();
   // Only the card number given: the card keeps the rest.
   EXPECT_EQ(Exchange(WriteRequest("8003", "", "", "")), MemberReply("200", "写卡成功", "8003"));
   EXPECT_EQ(Exchange(ReadRequest("-1")), MemberReply("200", "读卡成功", "8003", "2030-12-31", "张三", "0", "pw&1"));
@@ -113,6 +123,25 @@ TEST_F(PcscMemberEndToEnd, ACardPulledAfterTheFirstBlockOfAWriteReadsAsBefore) {
   EXPECT_EQ(Exchange(ReadRequest("-1")), MemberReply("200", "读卡成功", "1111", "2030-01-01", "旧", "0", "old"));
 }
 
+TEST_F(PcscMemberEndToEnd, AFrozenPcscdFailsTheCallAndTheNextRequestIsNotHeldForTheFreeze) {
+  Start();
+  PutCard();
+  ASSERT_EQ(Exchange(WriteRequest("1111", "", "", "")), MemberReply("200", "写卡成功", "1111"));
+  // Two PMS requests at once while pcscd is frozen: each is answered (the client gives up after
+  // 30 s) while the freeze lasts, that is until both replies are in.
+  kill(daemon_.Pid(), SIGSTOP);
+  const int write = OpenRequest(host_.Port(), WriteRequest("2222", "", "", "") + std::string(1, '\0'));
+  const int read = OpenRequest(host_.Port(), ReadRequest("-1") + std::string(1, '\0'));
+  const std::string writeReply = ReadReply(write).value_or("(no reply)");
+  const std::string readReply = ReadReply(read).value_or("(no reply)");
+  kill(daemon_.Pid(), SIGCONT);
+  EXPECT_EQ(writeReply, MemberReply("500", "写卡失败", "2222"));
+  EXPECT_EQ(readReply, NotRead);
+  EXPECT_NE(Log().find("the smart-card service did not answer within 3 s"), std::string::npos) << Log();
+  // Back: the card as it was, and the program took no restart.
+  EXPECT_EQ(Exchange(ReadRequest("-1")), MemberReply("200", "读卡成功", "1111", "", "", "0", "")) << Log();
+}
+
 struct TKeyCase {
   const char* Name;
   std::string KeyFile;  // empty: none
@@ -143,7 +172,8 @@ TEST_P(PcscMemberKeysEndToEnd, ACardWithOtherKeys) {
 
 INSTANTIATE_TEST_SUITE_P(
     KeyFiles, PcscMemberKeysEndToEnd,
-    ::testing::Values(TKeyCase{"no_key_file", "", 0600, false, "authenticating sector 1"},
+    ::testing::Values(TKeyCase{"no_key_file", "", 0600, false,
+                               "authenticating sector 1 with key A at block 4 refused (status 6300)"},
                       TKeyCase{"matching_key_file", "c0ffee123456\n", 0600, true, "写卡成功,卡号为:42"},
                       TKeyCase{"matching_key_file_others_may_read", "C0FFEE123456", 0604, false, "permissions 0604"}),
     [](const auto& info) { return std::string(info.param.Name); });
@@ -160,7 +190,7 @@ TEST_F(PcscMemberEndToEnd, TheReaderSettingChoosesTheReader) {
   Start("Device=PCSC\r\nReader=No Such Reader\r\n");
   PutCard();
   EXPECT_EQ(Exchange(WriteRequest("5", "", "", "")), MemberReply("500", "写卡失败", "5"));
-  EXPECT_NE(Log().find("\"No Such Reader\""), std::string::npos) << Log();
+  EXPECT_NE(Log().find("会员卡读写器: 没有名称含 \"No Such Reader\" 的读卡器"), std::string::npos) << Log();
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
-// The PC/SC member-card device against the real pcscd, its virtual reader and a MIFARE Classic
-// card emulator: what it writes and reads, what it never touches, and how it fails and recovers.
+// The PC/SC member-card device against the real pcscd (the test program's own), its virtual
+// reader and a MIFARE Classic card emulator: what it writes and reads, what it never touches, and
+// how it fails and recovers. The cases share the daemon; each leaves its reader without a card.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <future>
 #include <memory>
 
 #include "MifareCardEmulator.h"
@@ -31,6 +35,10 @@ std::ostream& operator<<(std::ostream& out, const TRead& read) {
 
 class PcscMember : public ::testing::Test {
  protected:
+  void TearDown() override {
+    card_.Remove();
+    EXPECT_TRUE(daemon_.WaitForCard(false));
+  }
   void PutCard() {
     card_.Insert(daemon_.VpcdPort());
     ASSERT_TRUE(daemon_.WaitForCard(true));
@@ -65,7 +73,7 @@ class PcscMember : public ::testing::Test {
   }
   std::string Log() const { return AnsiToUtf8(ReadFileBytes(folder_ / "test.LOG")); }
 
-  TPcscDaemon daemon_;
+  TPcscDaemon& daemon_ = TPcscDaemon::Shared();
   TMifareCardEmulator card_;
   TTempFolder folder_;
   TLogFile log_{(folder_ / "test.LOG").string()};
@@ -130,6 +138,16 @@ TEST_F(PcscMember, NoCardFailsAndTheCardBackWorksAtTheNextCall) {
   EXPECT_EQ(Read(-1), (TRead{true, "1", "", "", "", "0"}));
 }
 
+TEST_F(PcscMember, AWriteTheCardDoesNotKeepFails) {
+  PutCard();
+  ASSERT_TRUE(member_.WriteCard("1111", "pw", "", "", -1)) << Log();
+  card_.DropUpdates(true);
+  EXPECT_FALSE(member_.WriteCard("2222", "", "", "", -1));
+  EXPECT_NE(Log().find("写入后读回的记录不一致"), std::string::npos) << Log();
+  card_.DropUpdates(false);
+  EXPECT_EQ(Read(-1), (TRead{true, "1111", "pw", "", "", "0"}));
+}
+
 // The card leaves when the n-th block update of a write arrives: afterwards it reads as before.
 class PcscMemberPulled : public PcscMember, public ::testing::WithParamInterface<int> {};
 
@@ -191,16 +209,18 @@ TEST_P(PcscMemberKeys, CardWithOtherKeys) {
 
 INSTANTIATE_TEST_SUITE_P(
     KeyFiles, PcscMemberKeys,
-    ::testing::Values(TKeyCase{"no_key_file", "", 0600, false, "authenticating sector 5"},
+    ::testing::Values(TKeyCase{"no_key_file", "", 0600, false,
+                               "authenticating sector 5 with key A at block 20 refused (status 6300)"},
                       TKeyCase{"matching_key_file", "1a2b3c4d5e6f\n", 0600, true, ""},
-                      TKeyCase{"other_key_in_the_file", "FFFFFFFFFFFE", 0600, false, "authenticating sector 5"},
+                      TKeyCase{"other_key_in_the_file", "FFFFFFFFFFFE", 0600, false,
+                               "authenticating sector 5 with key A at block 20 refused (status 6300)"},
                       TKeyCase{"matching_key_others_may_read", "1A2B3C4D5E6F", 0644, false, "permissions 0644"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(PcscMember, NoServiceFailsAndARestartedServiceWorksAtTheNextCall) {
   PutCard();
   ASSERT_TRUE(member_.WriteCard("9", "", "", "", -1)) << Log();
-  if (!daemon_.Stop()) GTEST_SKIP() << "pcscd was not started by this test";
+  daemon_.Stop();
   EXPECT_FALSE(Read(-1).Done);
   EXPECT_FALSE(member_.Status().Error.empty());
   daemon_.Restart();
@@ -209,13 +229,42 @@ TEST_F(PcscMember, NoServiceFailsAndARestartedServiceWorksAtTheNextCall) {
   EXPECT_EQ(Read(-1).CardNo, "9") << Log();
 }
 
-TEST_F(PcscMember, ReaderSettingPicksTheReaderByPartOfItsName) {
+// Runs call while the test's pcscd is frozen (SIGSTOP). The freeze ends when the call returns,
+// or after a minute, when the call has shown that it waits for a service that does not answer.
+template <typename TCall>
+auto WhileFrozen(TPcscDaemon& daemon, TCall call) {
+  kill(daemon.Pid(), SIGSTOP);
+  auto result = std::async(std::launch::async, call);
+  const bool returned = result.wait_for(std::chrono::minutes(1)) == std::future_status::ready;
+  kill(daemon.Pid(), SIGCONT);
+  EXPECT_TRUE(returned) << "the call waited for the frozen pcscd";
+  return result.get();
+}
+
+TEST_F(PcscMember, AFrozenServiceFailsEachCallAtItsDeadlineAndTheServiceBackWorks) {
   PutCard();
+  ASSERT_TRUE(member_.WriteCard("9", "", "", "", -1)) << Log();
+  const auto [wrote, read] = WhileFrozen(daemon_, [&] {
+    const bool wrote = member_.WriteCard("10", "", "", "", -1);
+    return std::pair(wrote, Read(-1).Done);
+  });
+  EXPECT_FALSE(wrote);
+  EXPECT_FALSE(read);
+  EXPECT_NE(Log().find("the smart-card service did not answer within 3 s"), std::string::npos) << Log();
+  EXPECT_EQ(Read(-1), (TRead{true, "9", "", "", "", "0"})) << Log();
+}
+
+TEST_F(PcscMember, ReaderSettingPicksTheReaderByPartOfItsName) {
   TPcscMember named(folder_.Folder(), daemon_.ReaderName().substr(0, 14), log_);
   TPcscMember absent(folder_.Folder(), "No Such Reader", log_);
+  // A reader that is there without a card, and one that is not there at all, are told apart.
+  EXPECT_FALSE(named.WriteCard("5", "", "", "", -1));
+  EXPECT_NE(Log().find("名称含 \"" + daemon_.ReaderName().substr(0, 14) + "\" 的读卡器上没有卡"), std::string::npos)
+      << Log();
+  PutCard();
   EXPECT_TRUE(named.WriteCard("5", "", "", "", -1)) << Log();
   EXPECT_FALSE(absent.WriteCard("5", "", "", "", -1));
-  EXPECT_NE(Log().find("\"No Such Reader\""), std::string::npos) << Log();
+  EXPECT_NE(Log().find("没有名称含 \"No Such Reader\" 的读卡器"), std::string::npos) << Log();
   const TPcscMemberStatus status = named.Status();
   EXPECT_EQ(status.ChosenReader, daemon_.ReaderName());
   EXPECT_EQ(status.CardUid, "04A1B2C3");

@@ -111,6 +111,11 @@ void TMifareCardEmulator::LeaveWhen(std::function<bool(const TBytes&)> leave) {
   leave_ = std::move(leave);
 }
 
+void TMifareCardEmulator::DropUpdates(bool drop) {
+  const std::lock_guard hold(lock_);
+  dropUpdates_ = drop;
+}
+
 void TMifareCardEmulator::Serve(int fd) {
   for (;;) {
     uint8_t header[2];
@@ -178,7 +183,7 @@ TBytes TMifareCardEmulator::Answer(const TBytes& command) {
     case 0xD6: {  // update a block
       if (command.size() != 21 || command[4] != 16) return WithStatus({}, StatusWrongLength);
       if (!sectorAuthenticated(block) || block == 0) return WithStatus({}, StatusNotAllowed);
-      std::copy(command.begin() + 5, command.end(), blocks_[static_cast<std::size_t>(block)].begin());
+      if (!dropUpdates_) std::copy(command.begin() + 5, command.end(), blocks_[static_cast<std::size_t>(block)].begin());
       writtenBlocks_.push_back(block);
       return WithStatus({}, StatusOk);
     }

@@ -42,6 +42,8 @@ class TMifareCardEmulator {
   // The card leaves the reader, unanswered and without doing it, at the first command for which
   // this gives true; it is asked about every command from the time it is set.
   void LeaveWhen(std::function<bool(const TBytes& command)> leave);
+  // While set, block updates are answered as done (90 00) but not kept: a card that lost them.
+  void DropUpdates(bool drop);
 
   int BlockCount() const;
   static int SectorOf(int block);
@@ -53,7 +55,7 @@ class TMifareCardEmulator {
   void SetBlock(int block, const TBlock& bytes);
   // Gives the sector key A in its trailer (with the transport access bits and key B FFFFFFFFFFFF).
   void SetKeyA(int sector, const TKey& key);
-  // The blocks written by update commands, in order.
+  // The blocks written by update commands (kept or dropped), in order.
   std::vector<int> WrittenBlocks() const;
   // How many buzzer commands the reader took.
   int Beeps() const;
@@ -72,6 +74,7 @@ class TMifareCardEmulator {
   int authenticatedSector_ = -1;
   std::vector<int> writtenBlocks_;
   int beeps_ = 0;
+  bool dropUpdates_ = false;
   std::function<bool(const TBytes&)> leave_;
   int fd_ = -1;
   std::atomic<bool> present_{false};

@@ -1,11 +1,17 @@
 #pragma once
-// pcscd for a test, with one virtual reader (vpcd) for a card emulator to connect to. When a
-// pcscd already runs (a developer's own, or a test's that ended without stopping it) it is used
-// as it is: its reader of the system's vpcd set-up (port 35963) or one this class configured;
-// otherwise one is started in the foreground with a reader set-up of its own on a free port,
-// and stopped again when the object goes. pcscd needs root or write access to /run/pcscd.
-// Only one pcscd runs on a machine: tests that use it must not run at the same time (the
-// build gives them one resource lock).
+// A pcscd of the test program's own, with one virtual reader (vpcd) for a card emulator to
+// connect to. A pcscd or a reader already on the machine is never used or touched:
+// - the daemon serves only a listening Unix socket in a private folder, handed to it the systemd
+//   way (descriptor 3, LISTEN_FDS=1, LISTEN_PID = its own pid), and PCSCLITE_CSOCK_NAME points
+//   this program's PC/SC calls, and every program it starts, at that socket;
+// - its readers come from a private configuration folder (-c) holding one vpcd entry on a free
+//   port, with the vpcd driver copied beside it;
+// - it runs in a mount namespace of its own (a user namespace too when not run as root), with a
+//   fresh /run, so its clean-up of /run/pcscd never reaches the machine's pcscd.pid, and with the
+//   reader drivers' folder hidden, so it never opens a USB reader of the machine. Where no
+//   namespace can be made it runs without one and its standard error says so.
+// The client library reads PCSCLITE_CSOCK_NAME once per process, so a test program has one daemon:
+// Shared() starts it at first use and it ends with the program (or with its parent, if killed).
 #include <sys/types.h>
 
 #include <cstdint>
@@ -15,8 +21,10 @@
 
 class TPcscDaemon {
  public:
-  // Throws std::runtime_error when no pcscd runs and none could be started.
-  TPcscDaemon();
+  // The test program's daemon, started at the first call. Throws std::runtime_error when it
+  // cannot be started.
+  static TPcscDaemon& Shared();
+
   ~TPcscDaemon();
   TPcscDaemon(const TPcscDaemon&) = delete;
   TPcscDaemon& operator=(const TPcscDaemon&) = delete;
@@ -24,19 +32,26 @@ class TPcscDaemon {
   uint16_t VpcdPort() const { return port_; }
   // The full name of the virtual reader that port serves, as PC/SC lists it.
   const std::string& ReaderName() const { return readerName_; }
+  pid_t Pid() const { return pid_; }
   // Waits, within a bound, until pcscd sees a card on the reader (or none); false when it did not.
   bool WaitForCard(bool present) const;
-  // Stops the pcscd this object started; false when it started none.
-  bool Stop();
-  // Starts it again on the same port after Stop.
+  // Stops the daemon (a client then finds no service); Restart starts it again on the same socket
+  // and port.
+  void Stop();
   void Restart();
+  // What the daemon wrote on its standard output and error since it was last started.
+  std::string Output() const;
 
  private:
-  void Launch();
-  // The name of the reader that serves the port, when pcscd lists one.
+  TPcscDaemon();
+  // Writes the reader configuration for port_ and starts pcscd; false when vpcd could not take
+  // the port (another program took it in the meantime).
+  bool Launch();
+  void Configure();
   std::string FindReader() const;
 
   TTempFolder folder_;
+  std::string socketPath_;
   uint16_t port_ = 0;
   pid_t pid_ = -1;
   std::string readerName_;
