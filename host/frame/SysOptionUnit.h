@@ -29,8 +29,8 @@ class TSysOption {
   int32_t DelayMinutes = 0;
   int32_t DelayMinutes2 = 0;
   // [SysOption] AllowedClients: the IPv4 addresses and CIDR ranges that may connect to the
-  // listening port, comma-separated; empty: every address. Read by Load only: Save leaves the
-  // key as the file holds it.
+  // listening port, comma-separated; empty: 127.0.0.1 only; "*": every address. Read by Load
+  // only: Save leaves the key as the file holds it.
   std::string AllowedClients;
 
  private:
