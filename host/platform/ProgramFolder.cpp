@@ -51,7 +51,7 @@ void CopyIfMissing(const fs::path& seed, const fs::path& target) {
   if (!in.good() && !in.eof())
     throw std::system_error(EIO, std::generic_category(), "Cannot read " + seed.string());
   const std::string staged = target.string() + ".seed";
-  if (!ReplaceFileWhole(staged, content, 0600, true))
+  if (!ReplaceFileWhole(staged, content))
     throw std::system_error(errno, std::generic_category(), "Cannot write " + staged);
   const int linked = ::link(staged.c_str(), target.c_str()) == 0 ? 0 : errno;
   ::unlink(staged.c_str());

@@ -1,6 +1,7 @@
 #include "frame/LogFileUnit.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <stdexcept>
@@ -8,7 +9,6 @@
 #include <vector>
 
 #include "TempFolder.h"
-
 
 namespace {
 
@@ -54,6 +54,17 @@ TEST(LogFile, FirstEntryCreatesTheFileLaterEntriesAppend) {
   EXPECT_EQ(ReadFileBytes(file), "2014-05-27 09:05:01 first\r\n");
   log.WriteLog("second");
   EXPECT_EQ(ReadFileBytes(file), "2014-05-27 09:05:01 first\r\n2014-05-27 09:05:01 second\r\n");
+}
+
+// The log holds guests' requests and replies.
+TEST(LogFile, MakesTheFileForItsOwnerOnlyUnderUmask000) {
+  TTempFolder folder;
+  const std::string path = (folder / "20140527.LOG").string();
+  TLogFile log(path, FixedClock(MorningOfMay27));
+  const mode_t before = ::umask(0);
+  log.WriteLog("first");
+  ::umask(before);
+  EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms(0600));
 }
 
 TEST(LogFile, KeepsWhatAnEarlierRunWrote) {
