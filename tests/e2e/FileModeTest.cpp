@@ -28,7 +28,7 @@ struct TFileModeCase {
   const THostProgram* Program;
   std::string Settings;  // more Option.ini lines after the port
   std::string Request;
-  std::set<std::string> Made;  // the files the request makes, besides the day's log
+  std::set<std::string> Made;  // the files the request makes, besides the day's log and the store's side files
 };
 
 class ProgramFiles : public testing::TestWithParam<TFileModeCase> {};
@@ -56,7 +56,8 @@ TEST_P(ProgramFiles, AreTheOwnersOnlyUnderUmask000) {
     EXPECT_EQ(mode, fs::perms::owner_read | fs::perms::owner_write) << name;
   }
   std::set<std::string> expected = test.Made;
-  expected.insert("day's log");
+  // Every program opens the record store at start-up.
+  expected.insert({"day's log", "Client.mdb-wal", "Client.mdb-shm"});
   EXPECT_EQ(made, expected);
   EXPECT_EQ(host.Terminate(), 0) << host.StandardError();
 }
@@ -68,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   &DoorlockProgram,
                                   "[DoorlockOption]\r\nUseNativeDoorlockDb=1\r\nSaveDoorlockRecord=1\r\n",
                                   IssueCardRequest("03", false),
-                                  {"encoder.txt", "encoder.log", "Client.mdb-wal", "Client.mdb-shm"}},
+                                  {"encoder.txt", "encoder.log"}},
                     TFileModeCase{"MemberCardAndJournal",
                                   &MemberProgram,
                                   "",
