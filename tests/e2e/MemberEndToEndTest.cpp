@@ -24,7 +24,7 @@ const std::string Card =
     "Score=120\n"
     "Channel=11\n";
 
-const std::string CardReadReply = MemberReply("200", "读卡成功", "123456", "2030-12-31", "张三", "120", "pw<&>");
+const std::string CardReadReply = MemberReply("200", "读卡成功", "123456", "2030-12-31", "张三", "120", "pw&lt;&amp;&gt;");
 const std::string NotReadReply = MemberReply("500", "读卡失败", "");
 
 std::vector<std::string> Lines(const std::string& text) {
