@@ -14,5 +14,5 @@ class TConnection {
   virtual void Write(std::string_view bytes) = 0;
   virtual void Close() = 0;
   // Whether the peer has closed its side or the connection broke, without reading or waiting.
-  virtual bool PeerClosed() const = 0;
+  virtual bool PeerClosed() = 0;
 };

@@ -40,7 +40,7 @@ class TFakeConnection : public TConnection {
 
   void Close() override { ++Closes; }
 
-  bool PeerClosed() const override { return PeerGone; }
+  bool PeerClosed() override { return PeerGone; }
 
   // The bytes the host has not read.
   std::string Unread() const {

@@ -11,12 +11,17 @@ pid_t CurrentThreadId() { return ::gettid(); }
 
 bool WaitUntilWaitingForALock(pid_t tid) {
   const std::string wchan = "/proc/self/task/" + std::to_string(tid) + "/wchan";
+  // Seen asleep on a futex several times in a row: a lock taken for a moment on the way (the
+  // allocator's, the log's) does not hold a thread that long.
+  constexpr int TimesInARow = 20;
+  int seen = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (std::chrono::steady_clock::now() < deadline) {
     std::ifstream file(wchan);
     std::string where;
     std::getline(file, where);
-    if (where.starts_with("futex")) return true;
+    seen = where.starts_with("futex") ? seen + 1 : 0;
+    if (seen == TimesInARow) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return false;

@@ -179,12 +179,12 @@ void TMainForm::StartService() {
   }
   // For a person at a terminal: the program is ready.
   std::cerr << program << " listens on port " << service_->Port() << std::endl;
-  if (!filterError) ReportStartup(whoMayConnect);
   if (filterError) {
     ReportStartup(program + " admits no client on port " + std::to_string(service_->Port()) + ": " +
                   filterError->what());
     throw *filterError;
   }
+  ReportStartup(whoMayConnect);
 }
 
 void TMainForm::ReportStartup(const std::string& line) const {
