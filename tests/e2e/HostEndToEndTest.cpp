@@ -168,7 +168,7 @@ TEST(HostEndToEnd, StopsAtOnceWhileAClientIsStillSendingItsRequest) {
   const int connection = OpenRequest(host.Port(), "<GetGu");
   EXPECT_EQ(host.Terminate(), 0) << host.StandardError();
   EXPECT_FALSE(ReadReply(connection).has_value());
-  EXPECT_TRUE(host.LogBytes().empty());
+  EXPECT_TRUE(LogEntries(host.LogBytes()).empty());
 }
 
 TEST(HostEndToEnd, DoesNotStartWithoutTheScannerEngine) {

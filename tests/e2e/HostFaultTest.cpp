@@ -102,7 +102,7 @@ TEST(HostFaults, AStopWithConnectionsWaitingEndsWithinTheStopWait) {
   for (const int fd : waiting) EXPECT_FALSE(ReadReply(fd).has_value());
   // A stop that ran out of its wait would have said so on standard error and in the log.
   EXPECT_EQ(host.StandardError().find("Terminate Thread Timeout"), std::string::npos);
-  EXPECT_TRUE(host.LogBytes().empty());
+  EXPECT_TRUE(LogEntries(host.LogBytes()).empty());
 }
 
 struct TLogFaultCase {

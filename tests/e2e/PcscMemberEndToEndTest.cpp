@@ -49,10 +49,12 @@ TEST_F(PcscMemberEndToEnd, WritesEveryFieldAndReadsItBack) {
   Start();
   PutCard();
   EXPECT_EQ(Exchange(WriteRequest("8001-2", "pw&amp;1", "2030-12-31", "张三")), MemberReply("200", "写卡成功", "8001-2"));
-  EXPECT_EQ(Exchange(ReadRequest("-1")), MemberReply("200", "读卡成功", "80012", "2030-12-31", "张三", "0", "pw&1")) << Log();
+  // The card holds "pw&1"; the reply writes its "&" as "&amp;".
+  EXPECT_EQ(Exchange(ReadRequest("-1")), MemberReply("200", "读卡成功", "80012", "2030-12-31", "张三", "0", "pw&amp;1"))
+      << Log();
   // Only the card number given: the card keeps the rest.
   EXPECT_EQ(Exchange(WriteRequest("8003", "", "", "")), MemberReply("200", "写卡成功", "8003"));
-  EXPECT_EQ(Exchange(ReadRequest("-1")), MemberReply("200", "读卡成功", "8003", "2030-12-31", "张三", "0", "pw&1"));
+  EXPECT_EQ(Exchange(ReadRequest("-1")), MemberReply("200", "读卡成功", "8003", "2030-12-31", "张三", "0", "pw&amp;1"));
   EXPECT_EQ(host_.Terminate(), 0);
 }
 
