@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Tests the packages as a hotel desk and a PMS developer meet them:
 # - builds the Debian package and lets lintian check it (no errors allowed);
-# - installs it with apt-get, starts the installed police and door lock programs as an
+# - installs it with apt-get, starts the installed police, door lock and member programs as an
 #   unprivileged user with a fresh home folder, talks to them with the installed pms_client, and
-#   checks that their files went to that user's data folders and nothing was written under
-#   /opt/zrd700k; then removes the package and checks that nothing of it is left;
+#   checks that their files went to that user's data folders, for that user only, and nothing
+#   was written under /opt/zrd700k;
+# - starts a program with HOME unset, with a home folder it cannot write and with a data folder
+#   of another user: each ends at once with a clear message and status 1;
+# - then removes the package and checks that nothing of it is left;
 # - builds the zip of the Windows DLLs and checks its contents.
 # Needs root (apt-get, and switching to the user nobody). Cleans up after itself, also when a
 # check fails.
@@ -165,6 +168,47 @@ stop_last
 check_data_folder doorlock "发卡成功"
 row=$(sqlite3 "$data/doorlock/Client.mdb" "SELECT RegisterId, RoomNo, GuestName FROM T_IssueCardRecord")
 [ "$row" = "R-PKG-1|010203|张三" ] || fail "door lock record store row: '$row'"
+
+step "member program as $TEST_USER"
+port=$(free_port)
+settings member "[SysOption]" "MemberPortNo=$port"
+start zrd700k-member
+reply=$(exchange "$port" '<Request type="ReadMemberCard"><RequestID/><RequestFlag>1</RequestFlag></Request>')
+case "$reply" in
+  *"<ResultCode>200</ResultCode>"*"<CardNo>123456</CardNo>"*) ;;
+  *) fail "member read failed: $reply" ;;
+esac
+reply=$(exchange "$port" '<Request type="WriteMemberCard"><RequestID/><CardNo>80001234</CardNo><Password>pkg-s3cret</Password><Value3/><Value4/></Request>')
+case "$reply" in
+  *"<ResultCode>200</ResultCode>"*) ;;
+  *) fail "member write failed: $reply" ;;
+esac
+stop_last
+check_data_folder member "<Password>******</Password>"
+grep -qF "pkg-s3cret" "$work/log.txt" && fail "the card password is in the member log"
+# Every file the programs made is for their user alone.
+made=$(find "$data" -type f ! -name Option.ini ! -perm 600 -printf '%p %m\n')
+[ -z "$made" ] || fail "files of the data folders that others may use: $made"
+
+# A start that cannot use its data folder: a clear message, status 1, no abort.
+refused_start() {
+  local expected=$1 status=0
+  shift
+  timeout 60 setpriv --reuid="$TEST_USER" --regid=nogroup --clear-groups --reset-env \
+    env "$@" PATH=/usr/bin:/bin QT_QPA_PLATFORM=offscreen zrd700k-member >"$work/refused.out" 2>&1 || status=$?
+  [ "$status" = 1 ] || fail "start with $*: status $status, not 1: $(cat "$work/refused.out")"
+  grep -qF "$expected" "$work/refused.out" || fail "start with $*: no \"$expected\": $(cat "$work/refused.out")"
+}
+step "start-up failures"
+refused_start "HOME is not set or not an absolute path" -u HOME -u XDG_DATA_HOME
+read_only_home="$work/read-only-home"
+mkdir -m 555 "$read_only_home"
+refused_start "Cannot make the folder" HOME="$read_only_home"
+others_home="$work/others-home"
+mkdir -p "$others_home/.local/share/zrd700k/member"
+chown -R "$TEST_USER" "$others_home"
+chown root "$others_home/.local/share/zrd700k/member"
+refused_start "belongs to another user" HOME="$others_home"
 
 step "nothing written under $INSTALL_FOLDER"
 find "$INSTALL_FOLDER" -printf '%p %s %T@ %m\n' | sort | diff "$before" - || fail "$INSTALL_FOLDER changed"

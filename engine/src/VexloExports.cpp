@@ -13,12 +13,13 @@
 #include <atomic>
 #include <cstring>
 #include <exception>
-#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 
 #include "EngineFolder.h"
 #include "common/KeyValueFile.h"
+#include "common/OwnerOnlyFile.h"
 #include "Pictures.h"
 #include "ResultBlock.h"
 
@@ -37,12 +38,8 @@ constexpr std::string_view DeviceText = "0000:0000:VIRTUAL0001";
 
 std::atomic<bool> Started{false};
 
-bool WriteWholeFile(const char* path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  return static_cast<bool>(out);
-}
+// The photo and the scan images show a guest: made for their owner only.
+bool WriteWholeFile(const char* path, const std::string& bytes) { return WriteOwnerOnlyFile(path, bytes, false); }
 
 // Copies text with its NUL into buffer when it fits.
 int32_t CopyText(std::string_view text, char* buffer, int32_t size) {
@@ -133,11 +130,10 @@ int32_t VEXLO_CALL lGetBarcodeResult(char* buffer, int32_t size) {
 
 intptr_t VEXLO_CALL lCalibrateScanner(intptr_t a1, intptr_t a2, intptr_t a3, intptr_t a4, intptr_t a5, intptr_t a6) {
   return Guarded([&] {
-    // Binary: the same line ends ("\n") on every system.
-    std::ofstream log(EngineFolder() / "calibration.log", std::ios::app | std::ios::binary);
-    log << a1 << ' ' << a2 << ' ' << a3 << ' ' << a4 << ' ' << a5 << ' ' << a6 << '\n';
-    log.close();
-    return log ? Done : CannotWriteFile;
+    // The same line ends ("\n") on every system.
+    std::ostringstream line;
+    line << a1 << ' ' << a2 << ' ' << a3 << ' ' << a4 << ' ' << a5 << ' ' << a6 << '\n';
+    return WriteOwnerOnlyFile((EngineFolder() / "calibration.log").string(), line.str(), true) ? Done : CannotWriteFile;
   });
 }
 

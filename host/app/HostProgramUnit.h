@@ -11,6 +11,8 @@
 // with its trailing separator; every file lies in it.
 using TRunDevice = std::function<void(THostStartup& startup, const std::string& programFolder)>;
 
-// The program's exit status: 0 after an ordered shutdown, 1 when runDevice throws (the error is
-// written to standard error after the program's name; the main window shows its own errors).
+// The program's exit status: 0 after an ordered shutdown, 1 when its folder cannot be found, made,
+// written or trusted (said on standard error and, where there is a display, in an error box) or
+// when runDevice throws (the error is written to standard error after the program's name; the
+// main window shows its own errors).
 int RunHostProgram(int argc, char* argv[], const char* programName, const TRunDevice& runDevice);

@@ -17,6 +17,7 @@ THostStartup::THostStartup(const std::string& programFolder, TClock clock)
       RecordStore(LogFile),
       Context{.SysOption = SysOption, .Option = Option, .LogFile = LogFile, .RecordStore = RecordStore} {
   SysOption.Load();
+  LogFile.SetKeepDays(SysOption.LogKeepDays);
   // A store that cannot be opened is logged; each later operation tries again.
   RecordStore.Connect(programFolder, Option.RecordStore());
 }

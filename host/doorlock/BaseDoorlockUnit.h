@@ -7,6 +7,8 @@
 #include <mutex>
 #include <string>
 
+#include "platform/DeviceLock.h"
+
 class TBaseDoorlock {
  public:
   virtual ~TBaseDoorlock() = default;
@@ -22,11 +24,12 @@ class TBaseDoorlock {
   bool IssueCard(const std::string& registerId, const std::string& buildingCode,
                  const std::string& floorCode, const std::string& roomCode,
                  const std::string& guestName, double checkInTime, double checkInTime2,
-                 double checkOutTime, double checkOutTime2, bool isCopy, int64_t& cardNo);
+                 double checkOutTime, double checkOutTime2, bool isCopy, int64_t& cardNo,
+                 const TStillWanted& stillWanted = {});
   // Reads the number of the card on the encoder; true when it could.
-  bool ReadCard(int64_t& cardNo);
+  bool ReadCard(int64_t& cardNo, const TStillWanted& stillWanted = {});
   // Cancels the card on the encoder; true on success.
-  bool EraseCard();
+  bool EraseCard(const TStillWanted& stillWanted = {});
 
  protected:
   // The device's operations in slot order, overridden by a driver; the base does nothing and

@@ -36,9 +36,13 @@ void SetResult(TResponse& response, bool succeeded, const std::string& successMe
 }  // namespace
 
 std::string DoorlockMessageHandlerUnit::ResponseToXml(const TResponse& response) {
-  return "<DoorResponse><RequestID>" + response.RequestID + "</RequestID><ResultCode>" + response.ResultCode +
-         "</ResultCode><ResultMessage>" + response.ResultMessage + "</ResultMessage><CardNo>" +
-         std::to_string(response.CardNo) + "</CardNo></DoorResponse>";
+  std::string xml = "<DoorResponse>";
+  AppendReplyElement(xml, "RequestID", response.RequestID);
+  AppendReplyElement(xml, "ResultCode", response.ResultCode);
+  AppendReplyElement(xml, "ResultMessage", response.ResultMessage);
+  AppendReplyElement(xml, "CardNo", std::to_string(response.CardNo));
+  xml.append("</DoorResponse>");
+  return xml;
 }
 
 TDoorlockMessageHandler::TDoorlockMessageHandler(TLogFile& logFile, const TSysOption& sysOption,
@@ -50,6 +54,27 @@ void TDoorlockMessageHandler::Handle(TConnection& connection, const std::u16stri
   static const std::string received = Utf8ToAnsi(u8"收到消息: ");
   static const std::string acting = Utf8ToAnsi(u8"执行操作->");
   static const std::string done = Utf8ToAnsi(u8"完成一次操作");
+
+  const std::string requestText = Utf16ToAnsi(request);
+  logFile_.WriteLog(received + "\r\n" + requestText);
+
+  const TXmlDocument document(requestText);
+  const TXmlElement& root = document.Root();
+  const std::string type = TrimText(root.Attribute("type"));
+  logFile_.WriteLog(acting);
+  const TStillWanted stillWanted = [&connection] { return !connection.PeerClosed(); };
+
+  try {
+    Act(connection, root, type, stillWanted);
+  } catch (const ERequestAbandoned& abandoned) {
+    logFile_.WriteLog(abandoned.what());
+    return;
+  }
+  logFile_.WriteLog(done);
+}
+
+void TDoorlockMessageHandler::Act(TConnection& connection, const TXmlElement& root, const std::string& type,
+                                  const TStillWanted& stillWanted) {
   static const std::string room = Utf8ToAnsi(u8"房间(");
   static const std::string issued = Utf8ToAnsi(u8"发卡成功");
   static const std::string notIssued = Utf8ToAnsi(u8"发卡失败");
@@ -62,40 +87,30 @@ void TDoorlockMessageHandler::Handle(TConnection& connection, const std::u16stri
   static const std::string erasedReply = erased + " ";
   static const std::string notErasedReply = notErased + " ";
 
-  const std::string requestText = Utf16ToAnsi(request);
-  logFile_.WriteLog(received + "\r\n" + requestText);
-
   TResponse response;
-  const TXmlDocument document(requestText);
-  const TXmlElement& root = document.Root();
-  const std::string type = TrimText(root.Attribute("type"));
-  logFile_.WriteLog(acting);
-
   if (type == "IssueCard") {
     int64_t cardNo = 0;
-    const bool succeeded = DoIssueCard(root, cardNo);
+    const bool succeeded = DoIssueCard(root, cardNo, stillWanted);
     response.CardNo = cardNo;
     SetResult(response, succeeded, issued, notIssued);
     logFile_.WriteLog(room + root.ChildText(RoomCodeChild) + ")" + (succeeded ? issued : notIssued));
     SendReply(connection, DoorlockMessageHandlerUnit::ResponseToXml(response));
   } else if (type == "ReadCard") {
     int64_t cardNo = 0;
-    const bool succeeded = DoReadCard(cardNo);
+    const bool succeeded = DoReadCard(cardNo, stillWanted);
     if (succeeded) response.CardNo = cardNo;
     SetResult(response, succeeded, read, notRead);
     logFile_.WriteLog(succeeded ? readCardNo + std::to_string(cardNo) : notRead);
     SendReply(connection, DoorlockMessageHandlerUnit::ResponseToXml(response));
   } else if (type == "EraseCard") {
-    const bool succeeded = DoEraseCard();
+    const bool succeeded = DoEraseCard(stillWanted);
     SetResult(response, succeeded, erasedReply, notErasedReply);
     logFile_.WriteLog(succeeded ? erased : notErased);
     SendReply(connection, DoorlockMessageHandlerUnit::ResponseToXml(response));
   }
-
-  logFile_.WriteLog(done);
 }
 
-bool TDoorlockMessageHandler::DoIssueCard(const TXmlElement& root, int64_t& cardNo) {
+bool TDoorlockMessageHandler::DoIssueCard(const TXmlElement& root, int64_t& cardNo, const TStillWanted& stillWanted) {
   // Every child is read and every text converted before anything is stored or issued, so that
   // a request that cannot be read changes nothing.
   TRoomCardIssue issue;
@@ -111,9 +126,13 @@ bool TDoorlockMessageHandler::DoIssueCard(const TXmlElement& root, int64_t& card
       StrToDateTime(root.ChildText(CheckOutDateChild) + " " + root.ChildText(CheckOutTimeChild), clock_()),
       int64_t{sysOption_.DelayMinutes2});
   issue.IsCopy = TextToBool(root.ChildText(CopyFlagChild));
-  return IssueRoomCard(issue, device_, store_, sysOption_, clock_, cardNo);
+  return IssueRoomCard(issue, device_, store_, sysOption_, clock_, cardNo, stillWanted);
 }
 
-bool TDoorlockMessageHandler::DoReadCard(int64_t& cardNo) { return device_ != nullptr && device_->ReadCard(cardNo); }
+bool TDoorlockMessageHandler::DoReadCard(int64_t& cardNo, const TStillWanted& stillWanted) {
+  return device_ != nullptr && device_->ReadCard(cardNo, stillWanted);
+}
 
-bool TDoorlockMessageHandler::DoEraseCard() { return device_ != nullptr && device_->EraseCard(); }
+bool TDoorlockMessageHandler::DoEraseCard(const TStillWanted& stillWanted) {
+  return device_ != nullptr && device_->EraseCard(stillWanted);
+}

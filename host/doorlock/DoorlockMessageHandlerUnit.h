@@ -28,7 +28,8 @@ struct TResponse {
 };
 
 // "<DoorResponse><RequestID>..</RequestID><ResultCode>..</ResultCode><ResultMessage>..
-// </ResultMessage><CardNo>..</CardNo></DoorResponse>", the fields unescaped, CardNo in decimal.
+// </ResultMessage><CardNo>..</CardNo></DoorResponse>", the fields' markup escaped, CardNo in
+// decimal.
 std::string ResponseToXml(const TResponse& response);
 
 }  // namespace DoorlockMessageHandlerUnit
@@ -43,15 +44,20 @@ class TDoorlockMessageHandler : public TMessageHandler {
   // calls the device, logs the outcome and sends the reply; any other type sends nothing.
   // A request that is no XML, an IssueCard without children 1 to 10 or with a date-time text
   // that does not convert throws before anything is stored, issued, sent or logged further.
+  // A card operation that waited for the device while the PMS closed the connection is not
+  // carried out: one log line, no reply.
   void Handle(TConnection& connection, const std::u16string& request) override;
 
  private:
+  // Does the operation of type, logs its outcome and sends the reply; nothing for another type.
+  void Act(TConnection& connection, const TXmlElement& root, const std::string& type,
+           const TStillWanted& stillWanted);
   // Reads an IssueCard request whole, keeps the room's time and the journal as the settings
   // ask and issues the card; true when the device reports success. cardNo receives what the
   // device writes.
-  bool DoIssueCard(const TXmlElement& root, int64_t& cardNo);
-  bool DoReadCard(int64_t& cardNo);
-  bool DoEraseCard();
+  bool DoIssueCard(const TXmlElement& root, int64_t& cardNo, const TStillWanted& stillWanted);
+  bool DoReadCard(int64_t& cardNo, const TStillWanted& stillWanted);
+  bool DoEraseCard(const TStillWanted& stillWanted);
 
   TLogFile& logFile_;
   const TSysOption& sysOption_;

@@ -8,7 +8,8 @@ constexpr int32_t RoomCardType = 1;
 }  // namespace
 
 bool IssueRoomCard(const TRoomCardIssue& issue, TBaseDoorlock* device, TDoorlockRecordManager& store,
-                   const TSysOption& sysOption, const TClock& clock, int64_t& cardNo) {
+                   const TSysOption& sysOption, const TClock& clock, int64_t& cardNo,
+                   const TStillWanted& stillWanted) {
   const std::string roomNo = issue.BuildingCode + issue.FloorCode + issue.RoomCode;
   const auto nowLessDelay = [&] {
     return IncMinutes(EncodeOleDateTime(clock()), -int64_t{sysOption.DelayMinutes});
@@ -28,7 +29,7 @@ bool IssueRoomCard(const TRoomCardIssue& issue, TBaseDoorlock* device, TDoorlock
   const bool issued =
       device != nullptr && device->IssueCard(issue.RegisterId, issue.BuildingCode, issue.FloorCode, issue.RoomCode,
                                              issue.GuestName, lastCheckInTime, lastCheckInTime, issue.CheckOutTime,
-                                             issue.CheckOutTime, issue.IsCopy, cardNo);
+                                             issue.CheckOutTime, issue.IsCopy, cardNo, stillWanted);
 
   if (issued && sysOption.UseNativeDoorlockDb && !issue.IsCopy) store.UpdateLastCheckInTime(roomNo, lastCheckInTime);
   if (sysOption.SaveDoorlockRecord)

@@ -19,6 +19,7 @@ void TSysOption::Load() {
   MemberPortNo = ini.ReadInteger(SysSection, "MemberPortNo", 8883);
   ScanPortNo = ini.ReadInteger(SysSection, "ScanPortNo", 8881);
   AllowedClients = ini.ReadString(SysSection, "AllowedClients", "");
+  LogKeepDays = ini.ReadInteger(SysSection, "LogKeepDays", 0);
   DelayMinutes = ini.ReadInteger(DoorlockSection, "DelayMinutes", 0);
   DelayMinutes2 = ini.ReadInteger(DoorlockSection, "DelayMinutes2", 0);
   UseNativeDoorlockDb = ini.ReadBool(DoorlockSection, "UseNativeDoorlockDb", false);

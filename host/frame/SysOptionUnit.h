@@ -11,7 +11,7 @@ class TSysOption {
  public:
   explicit TSysOption(std::string fileName);
 
-  // Reads the nine keys and AllowedClients; a missing file or key gives the defaults.
+  // Reads the nine keys, AllowedClients and LogKeepDays; a missing file or key gives the defaults.
   void Load();
   // Writes the nine keys at once; throws EIniFileError("Unable to write to <FileName>").
   void Save() const;
@@ -29,9 +29,12 @@ class TSysOption {
   int32_t DelayMinutes = 0;
   int32_t DelayMinutes2 = 0;
   // [SysOption] AllowedClients: the IPv4 addresses and CIDR ranges that may connect to the
-  // listening port, comma-separated; empty: every address. Read by Load only: Save leaves the
-  // key as the file holds it.
+  // listening port, comma-separated; empty: 127.0.0.1 only; "*": every address. Read by Load
+  // only: Save leaves the key as the file holds it.
   std::string AllowedClients;
+  // [SysOption] LogKeepDays: how many days of day logs to keep besides today's; 0 keeps every
+  // log. Read by Load only.
+  int32_t LogKeepDays = 0;
 
  private:
   mutable std::mutex lock_;

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <string>
 
+#include "platform/DeviceLock.h"
+
 class TBaseMember {
  public:
   virtual ~TBaseMember() = default;
@@ -19,11 +21,12 @@ class TBaseMember {
   // Writes cardNo onto the card for the given channel (-1 hotel member card, 11 alliance card);
   // true when the card was written. The meaning of value2 to value4 is the driver's.
   bool WriteCard(const std::string& cardNo, const std::string& value2, const std::string& value3,
-                 const std::string& value4, int32_t channel);
+                 const std::string& value4, int32_t channel, const TStillWanted& stillWanted = {});
   // Reads the card for the given channel; true when a card was read. The five out-values are
   // emptied before the driver runs; a caller uses them only when the result is true.
   bool ReadCard(bool requestFlag, std::string& cardNo, std::string& password, std::string& expireDate,
-                std::string& guestName, std::string& score, int32_t channel);
+                std::string& guestName, std::string& score, int32_t channel,
+                const TStillWanted& stillWanted = {});
 
  protected:
   // The device's operations in slot order. The base does nothing and reports false.

@@ -1,6 +1,7 @@
 #include "member/MemberMessageHandlerUnit.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -37,6 +38,22 @@ std::optional<int32_t> ParseInteger(std::string_view rawText) {
 int32_t ParseChannel(const TXmlElement& root, std::size_t position) {
   if (root.ChildCount() <= position) return NoChannel;
   return ParseInteger(root.ChildRawText(position)).value_or(NoChannel);
+}
+
+// The position of the card password in a write request.
+constexpr std::size_t WritePasswordChild = 2;
+constexpr std::string_view MaskedPassword = "******";
+
+// The request as the log keeps it: a write request's card password written as "******".
+// A text the parser does not place exactly stays out of the log whole.
+std::string LoggedRequest(const std::string& requestText, const TXmlElement& root) {
+  if (TrimText(root.Attribute("type")) != "WriteMemberCard" || root.ChildCount() <= WritePasswordChild)
+    return requestText;
+  const std::optional<std::size_t> offset = root.ChildRawTextOffset(WritePasswordChild);
+  if (!offset) return requestText;
+  const std::string password = root.ChildRawText(WritePasswordChild);
+  if (requestText.compare(*offset, password.size(), password) != 0) return std::string(MaskedPassword);
+  return requestText.substr(0, *offset) + std::string(MaskedPassword) + requestText.substr(*offset + password.size());
 }
 
 // Only the ASCII letters and digits, in order: a card number reaches the PMS without the
@@ -80,52 +97,64 @@ void TMemberMessageHandler::Handle(TConnection& connection, const std::u16string
   static const std::string notRead = Utf8ToAnsi(u8"读卡失败");
 
   const std::string requestText = Utf16ToAnsi(request);
-  logFile_.WriteLog(received + "\r\n" + requestText);
+  std::unique_ptr<const TXmlDocument> document;
+  try {
+    document = std::make_unique<const TXmlDocument>(requestText);
+  } catch (const EXmlError&) {
+    // Abandoned after the received entry, as any request that does not parse.
+    logFile_.WriteLog(received + "\r\n" + requestText);
+    throw;
+  }
+  const TXmlElement& root = document->Root();
+  logFile_.WriteLog(received + "\r\n" + LoggedRequest(requestText, root));
 
-  const TXmlDocument document(requestText);
-  const TXmlElement& root = document.Root();
   const std::string type = TrimText(root.Attribute("type"));
   TResponse response;
+  // A device call that waited while the PMS went away is not made: one log line, no reply.
+  const TStillWanted stillWanted = [&connection] { return !connection.PeerClosed(); };
+  try {
+    if (type == "WriteMemberCard") {
+      // Child 0 is not used; a request without child 4 is incomplete and throws here.
+      const std::string cardNo = root.ChildText(1);
+      const std::string value2 = root.ChildText(2);
+      const std::string value3 = root.ChildText(3);
+      const std::string value4 = root.ChildText(4);
+      const int32_t channel = ParseChannel(root, WriteChannelChild);
 
-  if (type == "WriteMemberCard") {
-    // Child 0 is not used; a request without child 4 is incomplete and throws here.
-    const std::string cardNo = root.ChildText(1);
-    const std::string value2 = root.ChildText(2);
-    const std::string value3 = root.ChildText(3);
-    const std::string value4 = root.ChildText(4);
-    const int32_t channel = ParseChannel(root, WriteChannelChild);
+      const bool ok = device_ && device_->WriteCard(cardNo, value2, value3, value4, channel, stillWanted);
+      response.ResultCode = ok ? "200" : "500";
+      response.ResultMessage = ok ? written : notWritten;
+      response.CardNo = cardNo;
+      logFile_.WriteLog((ok ? writtenLog : notWrittenLog) + cardNo);
+    } else if (type == "ReadMemberCard") {
+      const std::string flagText = root.ChildRawText(1);
+      const std::optional<int32_t> flag = ParseInteger(flagText);
+      if (!flag) throw std::invalid_argument("'" + flagText + "' is not a valid integer value");
+      const int32_t channel = ParseChannel(root, ReadChannelChild);
 
-    const bool ok = device_ && device_->WriteCard(cardNo, value2, value3, value4, channel);
-    response.ResultCode = ok ? "200" : "500";
-    response.ResultMessage = ok ? written : notWritten;
-    response.CardNo = cardNo;
-    logFile_.WriteLog((ok ? writtenLog : notWrittenLog) + cardNo);
-  } else if (type == "ReadMemberCard") {
-    const std::string flagText = root.ChildRawText(1);
-    const std::optional<int32_t> flag = ParseInteger(flagText);
-    if (!flag) throw std::invalid_argument("'" + flagText + "' is not a valid integer value");
-    const int32_t channel = ParseChannel(root, ReadChannelChild);
-
-    std::string cardNo, password, expireDate, guestName, score;
-    const bool ok =
-        device_ && device_->ReadCard(*flag == 1, cardNo, password, expireDate, guestName, score, channel);
-    if (ok) {
-      response.ResultCode = "200";
-      response.ResultMessage = read;
-      response.CardNo = CleanCardNo(cardNo);
-      response.Password = password;
-      response.ExpireDate = expireDate;
-      response.GuestName = guestName;
-      response.Score = score;
-      logFile_.WriteLog(readLog + response.CardNo);
+      std::string cardNo, password, expireDate, guestName, score;
+      const bool ok = device_ && device_->ReadCard(*flag == 1, cardNo, password, expireDate, guestName, score,
+                                                   channel, stillWanted);
+      if (ok) {
+        response.ResultCode = "200";
+        response.ResultMessage = read;
+        response.CardNo = CleanCardNo(cardNo);
+        response.Password = password;
+        response.ExpireDate = expireDate;
+        response.GuestName = guestName;
+        response.Score = score;
+        logFile_.WriteLog(readLog + response.CardNo);
+      } else {
+        // The device's out-values are not used after a failed read.
+        response.ResultCode = "500";
+        response.ResultMessage = notRead;
+        logFile_.WriteLog(notRead);
+      }
     } else {
-      // The device's out-values are not used after a failed read.
-      response.ResultCode = "500";
-      response.ResultMessage = notRead;
-      logFile_.WriteLog(notRead);
+      return;
     }
-  } else {
-    return;
+    SendReply(connection, ResponseToXml(response));
+  } catch (const ERequestAbandoned& abandoned) {
+    logFile_.WriteLog(abandoned.what());
   }
-  SendReply(connection, ResponseToXml(response));
 }

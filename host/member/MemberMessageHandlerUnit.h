@@ -23,7 +23,7 @@ struct TResponse {
   std::string Score;
 };
 
-// The reply text: the fields unescaped inside "DoorResponse", Password last.
+// The reply text: the fields, markup escaped, inside "DoorResponse", Password last.
 std::string ResponseToXml(const TResponse& response);
 
 }  // namespace MemberMessageHandlerUnit

@@ -42,8 +42,12 @@ TMemberKey ReadMemberKey(const std::string& folder) {
   // Non-blocking, so that a FIFO in its place cannot hold the call; checked on the open file.
   const TFileDescriptor file(open(fileName.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (file.Get() < 0) {
-    if (errno == ENOENT) return {};
-    throw EMemberKeyError(fileName + " cannot be opened: " + std::strerror(errno));
+    const int error = errno;
+    // Only a name that is not there at all means the factory key: a link to nothing is a key
+    // file someone meant to give, and refusing it says so instead of using the factory key.
+    struct stat link {};
+    if (error == ENOENT && lstat(fileName.c_str(), &link) != 0) return {};
+    throw EMemberKeyError(fileName + " cannot be opened: " + std::strerror(error));
   }
   struct stat status {};
   if (fstat(file.Get(), &status) != 0) throw EMemberKeyError(fileName + " cannot be read: " + std::strerror(errno));

@@ -1,7 +1,7 @@
 #pragma once
 // Key A of the member sectors: the file member.key in the program folder, twelve hexadecimal
 // digits (blanks and a line end around them allowed), or the factory key FFFFFFFFFFFF when
-// there is no such file. Like ssh with a private key, a key file that the group or other users
+// there is no such name (a symbolic link to nothing is refused like a malformed file). Like ssh with a private key, a key file that the group or other users
 // may read or write is refused. The key is a secret: no message here holds the file's contents.
 #include <array>
 #include <cstdint>

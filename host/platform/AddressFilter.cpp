@@ -6,6 +6,8 @@
 
 namespace {
 
+constexpr uint32_t ThisMachine = 0x7F000001;  // 127.0.0.1
+
 // A decimal number from 0 to max, digits only; no sign and no leading zero, so that nobody's
 // "010" is read as one thing here and as octal elsewhere.
 std::optional<uint32_t> Number(std::string_view text, uint32_t max) {
@@ -35,16 +37,26 @@ std::optional<uint32_t> Address(std::string_view text) {
 
 }  // namespace
 
+TAddressFilter::TAddressFilter() : ranges_{{ThisMachine, ~uint32_t{0}}} {}
+
 TAddressFilter TAddressFilter::Nobody() {
   TAddressFilter filter;
-  filter.everybody_ = false;
+  filter.ranges_.clear();
+  filter.written_ = "no address";
+  return filter;
+}
+
+TAddressFilter TAddressFilter::Everybody() {
+  TAddressFilter filter;
+  filter.everybody_ = true;
   return filter;
 }
 
 TAddressFilter TAddressFilter::Parse(std::string_view text) {
+  if (TrimBlanks(text).empty()) return TAddressFilter();
+  if (TrimBlanks(text) == "*") return Everybody();
   TAddressFilter filter;
-  if (TrimBlanks(text).empty()) return filter;
-  filter.everybody_ = false;
+  filter.ranges_.clear();
   while (true) {
     const std::size_t comma = text.find(',');
     const std::string_view entry = TrimBlanks(text.substr(0, comma));
@@ -54,6 +66,7 @@ TAddressFilter TAddressFilter::Parse(std::string_view text) {
     if (!address || !prefix) throw EAddressFilterError("Invalid AllowedClients entry: " + std::string(entry));
     const uint32_t mask = *prefix == 0 ? 0 : ~uint32_t{0} << (32 - *prefix);
     filter.ranges_.push_back({*address & mask, mask});
+    filter.written_ += (filter.written_.empty() ? "" : ", ") + std::string(entry);
     if (comma == std::string_view::npos) break;
     text.remove_prefix(comma + 1);
   }
@@ -65,6 +78,12 @@ bool TAddressFilter::Allows(uint32_t address) const {
   for (const TRange& range : ranges_)
     if ((address & range.Mask) == range.Network) return true;
   return false;
+}
+
+std::string TAddressFilter::Clients() const {
+  if (everybody_) return "every address";
+  if (written_.empty()) return "127.0.0.1 only; set AllowedClients in Option.ini to admit the PMS's addresses";
+  return written_;
 }
 
 std::string TAddressFilter::AddressText(uint32_t address) {

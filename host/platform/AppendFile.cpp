@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/OwnerOnlyFile.h"
 #include "common/WriteAll.h"
 
 namespace {
@@ -26,7 +27,7 @@ bool AppendWhole(int fd, std::string_view bytes) {
 bool AppendToFile(const std::string& fileName, std::string_view bytes) {
   // Non-blocking, so that a FIFO in the file's place fails at once instead of waiting for a
   // reader; it has no effect on a regular file.
-  const int fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+  const int fd = OpenOwnerOnly(fileName, O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   const bool written = AppendWhole(fd, bytes);
   const bool closed = ::close(fd) == 0;

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-// Appends bytes at the file's end, creating the file when missing, in one system write where
+// Appends bytes at the file's end, creating the file when missing (for its owner only), in one system write where
 // the system allows, so that what one caller appends never interleaves with another's; a short
 // write goes on with the rest. The bytes land whole or not at all: when the rest cannot be
 // written (the disk is full), the file is cut back to its length before them, so the next

@@ -13,4 +13,6 @@ class TConnection {
   // Writes every byte; throws std::system_error when the connection cannot take them.
   virtual void Write(std::string_view bytes) = 0;
   virtual void Close() = 0;
+  // Whether the peer has closed its side or the connection broke, without reading or waiting.
+  virtual bool PeerClosed() = 0;
 };

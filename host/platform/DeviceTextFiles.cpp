@@ -41,7 +41,7 @@ void WriteKeyValueFile(const std::string& fileName, const TKeyValueList& pairs) 
       throw std::invalid_argument("A key or value that cannot stand on one line: " + key);
     content.append(key).append("=").append(value).append("\n");
   }
-  if (!ReplaceFileWhole(fileName, content, 0666, false))
+  if (!ReplaceFileWhole(fileName, content))
     throw EKeyValueFileError("Cannot write " + fileName + ": " + std::strerror(errno));
 }
 

@@ -191,15 +191,11 @@ void TIniFile::UpdateFile() const {
     if (error) throw failure;
   }
 
-  mode_t mode = 0644;  // a new file, subject to the umask
-  bool replacing = false;
   struct stat existing {};
   if (::stat(target.c_str(), &existing) == 0) {
-    replacing = true;
     // A file the user made read-only stays as it is, even where the folder would allow a rename.
     if (!S_ISREG(existing.st_mode) || (existing.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0)
       throw failure;
-    mode = existing.st_mode & 07777;
   } else if (errno != ENOENT) {
     throw failure;
   }
@@ -207,5 +203,5 @@ void TIniFile::UpdateFile() const {
   std::string content;
   for (const std::string& line : lines_) content += line + "\r\n";
 
-  if (!ReplaceFileWhole(target, content, mode, replacing)) throw failure;
+  if (!ReplaceFileWhole(target, content)) throw failure;
 }

@@ -1,14 +1,25 @@
 #pragma once
 // The folder where the program keeps its files: the settings, the log, the record store, the card
 // photo and the virtual devices' files. One function decides it; nothing else knows which it is.
+#include <stdexcept>
 #include <string>
+
+// A data folder the program cannot find or may not trust.
+class EDataFolderError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 // The folder with its trailing "/". Beside the program file; in a build for installing
 // (ZRD_USER_DATA_FOLDER), the user's data folder for this program (UserDataFolder with the
 // program's name, see ProgramDataName), prepared by PrepareDataFolder from the program's own folder
-// and made the current directory, where the card photo is written. Throws std::system_error when
-// the folder cannot be found or made.
+// and made the current directory, where the card photo is written. Throws EDataFolderError or
+// std::system_error when the folder cannot be found, made, written or trusted.
 std::string ProgramFolder();
+
+// The data folder of a program file's name (UserDataFolder of its ProgramDataName). Throws
+// EDataFolderError when HOME (or XDG_DATA_HOME) gives no absolute path.
+std::string DataFolderOf(const std::string& programFileName);
 
 // The folder of the running program file, with its trailing "/".
 std::string ProgramFileFolder();
@@ -20,6 +31,7 @@ std::string ProgramDataName(const std::string& programFileName);
 // Makes dataFolder (its own two last levels only for its user) when it is missing, and copies into
 // it each of the seed files of seedFolder that it lacks: the empty Client.mdb, the sample card.txt
 // and document.txt, and member.txt when seedFolder has one. Never replaces a file that is there.
-// Both folders end with "/". Throws std::system_error when the folder cannot be made or a seed file
-// not copied.
+// Both folders end with "/". Throws std::system_error when the folder cannot be made or written or
+// a seed file not copied, and EDataFolderError when either of its two last levels is not a folder
+// of this user's or others may write it.
 void PrepareDataFolder(const std::string& dataFolder, const std::string& seedFolder);

@@ -1,5 +1,7 @@
 #include "platform/SocketConnection.h"
 
+#include <poll.h>
+
 #include <system_error>
 
 TSocketConnection::TSocketConnection(asio::ip::tcp::socket socket) : socket_(std::move(socket)) {}
@@ -16,6 +18,14 @@ void TSocketConnection::Write(std::string_view bytes) {
   // Asio sends with MSG_NOSIGNAL: a peer that has gone gives an error here, never SIGPIPE.
   asio::write(socket_, asio::buffer(bytes.data(), bytes.size()), error);
   if (error) throw std::system_error(error, "Cannot write to the connection");
+}
+
+bool TSocketConnection::PeerClosed() {
+  // The request is read whole before it is handled, so a peer that still waits for its reply
+  // sends nothing more; an end of its stream or an error says it has gone.
+  pollfd watch{.fd = socket_.native_handle(), .events = POLLRDHUP, .revents = 0};
+  if (::poll(&watch, 1, 0) <= 0) return false;
+  return (watch.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 void TSocketConnection::Close() {

@@ -14,6 +14,7 @@ class TSocketConnection final : public TConnection {
   std::size_t ReadSome(char* buffer, std::size_t size) override;
   void Write(std::string_view bytes) override;
   void Close() override;
+  bool PeerClosed() override;
 
   // Ends the connection in both directions, so that a pending read or write fails at once;
   // the serving thread still closes it. Safe from any thread.

@@ -25,13 +25,13 @@ bool IsTemporaryTail(std::string_view tail) {
   return true;
 }
 
-// A fresh file beside target, created with mode (subject to the umask) and locked for as long
+// A fresh file beside target, readable and writable by its owner only and locked for as long
 // as the returned descriptor stays open; -1 on failure.
-int CreateTemporaryFile(const std::string& target, mode_t mode, std::string& temporaryName) {
+int CreateTemporaryFile(const std::string& target, std::string& temporaryName) {
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
     temporaryName = target + std::string(TemporarySuffix) + std::to_string(getpid()) + "-" + std::to_string(counter++);
-    const int fd = ::open(temporaryName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    const int fd = ::open(temporaryName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       return -1;
@@ -79,13 +79,15 @@ void RemoveAbandonedTemporaryFiles(const std::string& target) {
   }
 }
 
-bool ReplaceFileWhole(const std::string& target, std::string_view content, mode_t mode, bool exactMode) {
+bool ReplaceFileWhole(const std::string& target, std::string_view content) {
   RemoveAbandonedTemporaryFiles(target);
+  struct stat existing {};
+  const mode_t mode = ::stat(target.c_str(), &existing) == 0 ? existing.st_mode & 07777 : 0600;
   std::string temporaryName;
-  const int fd = CreateTemporaryFile(target, mode, temporaryName);
+  const int fd = CreateTemporaryFile(target, temporaryName);
   if (fd < 0) return false;
   // Renamed while still open and locked, so that no cleaner ever takes it for abandoned.
-  const bool replaced = WriteAll(fd, content) && (!exactMode || ::fchmod(fd, mode) == 0) && ::fsync(fd) == 0 &&
+  const bool replaced = WriteAll(fd, content) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0 &&
                         ::rename(temporaryName.c_str(), target.c_str()) == 0;
   const int error = errno;
   if (!replaced) ::unlink(temporaryName.c_str());

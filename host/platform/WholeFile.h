@@ -3,15 +3,13 @@
 // part: a temporary file beside it ("<target>.tmp<pid>-<n>"), written and synced, then one rename,
 // then the folder synced. The writer holds its temporary file locked (flock) until the rename, so
 // that a temporary file nobody holds is one that a killed program left behind.
-#include <sys/types.h>
-
 #include <string>
 #include <string_view>
 
-// The new file gets mode, exactly when exactMode (a replaced file keeps its own), else subject to
-// the umask. False, with errno set, when it could not be written; the old file then stays as it was.
-// Removes the temporary files that killed writers left beside target first.
-bool ReplaceFileWhole(const std::string& target, std::string_view content, mode_t mode, bool exactMode);
+// A replaced file keeps its mode; a new one is readable and writable by its owner only, whatever
+// the umask. False, with errno set, when it could not be written; the old file then stays as it
+// was. Removes the temporary files that killed writers left beside target first.
+bool ReplaceFileWhole(const std::string& target, std::string_view content);
 
 // Removes the temporary files beside target that no writer holds any more. What cannot be
 // removed stays; nothing is reported.

@@ -187,6 +187,17 @@ std::string TXmlElement::ChildRawText(std::size_t position) const {
   return std::string(RawNodeText(ChildAt(node_, position)));
 }
 
+std::optional<std::size_t> TXmlElement::ChildRawTextOffset(std::size_t position) const {
+  const pugi::xml_node child = ChildAt(node_, position);
+  const pugi::xml_node text = child.type() == pugi::node_element ? child.first_child() : child;
+  if (RawNodeText(child).empty() || !text) return std::nullopt;
+  // The parser keeps the text's bytes where they stand (no references resolved, no line ends
+  // changed), so the offset in its buffer is the offset in the parsed text.
+  const std::ptrdiff_t offset = text.offset_debug();
+  if (offset < 0) return std::nullopt;
+  return static_cast<std::size_t>(offset);
+}
+
 TXmlDocument::TXmlDocument(std::string_view ansiText)
     : document_(std::make_unique<pugi::xml_document>()), root_(ParseRoot(*document_, ansiText)) {
   CheckReferences(*document_);

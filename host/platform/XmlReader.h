@@ -13,6 +13,7 @@
 // the document one that cannot be read.
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -45,6 +46,9 @@ class TXmlElement {
   // The same text exactly as written, entity references unresolved. Throws EXmlError when
   // there is no such child.
   std::string ChildRawText(std::size_t position) const;
+  // Where that text as written starts in the parsed text (its byte offset); none when it is
+  // empty. Throws EXmlError when there is no such child.
+  std::optional<std::size_t> ChildRawTextOffset(std::size_t position) const;
 
  private:
   friend class TXmlDocument;

@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <future>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FakeConnection.h"
 #include "StoreTestSupport.h"
 #include "TempFolder.h"
+#include "ThreadWait.h"
 #include "platform/CodePage.h"
 
 namespace {
@@ -43,8 +47,13 @@ class TScriptedDoorlock : public TBaseDoorlock {
   std::vector<TIssueCall> Issues;
   std::vector<int64_t> ReadsCardNoOnEntry;
   int Erases = 0;
+  // Runs inside Beep, with the device's lock held: stands for a dialog that uses the device.
+  std::function<void()> WhileBeeping;
 
  protected:
+  void DoBeep() override {
+    if (WhileBeeping) WhileBeeping();
+  }
   bool DoIssueCard(const std::string& registerId, const std::string& buildingCode, const std::string& floorCode,
                    const std::string& roomCode, const std::string& guestName, double checkInTime,
                    double checkInTime2, double checkOutTime, double checkOutTime2, bool isCopy,
@@ -673,7 +682,7 @@ TEST_F(DoorlockMessageHandler, FailedReplyWriteStillEndsTheOperation) {
   EXPECT_TRUE(Log().ends_with(Entries({Ansi(u8"注销卡成功"), Done})));
 }
 
-TEST(DoorlockResponse, XmlCarriesTheFieldsAsTheyStand) {
+TEST(DoorlockResponse, XmlCarriesTheFieldsWithMarkupEscaped) {
   DoorlockMessageHandlerUnit::TResponse response;
   EXPECT_EQ(DoorlockMessageHandlerUnit::ResponseToXml(response),
             "<DoorResponse><RequestID></RequestID><ResultCode></ResultCode><ResultMessage></ResultMessage>"
@@ -682,8 +691,103 @@ TEST(DoorlockResponse, XmlCarriesTheFieldsAsTheyStand) {
   response.ResultMessage = "a<b&c";
   response.CardNo = INT64_MIN;
   EXPECT_EQ(DoorlockMessageHandlerUnit::ResponseToXml(response),
-            "<DoorResponse><RequestID></RequestID><ResultCode>500</ResultCode><ResultMessage>a<b&c</ResultMessage>"
+            "<DoorResponse><RequestID></RequestID><ResultCode>500</ResultCode><ResultMessage>a&lt;b&amp;c</ResultMessage>"
             "<CardNo>-9223372036854775808</CardNo></DoorResponse>");
 }
+
+// ---- a request that waits for the device while another caller holds it ----
+
+class DoorlockMessageHandlerConcurrency : public DoorlockMessageHandler {
+ protected:
+  // Handles request on a thread of its own while the device is busy with a dialog; pmsLeaves is
+  // set on the connection while the request waits, then the dialog lets the device go.
+  void HandleWhileTheDeviceIsBusy(const std::string& request, bool pmsLeaves) {
+    std::promise<void> holding;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    device_.WhileBeeping = [&] {
+      holding.set_value();
+      released.wait();
+    };
+    std::thread dialog([this] { device_.Beep(); });
+    holding.get_future().wait();
+    std::promise<pid_t> pmsThread;
+    std::thread pms([&] {
+      pmsThread.set_value(CurrentThreadId());
+      Handle(request);
+    });
+    // The device is busy until released: the request's thread stops at its lock.
+    EXPECT_TRUE(WaitUntilWaitingForALock(pmsThread.get_future().get()));
+    if (pmsLeaves) connection_.PeerGone = true;
+    release.set_value();
+    dialog.join();
+    pms.join();
+  }
+};
+
+TEST_F(DoorlockMessageHandlerConcurrency, AnIssueWhosePmsLeftWhileItWaitedLeavesTheEncoderUntouched) {
+  sysOption_.SaveDoorlockRecord = true;
+  HandleWhileTheDeviceIsBusy(IssueXml({}), true);
+
+  EXPECT_TRUE(device_.Issues.empty());
+  EXPECT_EQ(connection_.Written, "");
+  EXPECT_TRUE(Records().empty());
+  EXPECT_EQ(Log(), Entries({RequestLine(IssueXml({})), Acting,
+                            "The PMS closed the connection while the request waited for the device"}));
+}
+
+TEST_F(DoorlockMessageHandlerConcurrency, ReadAndEraseWhosePmsLeftAreNotCarriedOut) {
+  HandleWhileTheDeviceIsBusy("<R type=\"ReadCard\"/>", true);
+  HandleWhileTheDeviceIsBusy("<R type=\"EraseCard\"/>", true);
+  EXPECT_TRUE(device_.ReadsCardNoOnEntry.empty());
+  EXPECT_EQ(device_.Erases, 0);
+  EXPECT_EQ(connection_.Written, "");
+}
+
+TEST_F(DoorlockMessageHandlerConcurrency, AnIssueWhosePmsStillWaitsIsCarriedOutAfterTheWait) {
+  device_.CardNoToWrite = 42;
+  HandleWhileTheDeviceIsBusy(IssueXml({}), false);
+
+  EXPECT_EQ(device_.Issues.size(), 1u);
+  EXPECT_EQ(connection_.Written, Reply("200", u8"发卡成功", 42));
+  EXPECT_TRUE(Log().ends_with(Entries({"device", IssueLine("0301", true), Done})));
+}
+
+// Only a request that had to wait is checked: one that finds the device free goes on, whatever
+// its PMS did after sending it.
+TEST_F(DoorlockMessageHandler, AnIssueThatFindsTheDeviceFreeIsCarriedOut) {
+  connection_.PeerGone = true;
+  Handle(IssueXml({}));
+  EXPECT_EQ(device_.Issues.size(), 1u);
+}
+
+struct TDoorlockEscapeCase {
+  const char* Name;
+  std::string Value;
+  std::string Written;
+};
+
+class DoorlockResponseEscape : public testing::TestWithParam<TDoorlockEscapeCase> {};
+
+TEST_P(DoorlockResponseEscape, EveryTextField) {
+  DoorlockMessageHandlerUnit::TResponse response;
+  response.RequestID = GetParam().Value;
+  response.ResultCode = GetParam().Value;
+  response.ResultMessage = GetParam().Value;
+  response.CardNo = 7;
+  const std::string w = GetParam().Written;
+  EXPECT_EQ(DoorlockMessageHandlerUnit::ResponseToXml(response),
+            "<DoorResponse><RequestID>" + w + "</RequestID><ResultCode>" + w + "</ResultCode><ResultMessage>" + w +
+                "</ResultMessage><CardNo>7</CardNo></DoorResponse>");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, DoorlockResponseEscape,
+    testing::Values(TDoorlockEscapeCase{"Plain", "\xB7\xA2\xBF\xA8 ok", "\xB7\xA2\xBF\xA8 ok"},
+                    TDoorlockEscapeCase{"QuotesStay", "\"'", "\"'"},
+                    TDoorlockEscapeCase{"Markup", "a<b>&c", "a&lt;b&gt;&amp;c"},
+                    TDoorlockEscapeCase{"ForgedElement", "</ResultCode><CardNo>9</CardNo><ResultCode>",
+                                        "&lt;/ResultCode&gt;&lt;CardNo&gt;9&lt;/CardNo&gt;&lt;ResultCode&gt;"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

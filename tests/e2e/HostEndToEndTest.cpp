@@ -30,7 +30,7 @@ const std::string CardReply =
     "<PoliceResponse><Guest><RoomNo></RoomNo><EnterTime></EnterTime><IdCardTypeID>11</IdCardTypeID>"
     "<IdCardNo>110101199001011234</IdCardNo><Name>张三丰</Name><Nationality>汉</Nationality>"
     "<GenderID>0</GenderID><SalutationID>1</SalutationID><CountryCode></CountryCode>"
-    "<ProvinceCode></ProvinceCode><Address>北京市东城区<景山>前街4号&1</Address>"
+    "<ProvinceCode></ProvinceCode><Address>北京市东城区&lt;景山&gt;前街4号&amp;1</Address>"
     "<Birthday>19900101</Birthday></Guest></PoliceResponse>";
 
 std::vector<std::string> RequestEntries(const std::string& request, const std::vector<std::string>& driverLines,

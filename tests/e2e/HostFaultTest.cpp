@@ -112,7 +112,7 @@ TEST_P(HostStopWithRequestsWaiting, EndsAtOnceAndAnswersNone) {
   for (const int fd : waiting) EXPECT_FALSE(ReadReply(fd).has_value());
   // A stop that ran out of its wait would have said so on standard error and in the log.
   EXPECT_EQ(host.StandardError().find("Terminate Thread Timeout"), std::string::npos);
-  EXPECT_TRUE(host.LogBytes().empty());
+  EXPECT_TRUE(LogEntries(host.LogBytes()).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, HostStopWithRequestsWaiting,
@@ -174,44 +174,71 @@ TEST(HostFaults, TheReaderUnpluggedBetweenRequests) {
 
 struct TAllowedCase {
   const char* Name;
-  const char* AllowedClients;
+  const char* AllowedClients;  // nullptr: no such key
+  const char* From;            // the client's address; 127.0.0.2 stands for another machine
   bool Served;
+  const char* Reach;  // who may connect, as the start-up line names it; nullptr for a malformed list
 };
 
 class HostAllowedClients : public testing::TestWithParam<TAllowedCase> {};
 
-TEST_P(HostAllowedClients, ServesOrRefuses127001) {
+TEST_P(HostAllowedClients, ServesOrRefusesTheClient) {
   THostProcess host;
   host.PutCard(Card);
-  WriteSettings(host, std::string("AllowedClients=") + GetParam().AllowedClients);
+  if (GetParam().AllowedClients) WriteSettings(host, std::string("AllowedClients=") + GetParam().AllowedClients);
   ASSERT_TRUE(host.Start()) << host.StandardError();
 
-  const auto reply = SendRequest(host.Port(), "<GetGuest/>");
+  const auto reply = SendRequestFrom(GetParam().From, host.Port(), "<GetGuest/>");
   EXPECT_EQ(host.Terminate(), 0) << host.StandardError();
+  const std::string refusal = std::string("拒绝连接: ") + GetParam().From;
   const auto entries = LogEntries(host.LogBytes());
   if (GetParam().Served) {
     EXPECT_EQ(reply, CardReply);
     EXPECT_TRUE(Contains(entries, "收到消息: \r\n<GetGuest/>"));
-    EXPECT_FALSE(Contains(entries, "拒绝连接: 127.0.0.1"));
+    EXPECT_FALSE(Contains(entries, refusal));
   } else {
     EXPECT_FALSE(reply.has_value());
-    // Every connection was refused unread: the request and the start-up's probe each left a
-    // line; a malformed list also left its error.
-    EXPECT_TRUE(Contains(entries, "拒绝连接: 127.0.0.1"));
+    // The connection was refused unread; a malformed list also left its error, and refuses
+    // the start-up's probe as well.
+    EXPECT_TRUE(Contains(entries, refusal));
     for (const auto& entry : entries) {
-      if (entry != "拒绝连接: 127.0.0.1") EXPECT_TRUE(entry.starts_with("ZRD700KPolice admits no client")) << entry;
+      if (entry != refusal && entry != "拒绝连接: 127.0.0.1")
+        EXPECT_TRUE(entry.starts_with("ZRD700KPolice admits no client")) << entry;
     }
+  }
+  // One line on standard error and one entry in the log name who may connect.
+  const std::string reach = std::string("ZRD700KPolice") + ReachWords + (GetParam().Reach ? GetParam().Reach : "");
+  const auto all = AllLogEntries(host.LogBytes());
+  const auto reachEntries = std::count_if(all.begin(), all.end(), [&](const std::string& entry) {
+    return entry.find(ReachWords) != std::string::npos;
+  });
+  if (GetParam().Reach) {
+    EXPECT_EQ(reachEntries, 1);
+    EXPECT_TRUE(Contains(all, reach));
+    EXPECT_NE(host.StandardError().find(reach + "\n"), std::string::npos) << host.StandardError();
+  } else {
+    EXPECT_EQ(reachEntries, 0);
   }
 }
 
+constexpr const char* ThisMachineOnly =
+    "127.0.0.1 only; set AllowedClients in Option.ini to admit the PMS's addresses";
+
 INSTANTIATE_TEST_SUITE_P(
     Lists, HostAllowedClients,
-    testing::Values(TAllowedCase{"Empty", "", true},
-                    TAllowedCase{"TheAddress", "127.0.0.1", true},
-                    TAllowedCase{"ARangeAmongOthers", "192.168.1.20, 127.0.0.0/8", true},
-                    TAllowedCase{"OtherAddressesOnly", "192.168.1.20, 10.0.0.0/8", false},
+    testing::Values(TAllowedCase{"NoKeyThisMachine", nullptr, "127.0.0.1", true, ThisMachineOnly},
+                    TAllowedCase{"NoKeyAnotherMachine", nullptr, "127.0.0.2", false, ThisMachineOnly},
+                    TAllowedCase{"EmptyAnotherMachine", "", "127.0.0.2", false, ThisMachineOnly},
+                    TAllowedCase{"StarAnotherMachine", "*", "127.0.0.2", true, "every address"},
+                    TAllowedCase{"ListedAnotherMachine", "192.168.1.20, 127.0.0.2", "127.0.0.2", true,
+                                 "192.168.1.20, 127.0.0.2"},
+                    TAllowedCase{"TheAddress", "127.0.0.1", "127.0.0.1", true, "127.0.0.1"},
+                    TAllowedCase{"ARangeAmongOthers", "192.168.1.20, 127.0.0.0/8", "127.0.0.2", true,
+                                 "192.168.1.20, 127.0.0.0/8"},
+                    TAllowedCase{"OtherAddressesOnly", "192.168.1.20, 10.0.0.0/8", "127.0.0.1", false,
+                                 "192.168.1.20, 10.0.0.0/8"},
                     // The error box waits offscreen; the listener admits nobody meanwhile.
-                    TAllowedCase{"Malformed", "127.0.0.1, pms-server", false}),
+                    TAllowedCase{"Malformed", "127.0.0.1, pms-server", "127.0.0.1", false, nullptr}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // Started with nobody at the screen (as scripts/run.sh starts the programs), a program says on

@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -78,6 +79,7 @@ void THostProcess::Launch() {
     const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(fd, STDERR_FILENO);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (umask_) ::umask(*umask_);
     execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -132,7 +134,7 @@ std::string THostProcess::LogBytes() const {
 
 std::string THostProcess::StandardError() const { return ReadFileBytes(folder_ / "stderr.txt"); }
 
-std::vector<std::string> LogEntries(const std::string& log) {
+std::vector<std::string> AllLogEntries(const std::string& log) {
   static const std::regex stamp(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d )");
   std::vector<std::string> entries;
   std::size_t start = 0;
@@ -150,5 +152,11 @@ std::vector<std::string> LogEntries(const std::string& log) {
     entries.push_back(AnsiToUtf8(log.substr(start + 20, end - start - 20)));
     start = end + 2;
   }
+  return entries;
+}
+
+std::vector<std::string> LogEntries(const std::string& log) {
+  std::vector<std::string> entries = AllLogEntries(log);
+  std::erase_if(entries, [](const std::string& entry) { return entry.find(ReachWords) != std::string::npos; });
   return entries;
 }

@@ -38,6 +38,9 @@ class THostProcess {
   void UnplugReader();
   void PlugReader();
 
+  // The umask the program starts with (its parent's unless set).
+  void SetUmask(mode_t mask) { umask_ = mask; }
+
   // Starts the program with the folder as its current directory; returns once the service
   // accepts connections (false when the program ended first or did not listen in time).
   bool Start();
@@ -60,8 +63,13 @@ class THostProcess {
   const std::string programName_;
   uint16_t port_ = 0;
   pid_t pid_ = -1;
+  std::optional<mode_t> umask_;
 };
 
 // The log's entries, each without its time stamp, converted to UTF-8. Fails the test when the
 // log is not a sequence of whole entries "yyyy-mm-dd hh:nn:ss " + message + CR LF.
+std::vector<std::string> AllLogEntries(const std::string& log);
+// The words of the start-up entry "<program> accepts connections from ...".
+inline constexpr const char* ReachWords = " accepts connections from ";
+// The entries less the start-up entry that names who may connect (its own tests read it).
 std::vector<std::string> LogEntries(const std::string& log);

@@ -24,7 +24,7 @@ const std::string Card =
     "Score=120\n"
     "Channel=11\n";
 
-const std::string CardReadReply = MemberReply("200", "读卡成功", "123456", "2030-12-31", "张三", "120", "pw<&>");
+const std::string CardReadReply = MemberReply("200", "读卡成功", "123456", "2030-12-31", "张三", "120", "pw&lt;&amp;&gt;");
 const std::string NotReadReply = MemberReply("500", "读卡失败", "");
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -79,7 +79,11 @@ TEST_P(MemberWrite, WritesTheCardWithTheRequestsChannel) {
   EXPECT_EQ(StopAndReadJournal(), std::vector<std::string>{writeCase.JournalLine});
   EXPECT_EQ(ReadFileBytes(host_.Folder() / "member.txt"), writeCase.CardFile);
   const std::string log = Log();
-  EXPECT_TRUE(Logged(log, "收到消息: \r\n" + request)) << log;
+  // The card password (child 2) is masked.
+  std::string logged = request;
+  logged.replace(logged.find("<b>v2</b>"), 9, "<b>******</b>");
+  EXPECT_TRUE(Logged(log, "收到消息: \r\n" + logged)) << log;
+  EXPECT_EQ(log.find("v2"), std::string::npos) << log;
   EXPECT_TRUE(Logged(log, "写卡成功,卡号为:8001")) << log;
 }
 

@@ -55,14 +55,16 @@ TEST_F(PcscMemberEndToEnd, WritesEveryFieldAndReadsItBack) {
   Start();
   PutCard();
   EXPECT_EQ(Exchange(WriteRequest("8001-2", "pw&amp;1", "2030-12-31", "张三")), MemberReply("200", "写卡成功", "8001-2"));
-  EXPECT_EQ(Exchange(ReadRequest("-1")), MemberReply("200", "读卡成功", "80012", "2030-12-31", "张三", "0", "pw&1")) << Log();
+  // The card holds "pw&1"; the reply writes its "&" as "&amp;".
+  EXPECT_EQ(Exchange(ReadRequest("-1")), MemberReply("200", "读卡成功", "80012", "2030-12-31", "张三", "0", "pw&amp;1"))
+      << Log();
   // The card keeps the number as written; a read replies and logs it with only its letters and
   // digits, a write echoes it as the request gave it.
   EXPECT_NE(Log().find("写卡成功,卡号为:8001-2"), std::string::npos) << Log();
   EXPECT_NE(Log().find("读卡成功，卡号为：80012"), std::string::npos) << Log();
   // Only the card number given: the card keeps the rest.
   EXPECT_EQ(Exchange(WriteRequest("8003", "", "", "")), MemberReply("200", "写卡成功", "8003"));
-  EXPECT_EQ(Exchange(ReadRequest("-1")), MemberReply("200", "读卡成功", "8003", "2030-12-31", "张三", "0", "pw&1"));
+  EXPECT_EQ(Exchange(ReadRequest("-1")), MemberReply("200", "读卡成功", "8003", "2030-12-31", "张三", "0", "pw&amp;1"));
   EXPECT_EQ(host_.Terminate(), 0);
 }
 

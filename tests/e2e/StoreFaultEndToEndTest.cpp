@@ -84,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Issues wait for a database that another program keeps locked; a termination signal then ends
 // the program within the request service's stop wait: every waiting store operation gives up
-// at once with its line, every issue finishes its work, and the stop does not run out of time.
+// at once with its line, every issue finishes its work or, still waiting for the encoder, is not
+// carried out, and the stop does not run out of time.
 // (The stopping service closes the connections, so whether a reply still reaches the PMS is not
 // the store's to say.)
 TEST(StoreFaultEndToEnd, StopEndsIssuesThatWaitForALockedStore) {
@@ -108,9 +109,14 @@ TEST(StoreFaultEndToEnd, StopEndsIssuesThatWaitForALockedStore) {
   EXPECT_EQ(status, 0) << desk.StandardError();
   const std::vector<std::string> log = LogEntries(desk.LogBytes());
   EXPECT_EQ(CountLinesWith(log, "Terminate Thread Timeout"), 0u) << desk.LogBytes();
-  EXPECT_EQ(CountLinesWith(log, "完成一次操作"), static_cast<std::size_t>(Issues)) << desk.LogBytes();
-  // Each new card's room time and journal row, refused without waiting on.
-  EXPECT_EQ(CountLinesWith(log, "database is locked"), static_cast<std::size_t>(2 * Issues)) << desk.LogBytes();
+  // An issue still waiting for the encoder when the stop closed its connection is not carried
+  // out; every other one finishes its work.
+  const std::size_t carriedOut = CountLinesWith(log, "完成一次操作");
+  const std::size_t abandoned =
+      CountLinesWith(log, "The PMS closed the connection while the request waited for the device");
+  EXPECT_EQ(carriedOut + abandoned, static_cast<std::size_t>(Issues)) << desk.LogBytes();
+  // Each issued card's room time and journal row, refused without waiting on.
+  EXPECT_EQ(CountLinesWith(log, "database is locked"), 2 * carriedOut) << desk.LogBytes();
 }
 
 }  // namespace

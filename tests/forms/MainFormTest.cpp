@@ -313,7 +313,7 @@ class TMainFormTest : public QObject {
     QCOMPARE(seen.Text, Ui(u8"<Guest><RoomNo></RoomNo><EnterTime></EnterTime><IdCardTypeID>11</IdCardTypeID>"
                            u8"<IdCardNo>110101199001011234</IdCardNo><Name>张𠮷䶮𪚥 Nguyễn</Name><Nationality>汉</Nationality>"
                            u8"<GenderID>0</GenderID><SalutationID>1</SalutationID><CountryCode></CountryCode>"
-                           u8"<ProvinceCode></ProvinceCode><Address>北京市<东城区>&1号</Address>"
+                           u8"<ProvinceCode></ProvinceCode><Address>北京市&lt;东城区&gt;&amp;1号</Address>"
                            u8"<Birthday>19900101</Birthday></Guest>"));
     QCOMPARE(seen.Format, Qt::PlainText);
     QCOMPARE(seen.Caption, Ui(u8"TavrinMovo公安接口"));

@@ -1,14 +1,16 @@
 #include "frame/LogFileUnit.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "TempFolder.h"
-
 
 namespace {
 
@@ -54,6 +56,17 @@ TEST(LogFile, FirstEntryCreatesTheFileLaterEntriesAppend) {
   EXPECT_EQ(ReadFileBytes(file), "2014-05-27 09:05:01 first\r\n");
   log.WriteLog("second");
   EXPECT_EQ(ReadFileBytes(file), "2014-05-27 09:05:01 first\r\n2014-05-27 09:05:01 second\r\n");
+}
+
+// The log holds guests' requests and replies.
+TEST(LogFile, MakesTheFileForItsOwnerOnlyUnderUmask000) {
+  TTempFolder folder;
+  const std::string path = (folder / "20140527.LOG").string();
+  TLogFile log(path, FixedClock(MorningOfMay27));
+  const mode_t before = ::umask(0);
+  log.WriteLog("first");
+  ::umask(before);
+  EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms(0600));
 }
 
 TEST(LogFile, KeepsWhatAnEarlierRunWrote) {
@@ -125,6 +138,104 @@ TEST(LogFile, FailingClockLosesTheEntryQuietly) {
   TLogFile log(file.string(), []() -> TDateTimeParts { throw std::runtime_error("no clock"); });
   log.WriteLog("lost");
   EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+
+namespace fs = std::filesystem;
+
+std::set<std::string> Names(const TTempFolder& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder.Path())) names.insert(entry.path().filename().string());
+  return names;
+}
+
+// A log folder as a hotel's may look after a while, on 2014-05-27 with 2 days to keep.
+class LogKeepDays : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"20140524.LOG", "20140101.LOG", "20131231.LOG", "20140525.LOG", "20140526.LOG"})
+      WriteFileBytes(folder_ / name, "old");
+    // Named like a day log in another form, or not a regular file: left alone.
+    for (const char* name : {"20140101.log", "2014011.LOG", "20140101.LOG.bak", "x20140101.LOG", "20140230.LOG",
+                             "20141301.LOG", "Option.ini"})
+      WriteFileBytes(folder_ / name, "other");
+    fs::create_directory(folder_ / "20140102.LOG");
+    WriteFileBytes(folder_ / "target", "linked");
+    fs::create_symlink(folder_ / "target", folder_ / "20140103.LOG");
+  }
+
+  TTempFolder folder_;
+  const std::string path_ = (folder_ / "20140527.LOG").string();
+  const std::set<std::string> others_ = {"20140101.log",  "2014011.LOG",  "20140101.LOG.bak", "x20140101.LOG",
+                                         "20140230.LOG",  "20141301.LOG", "Option.ini",       "20140102.LOG",
+                                         "target",        "20140103.LOG"};
+};
+
+TEST_F(LogKeepDays, ZeroKeepsEveryLog) {
+  const std::set<std::string> before = Names(folder_);
+  TLogFile log(path_, FixedClock(MorningOfMay27));
+  log.SetKeepDays(0);
+  log.WriteLog("entry");
+  std::set<std::string> expected = before;
+  expected.insert("20140527.LOG");
+  EXPECT_EQ(Names(folder_), expected);
+  EXPECT_EQ(ReadFileBytes(path_), "2014-05-27 09:05:01 entry\r\n");
+}
+
+TEST_F(LogKeepDays, AtStartDeletesOnlyTheOldDayLogsOneEntryEach) {
+  TLogFile log(path_, FixedClock(MorningOfMay27));
+  log.SetKeepDays(2);
+
+  std::set<std::string> expected = others_;
+  expected.insert({"20140525.LOG", "20140526.LOG", "20140527.LOG"});
+  EXPECT_EQ(Names(folder_), expected);
+  EXPECT_EQ(ReadFileBytes(folder_ / "target"), "linked");
+  EXPECT_EQ(ReadFileBytes(path_),
+            "2014-05-27 09:05:01 Deleted the old day log 20131231.LOG (LogKeepDays=2)\r\n"
+            "2014-05-27 09:05:01 Deleted the old day log 20140101.LOG (LogKeepDays=2)\r\n"
+            "2014-05-27 09:05:01 Deleted the old day log 20140524.LOG (LogKeepDays=2)\r\n");
+}
+
+TEST_F(LogKeepDays, WhenTheDayChangesDeletesWhatBecameOld) {
+  TDateTimeParts now = MorningOfMay27;
+  TLogFile log(path_, [&now] { return now; });
+  log.SetKeepDays(2);
+  log.WriteLog("same day");
+  EXPECT_TRUE(fs::exists(folder_ / "20140525.LOG"));
+
+  now = {2014, 5, 28, 0, 0, 1, 0};
+  log.WriteLog("next day");
+  log.WriteLog("again");
+  EXPECT_FALSE(fs::exists(folder_ / "20140525.LOG"));
+  EXPECT_TRUE(fs::exists(folder_ / "20140526.LOG"));
+  const std::string text = ReadFileBytes(path_);
+  EXPECT_TRUE(text.ends_with("2014-05-27 09:05:01 same day\r\n"
+                             "2014-05-28 00:00:01 Deleted the old day log 20140525.LOG (LogKeepDays=2)\r\n"
+                             "2014-05-28 00:00:01 next day\r\n"
+                             "2014-05-28 00:00:01 again\r\n"))
+      << text;
+}
+
+// A program that runs for longer than the days to keep goes on writing its own file.
+TEST_F(LogKeepDays, NeverDeletesItsOwnFile) {
+  TDateTimeParts now = MorningOfMay27;
+  TLogFile log(path_, [&now] { return now; });
+  log.SetKeepDays(2);
+  now = {2014, 6, 30, 9, 0, 0, 0};
+  log.WriteLog("a month later");
+  EXPECT_TRUE(ReadFileBytes(path_).ends_with("2014-06-30 09:00:00 a month later\r\n"));
+}
+
+TEST_F(LogKeepDays, AFileItCannotDeleteIsLoggedAndLeft) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may delete from a read-only folder";
+  // The folder is read-only; the day's log is there already and may still be written.
+  WriteFileBytes(path_, "");
+  fs::permissions(folder_.Path(), fs::perms(0500));
+  TLogFile log(path_, FixedClock(MorningOfMay27));
+  log.SetKeepDays(2);
+  fs::permissions(folder_.Path(), fs::perms(0700));
+  EXPECT_TRUE(fs::exists(folder_ / "20140101.LOG"));
+  EXPECT_NE(ReadFileBytes(path_).find("Cannot delete the old day log 20140101.LOG: "), std::string::npos);
 }
 
 }  // namespace

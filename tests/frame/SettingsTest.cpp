@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -134,6 +135,15 @@ TEST_F(Settings, SysOptionSaveWritesAllNineKeysWithTheFieldsValues) {
   EXPECT_EQ(ini.ReadString("DoorlockOption", "UseNativeDoorlockDb", "-"), "1");
   EXPECT_EQ(ini.ReadString("DoorlockOption", "SaveDoorlockRecord", "-"), "0");
   EXPECT_EQ(ini.ReadString("DoorlockOption", "PortName", "-"), "-");
+}
+
+// The file may hold the administrator password's hash.
+TEST_F(Settings, SaveMakesOptionIniForItsOwnerOnlyUnderUmask000) {
+  TSysOption sysOption(path_);
+  const mode_t before = ::umask(0);
+  sysOption.Save();
+  ::umask(before);
+  EXPECT_EQ(std::filesystem::status(path_).permissions(), std::filesystem::perms(0600));
 }
 
 TEST_F(Settings, OptionSaveWritesThePortName) {

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FakeConnection.h"
 #include "ScriptedMember.h"
 #include "TempFolder.h"
+#include "ThreadWait.h"
 #include "platform/CodePage.h"
 #include "platform/XmlReader.h"
 
@@ -36,6 +39,9 @@ std::string WriteRequest(const std::string& children) {
 }
 const std::string FiveWriteChildren =
     "<RequestID>r1</RequestID><CardNo>8001</CardNo><V2>a</V2><V3>b</V3><V4>c</V4>";
+// The same as the log keeps it: the card password (child 2) masked.
+const std::string FiveWriteChildrenLogged =
+    "<RequestID>r1</RequestID><CardNo>8001</CardNo><V2>******</V2><V3>b</V3><V4>c</V4>";
 
 class MemberMessageHandler : public testing::Test {
  protected:
@@ -46,9 +52,10 @@ class MemberMessageHandler : public testing::Test {
   }
   void Handle(const std::string& requestUtf8) { Handle(requestUtf8, &device_); }
 
-  // The log's entries after the request's own one, each without its time stamp and line end.
-  std::vector<std::string> LinesAfterRequest(const std::string& requestUtf8) const {
-    const std::string first = Stamp + Ansi(u8"收到消息: ") + "\r\n" + Utf8ToAnsi(requestUtf8) + "\r\n";
+  // The log's entries after the request's own one (the request as logged), each without its
+  // time stamp and line end.
+  std::vector<std::string> LinesAfterRequest(const std::string& loggedUtf8) const {
+    const std::string first = Stamp + Ansi(u8"收到消息: ") + "\r\n" + Utf8ToAnsi(loggedUtf8) + "\r\n";
     const std::string text = ReadFileBytes(logFile_);
     EXPECT_TRUE(text.starts_with(first)) << text;
     std::vector<std::string> lines;
@@ -74,7 +81,7 @@ TEST_F(MemberMessageHandler, WriteWithFiveChildrenPassesChannelMinusOne) {
 
   EXPECT_EQ(device_.CallTexts(), std::vector<std::string>{"WriteCard|8001|a|b|c|-1"});
   EXPECT_EQ(connection_.Written, Wire(Reply("200", Ansi(u8"写卡成功"), "8001")));
-  EXPECT_EQ(LinesAfterRequest(WriteRequest(FiveWriteChildren)),
+  EXPECT_EQ(LinesAfterRequest(WriteRequest(FiveWriteChildrenLogged)),
             std::vector<std::string>{Ansi(u8"写卡成功,卡号为:8001")});
 }
 
@@ -100,17 +107,17 @@ TEST_F(MemberMessageHandler, FailedWriteRepliesTheRequestsCardNumber) {
   Handle(WriteRequest(FiveWriteChildren));
 
   EXPECT_EQ(connection_.Written, Wire(Reply("500", Ansi(u8"写卡失败"), "8001")));
-  EXPECT_EQ(LinesAfterRequest(WriteRequest(FiveWriteChildren)),
+  EXPECT_EQ(LinesAfterRequest(WriteRequest(FiveWriteChildrenLogged)),
             std::vector<std::string>{Ansi(u8"写卡失败,卡号为:8001")});
 }
 
-TEST_F(MemberMessageHandler, CardNumberWithMarkupCharactersIsWrittenAndRepliedUnchanged) {
+TEST_F(MemberMessageHandler, CardNumberWithMarkupCharactersIsWrittenUnchangedAndRepliedEscaped) {
   const std::string request =
       WriteRequest("<a/><CardNo>&lt;1&amp;2&quot;3&apos;</CardNo><b/><c/><d/>");
   Handle(request);
 
   EXPECT_EQ(device_.CallTexts(), std::vector<std::string>{"WriteCard|<1&2\"3'||||-1"});
-  EXPECT_EQ(connection_.Written, Wire(Reply("200", Ansi(u8"写卡成功"), "<1&2\"3'")));
+  EXPECT_EQ(connection_.Written, Wire(Reply("200", Ansi(u8"写卡成功"), "&lt;1&amp;2\"3'")));
   EXPECT_EQ(LinesAfterRequest(request), std::vector<std::string>{Ansi(u8"写卡成功,卡号为:") + "<1&2\"3'"});
 }
 
@@ -124,7 +131,7 @@ TEST_F(MemberMessageHandler, ReadRepliesEveryFieldWithPasswordLast) {
   Handle(request);
 
   EXPECT_EQ(connection_.Written, Wire(Reply("200", Ansi(u8"读卡成功"), "123456", "2030-12-31",
-                                            Ansi(u8"张三 & <李四>"), "150", "pw<&>\"'")));
+                                            Ansi(u8"张三 &amp; &lt;李四&gt;"), "150", "pw&lt;&amp;&gt;\"'")));
   EXPECT_EQ(LinesAfterRequest(request), std::vector<std::string>{Ansi(u8"读卡成功，卡号为：123456")});
 }
 
@@ -267,7 +274,8 @@ TEST_F(MemberMessageHandler, WithoutDeviceWritesAndReadsFail) {
   const std::string write = WriteRequest(FiveWriteChildren);
   Handle(write, nullptr);
   EXPECT_EQ(connection_.Written, Wire(Reply("500", Ansi(u8"写卡失败"), "8001")));
-  EXPECT_EQ(LinesAfterRequest(write), std::vector<std::string>{Ansi(u8"写卡失败,卡号为:8001")});
+  EXPECT_EQ(LinesAfterRequest(WriteRequest(FiveWriteChildrenLogged)),
+            std::vector<std::string>{Ansi(u8"写卡失败,卡号为:8001")});
 }
 
 TEST_F(MemberMessageHandler, WithoutDeviceReadFails) {
@@ -284,7 +292,8 @@ TEST_F(MemberMessageHandler, ChineseTextsReachTheDeviceInTheCodePageAndTheWireIn
   EXPECT_EQ(device_.CallTexts(),
             std::vector<std::string>{"WriteCard|" + Ansi(u8"会员8") + "|" + Ansi(u8"张三") + "|||-1"});
   EXPECT_EQ(connection_.Written, Wire(Reply("200", Ansi(u8"写卡成功"), Ansi(u8"会员8"))));
-  EXPECT_EQ(LinesAfterRequest(std::string(request.begin(), request.end())),
+  const std::u8string logged = u8"<r type=\"WriteMemberCard\"><a/><b>会员8</b><c>******</c><d/><e/></r>";
+  EXPECT_EQ(LinesAfterRequest(std::string(logged.begin(), logged.end())),
             std::vector<std::string>{Ansi(u8"写卡成功,卡号为:会员8")});
 }
 
@@ -292,6 +301,123 @@ TEST_F(MemberMessageHandler, FailedReplyWriteEndsNormally) {
   connection_.FailWrites = true;
   EXPECT_NO_THROW(Handle(WriteRequest(FiveWriteChildren)));
   EXPECT_EQ(device_.Calls.size(), 1u);
+}
+
+struct TMaskCase {
+  std::string Name;
+  std::string RequestUtf8;
+  std::string LoggedUtf8;
+};
+
+class PasswordInTheLog : public MemberMessageHandler, public testing::WithParamInterface<TMaskCase> {};
+
+// The card password of a write request (child 2) never reaches the log; the device gets it.
+TEST_P(PasswordInTheLog, IsMaskedInTheReceivedEntry) {
+  Handle(GetParam().RequestUtf8);
+  const std::string log = ReadFileBytes(logFile_);
+  EXPECT_TRUE(log.starts_with(Stamp + Ansi(u8"收到消息: ") + "\r\n" + Utf8ToAnsi(GetParam().LoggedUtf8) + "\r\n"))
+      << log;
+  EXPECT_EQ(log.find("s3cr"), std::string::npos) << log;
+  ASSERT_EQ(device_.Calls.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PasswordInTheLog,
+    testing::Values(
+        TMaskCase{"Plain", WriteRequest("<a/><n>8001</n><p>s3cr3t</p><e/><g/>"),
+                  WriteRequest("<a/><n>8001</n><p>******</p><e/><g/>")},
+        TMaskCase{"WithReferencesAndBlanks", WriteRequest("<a/><n>8001</n><p> s3cr&amp;&lt;t </p><e/><g/><c>11</c>"),
+                  WriteRequest("<a/><n>8001</n><p>******</p><e/><g/><c>11</c>")},
+        TMaskCase{"SameTextAsTheCardNumber", WriteRequest("<a>8001</a><n>8001</n><p>8001</p><e/><g/>"),
+                  WriteRequest("<a>8001</a><n>8001</n><p>******</p><e/><g/>")},
+        TMaskCase{"CdataAtPosition2", WriteRequest("<a/><n>8001</n><![CDATA[s3cr<t]]><e/><g/>"),
+                  WriteRequest("<a/><n>8001</n><![CDATA[******]]><e/><g/>")},
+        TMaskCase{"CommentMovesThePassword", WriteRequest("<a/><!--8001--><n>s3cr</n><e/><g/>"),
+                  WriteRequest("<a/><!--8001--><n>******</n><e/><g/>")},
+        TMaskCase{"TypeWithBlanksAndCapitals", R"(<r TYPE=" WriteMemberCard "><a/><n>1</n><p>s3cr</p><e/><g/></r>)",
+                  R"(<r TYPE=" WriteMemberCard "><a/><n>1</n><p>******</p><e/><g/></r>)"},
+        TMaskCase{"Chinese", WriteRequest("<a/><n>1</n><p>s3cr密码</p><e/><g/>"),
+                  WriteRequest("<a/><n>1</n><p>******</p><e/><g/>")}),
+    [](const testing::TestParamInfo<TMaskCase>& info) { return info.param.Name; });
+
+// A read request holds no password: it is logged as it came.
+TEST_F(MemberMessageHandler, ReadRequestIsLoggedAsItCame) {
+  const std::string read = ReadRequest("<a>s3cr</a><b>1</b><c>11</c>");
+  Handle(read);
+  EXPECT_EQ(LinesAfterRequest(read).size(), 1u);
+}
+
+struct TMemberEscapeCase {
+  std::string Name;
+  std::string Value;  // every text the device reads from the card
+  std::string Written;
+};
+
+class MemberReplyEscape : public MemberMessageHandler, public testing::WithParamInterface<TMemberEscapeCase> {};
+
+// Whoever holds the card's key writes its texts: none can add or close an element of the reply.
+TEST_P(MemberReplyEscape, EveryValueReadFromTheCard) {
+  device_.CardNo = "12";
+  device_.Password = GetParam().Value;
+  device_.ExpireDate = GetParam().Value;
+  device_.GuestName = GetParam().Value;
+  device_.Score = "120";
+  Handle(ReadRequest("<a/><b>1</b>"));
+  const std::string w = GetParam().Written;
+  const std::string reply = AnsiToUtf8(Reply("200", Ansi(u8"读卡成功"), "12", w, w, "120", w));
+  EXPECT_EQ(connection_.Written, reply + '\0');
+  // One Score element, the card's own.
+  EXPECT_EQ(connection_.Written.find("<Score>"), connection_.Written.rfind("<Score>"));
+  EXPECT_NE(connection_.Written.find("<Score>120</Score>"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MemberReplyEscape,
+    testing::Values(TMemberEscapeCase{"Plain", Ansi(u8"张三"), Ansi(u8"张三")},
+                    TMemberEscapeCase{"QuotesStay", "\"'", "\"'"},
+                    TMemberEscapeCase{"Markup", "a<b>&c", "a&lt;b&gt;&amp;c"},
+                    TMemberEscapeCase{"ForgedScore", "x</GuestName><Score>99999</Score><GuestName>",
+                                      "x&lt;/GuestName&gt;&lt;Score&gt;99999&lt;/Score&gt;&lt;GuestName&gt;"}),
+    [](const testing::TestParamInfo<TMemberEscapeCase>& info) { return info.param.Name; });
+
+// A write echoes the request's card number: escaped as well.
+TEST_F(MemberMessageHandler, WriteEchoesTheCardNumberEscaped) {
+  Handle(WriteRequest("<a/><n>1&lt;/CardNo&gt;&lt;Score&gt;9</n><b/><c/><d/>"));
+  EXPECT_EQ(connection_.Written,
+            Wire(Reply("200", Ansi(u8"写卡成功"), "1&lt;/CardNo&gt;&lt;Score&gt;9")));
+}
+
+// A write or read that waited for the device while its PMS closed the connection.
+TEST_F(MemberMessageHandler, ACallWhosePmsLeftWhileItWaitedIsNotCarriedOut) {
+  for (const std::string& request : {WriteRequest(FiveWriteChildren), ReadRequest("<a/><b>1</b>")}) {
+    std::promise<void> holding;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    device_.WhileBeeping = [&] {
+      holding.set_value();
+      released.wait();
+    };
+    std::thread dialog([this] { device_.Beep(); });
+    holding.get_future().wait();
+    std::promise<pid_t> pmsThread;
+    std::thread pms([&] {
+      pmsThread.set_value(CurrentThreadId());
+      Handle(request);
+    });
+    // The device is busy until released: the request's thread stops at its lock.
+    EXPECT_TRUE(WaitUntilWaitingForALock(pmsThread.get_future().get()));
+    connection_.PeerGone = true;
+    release.set_value();
+    dialog.join();
+    pms.join();
+  }
+  EXPECT_EQ(device_.CallTexts(), (std::vector<std::string>{"Beep", "Beep"}));
+  EXPECT_EQ(connection_.Written, "");
+  const std::string gone = "The PMS closed the connection while the request waited for the device";
+  const std::string received = Stamp + Ansi(u8"收到消息: ") + "\r\n";
+  EXPECT_EQ(ReadFileBytes(logFile_), received + WriteRequest(FiveWriteChildrenLogged) + "\r\n" + Stamp + gone +
+                                         "\r\n" + received + ReadRequest("<a/><b>1</b>") + "\r\n" + Stamp + gone +
+                                         "\r\n");
 }
 
 TEST(MemberResponse, ResponseToXmlPutsPasswordLast) {

@@ -72,6 +72,17 @@ INSTANTIATE_TEST_SUITE_P(
                       TRefusedCase{"far_too_large", std::string(100, 'A') + "A0B1", 0600, "not a key file"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+TEST(PcscKeyFile, ALinkToNothingIsRefusedNotTakenForNoFile) {
+  const TTempFolder folder;
+  std::filesystem::create_symlink(folder / "moved.key", folder / MemberKeyFileName);
+  try {
+    ReadMemberKey(folder.Folder());
+    FAIL() << "accepted";
+  } catch (const EMemberKeyError& error) {
+    EXPECT_NE(std::string(error.what()).find("member.key cannot be opened"), std::string::npos) << error.what();
+  }
+}
+
 TEST(PcscKeyFile, AFifoInItsPlaceIsRefusedAtOnce) {
   const TTempFolder folder;
   ASSERT_EQ(mkfifo((folder / MemberKeyFileName).c_str(), 0600), 0);

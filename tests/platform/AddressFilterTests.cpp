@@ -29,8 +29,10 @@ TEST_P(AddressFilterAllows, TheListedAddressesOnly) {
 INSTANTIATE_TEST_SUITE_P(
     Lists, AddressFilterAllows,
     testing::Values(
-        TAllowCase{"Empty", "", {Ip(127, 0, 0, 1), Ip(10, 1, 2, 3), Ip(255, 255, 255, 255), 0}, {}},
-        TAllowCase{"Blank", " \t ", {Ip(127, 0, 0, 1), Ip(192, 168, 1, 1)}, {}},
+        TAllowCase{"Empty", "", {Ip(127, 0, 0, 1)}, {Ip(127, 0, 0, 2), Ip(10, 1, 2, 3), Ip(255, 255, 255, 255), 0}},
+        TAllowCase{"Blank", " \t ", {Ip(127, 0, 0, 1)}, {Ip(127, 0, 0, 2), Ip(192, 168, 1, 1)}},
+        TAllowCase{"Star", "*", {Ip(127, 0, 0, 1), Ip(127, 0, 0, 2), Ip(10, 1, 2, 3), Ip(255, 255, 255, 255), 0}, {}},
+        TAllowCase{"StarWithBlanks", " * ", {Ip(192, 168, 1, 1), 0}, {}},
         TAllowCase{"OneAddress", "192.168.1.20", {Ip(192, 168, 1, 20)}, {Ip(192, 168, 1, 21), Ip(127, 0, 0, 1)}},
         TAllowCase{"Range24", "192.168.1.0/24",
                    {Ip(192, 168, 1, 0), Ip(192, 168, 1, 255)},
@@ -77,14 +79,38 @@ INSTANTIATE_TEST_SUITE_P(
                     TMalformedCase{"SecondEntryBad", "127.0.0.1, 10.0.0.x", "10.0.0.x"},
                     TMalformedCase{"EmptyEntry", "127.0.0.1,,10.0.0.1", ""},
                     TMalformedCase{"TrailingComma", "127.0.0.1,", ""},
-                    TMalformedCase{"SemicolonSeparated", "127.0.0.1;10.0.0.1", "127.0.0.1;10.0.0.1"}),
+                    TMalformedCase{"SemicolonSeparated", "127.0.0.1;10.0.0.1", "127.0.0.1;10.0.0.1"},
+                    TMalformedCase{"StarAmongOthers", "127.0.0.1, *", "*"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-TEST(AddressFilter, DefaultAdmitsEverybodyNobodyAdmitsNoOne) {
-  EXPECT_TRUE(TAddressFilter().Allows(Ip(203, 0, 113, 9)));
+TEST(AddressFilter, DefaultAdmitsThisMachineOnlyNobodyAdmitsNoOne) {
+  EXPECT_TRUE(TAddressFilter().Allows(Ip(127, 0, 0, 1)));
+  EXPECT_FALSE(TAddressFilter().Allows(Ip(127, 0, 0, 2)));
+  EXPECT_FALSE(TAddressFilter().Allows(Ip(203, 0, 113, 9)));
+  EXPECT_TRUE(TAddressFilter::Everybody().Allows(Ip(203, 0, 113, 9)));
   EXPECT_FALSE(TAddressFilter::Nobody().Allows(Ip(127, 0, 0, 1)));
   EXPECT_FALSE(TAddressFilter::Nobody().Allows(0));
 }
+
+struct TClientsCase {
+  const char* Name;
+  const char* Text;
+  const char* Clients;
+};
+
+class AddressFilterClients : public testing::TestWithParam<TClientsCase> {};
+
+TEST_P(AddressFilterClients, NamesWhoMayConnect) {
+  EXPECT_EQ(TAddressFilter::Parse(GetParam().Text).Clients(), GetParam().Clients);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, AddressFilterClients,
+    testing::Values(
+        TClientsCase{"Empty", "", "127.0.0.1 only; set AllowedClients in Option.ini to admit the PMS's addresses"},
+        TClientsCase{"Star", "*", "every address"},
+        TClientsCase{"List", " 192.168.1.20 ,10.0.0.0/8", "192.168.1.20, 10.0.0.0/8"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(AddressFilter, AddressText) {
   EXPECT_EQ(TAddressFilter::AddressText(Ip(127, 0, 0, 1)), "127.0.0.1");

@@ -248,13 +248,17 @@ TEST_F(IniFileTest, EntriesThatCannotStandOnOneLineAreRefused) {
   EXPECT_EQ(ReadFileBytes(FileName()), "[A]\r\nk=1\r\n");
 }
 
-TEST_F(IniFileTest, NewFileTakesModeFromTheUmask) {
-  const mode_t mask = ::umask(0027);
-  TIniFile ini(FileName());
-  ini.WriteString("A", "k", "v");
-  ini.UpdateFile();
-  ::umask(mask);
-  EXPECT_EQ(fs::status(FileName()).permissions(), fs::perms(0640));
+// Option.ini may hold the administrator password's hash: a new one is its owner's only.
+TEST_F(IniFileTest, NewFileIsTheOwnersOnlyWhateverTheUmask) {
+  for (const mode_t umask : {mode_t{0}, mode_t{0022}, mode_t{0277}}) {
+    fs::remove(FileName());
+    const mode_t mask = ::umask(umask);
+    TIniFile ini(FileName());
+    ini.WriteString("A", "k", "v");
+    ini.UpdateFile();
+    ::umask(mask);
+    EXPECT_EQ(fs::status(FileName()).permissions(), fs::perms(0600)) << "umask " << umask;
+  }
 }
 
 TEST_F(IniFileTest, ExistingFileKeepsItsMode) {

@@ -1,11 +1,13 @@
 #include "platform/ProgramFolder.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -116,20 +118,25 @@ TEST(PrepareDataFolder, FirstStartMakesThePrivateFolderAndCopiesTheSeeds) {
 }
 
 TEST(PrepareDataFolder, NoMemberCardInTheSeedsGivesNone) {
-  TTempFolder seeds, data;
+  TTempFolder seeds, home;
   WriteSeeds(seeds, false);
-  PrepareDataFolder(data.Folder(), seeds.Folder());
+  const fs::path data = home / "zrd700k/police";
+  PrepareDataFolder(data.string() + "/", seeds.Folder());
   EXPECT_TRUE(fs::exists(data / "card.txt"));
   EXPECT_FALSE(fs::exists(data / "member.txt"));
 }
 
 TEST(PrepareDataFolder, LaterStartsReplaceNothingAndAddWhatIsMissing) {
-  TTempFolder seeds, data;
+  TTempFolder seeds, home;
   WriteSeeds(seeds, true);
+  const fs::path data = home / "zrd700k/police";
+  fs::create_directories(data);
+  fs::permissions(data.parent_path(), fs::perms(0700));
+  fs::permissions(data, fs::perms(0700));
   WriteFileBytes(data / "Client.mdb", "the desk's records");
   WriteFileBytes(data / "card.txt", "Name=Guest\n");
   WriteFileBytes(data / "Option.ini", "[SysOption]\r\nPolicePortNo=9000\r\n");
-  PrepareDataFolder(data.Folder(), seeds.Folder());
+  PrepareDataFolder(data.string() + "/", seeds.Folder());
   EXPECT_EQ(ReadFileBytes(data / "Client.mdb"), "the desk's records");
   EXPECT_EQ(ReadFileBytes(data / "card.txt"), "Name=Guest\n");
   EXPECT_EQ(ReadFileBytes(data / "Option.ini"), "[SysOption]\r\nPolicePortNo=9000\r\n");
@@ -141,6 +148,81 @@ TEST(PrepareDataFolder, AFolderThatCannotBeMadeThrows) {
   WriteSeeds(seeds, false);
   WriteFileBytes(home / "share", "a file where a folder should be");
   EXPECT_THROW(PrepareDataFolder((home / "share/zrd700k/police/").string(), seeds.Folder()), std::system_error);
+}
+
+// The program trusts what it reads from its folder: one that is not its user's alone is refused
+// with a message that says why, before anything is read from it.
+struct TDistrustCase {
+  const char* Name;
+  std::function<void(const fs::path& folder)> Spoil;
+  std::string Reason;
+  bool NeedsRoot = false;  // only root can give a folder away
+};
+
+class PrepareDataFolderRefuses : public testing::TestWithParam<TDistrustCase> {};
+
+TEST_P(PrepareDataFolderRefuses, AFolderItCannotTrust) {
+  if (GetParam().NeedsRoot && ::geteuid() != 0) GTEST_SKIP() << "only root can give a folder away";
+  TTempFolder seeds, home;
+  WriteSeeds(seeds, false);
+  const fs::path data = home / "zrd700k/police";
+  fs::create_directories(data);
+  fs::permissions(data.parent_path(), fs::perms(0700));
+  fs::permissions(data, fs::perms(0700));
+  GetParam().Spoil(data);
+  try {
+    PrepareDataFolder(data.string() + "/", seeds.Folder());
+    FAIL() << "accepted";
+  } catch (const std::exception& error) {
+    EXPECT_NE(std::string(error.what()).find(GetParam().Reason), std::string::npos) << error.what();
+  }
+  EXPECT_FALSE(fs::exists(data / "card.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, PrepareDataFolderRefuses,
+    testing::Values(
+        TDistrustCase{"OthersMayWrite", [](const fs::path& data) { fs::permissions(data, fs::perms(0777)); },
+                      "may be written by other users; make it private: chmod 700"},
+        TDistrustCase{"GroupMayWriteTheLevelAbove",
+                      [](const fs::path& data) { fs::permissions(data.parent_path(), fs::perms(0770)); },
+                      "zrd700k may be written by other users"},
+        TDistrustCase{"AnotherUsersFolder",
+                      [](const fs::path& data) { ASSERT_EQ(::chown(data.c_str(), 65534, 65534), 0); },
+                      "belongs to another user (uid 65534)", true},
+        TDistrustCase{"ALinkInItsPlace",
+                      [](const fs::path& data) {
+                        fs::rename(data, data.parent_path() / "elsewhere");
+                        fs::create_directory_symlink(data.parent_path() / "elsewhere", data);
+                      },
+                      "is not a folder"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(PrepareDataFolder, AFolderItCannotWriteIsRefused) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write any folder";
+  TTempFolder seeds, home;
+  WriteSeeds(seeds, false);
+  const fs::path data = home / "zrd700k/police";
+  fs::create_directories(data);
+  fs::permissions(data, fs::perms(0500));
+  EXPECT_THROW(PrepareDataFolder(data.string() + "/", seeds.Folder()), std::system_error);
+  fs::permissions(data, fs::perms(0700));
+}
+
+TEST(DataFolderOf, WithoutAnAbsoluteHomeSaysSo) {
+  for (const std::optional<std::string>& homeValue : {std::optional<std::string>(), std::optional<std::string>("desk")}) {
+    TScopedVariable dataHome("XDG_DATA_HOME", std::nullopt);
+    TScopedVariable home("HOME", homeValue);
+    try {
+      DataFolderOf("ZRD700KMember");
+      FAIL() << "accepted";
+    } catch (const EDataFolderError& error) {
+      EXPECT_STREQ(error.what(), "Cannot find the user's data folder: HOME is not set or not an absolute path");
+    }
+  }
+  TScopedVariable home("HOME", "/home/desk");
+  TScopedVariable dataHome("XDG_DATA_HOME", std::nullopt);
+  EXPECT_EQ(DataFolderOf("ZRD700KMember"), "/home/desk/.local/share/zrd700k/member/");
 }
 
 }  // namespace

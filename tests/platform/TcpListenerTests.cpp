@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -215,6 +216,33 @@ TEST(Listener, WritingToAPeerThatHasGoneFailsWithoutSigpipe) {
   EXPECT_EQ(reports.Values(), std::vector<std::string>{"write failed"});
   EXPECT_TRUE(listener.Stop());
   sigaction(SIGPIPE, &previous, nullptr);
+}
+
+// After its request the PMS waits for the reply: the connection tells whether it is still there
+// without reading or waiting.
+TEST(Listener, PeerClosedTellsAPmsThatHasGoneFromOneThatWaits) {
+  TReports<std::string> reports;
+  TGate clientDone;
+  TTcpListener listener([&](TConnection& connection) {
+    ReadRequest(connection);
+    reports.Add(connection.PeerClosed() ? "gone" : "waits");
+    clientDone.Wait();
+    // The end of the peer's stream arrives a moment after its close.
+    const auto deadline = std::chrono::steady_clock::now() + Bound;
+    while (!connection.PeerClosed() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    reports.Add(connection.PeerClosed() ? "gone" : "waits");
+  });
+  listener.Start(0);
+  TClient client(listener.Port());
+  client.Send("x\0"s);
+  ASSERT_TRUE(reports.WaitForCount(1));
+  client.Close();
+  clientDone.Open();
+
+  ASSERT_TRUE(reports.WaitForCount(2));
+  EXPECT_EQ(reports.Values(), (std::vector<std::string>{"waits", "gone"}));
+  EXPECT_TRUE(listener.Stop());
 }
 
 TEST(Listener, StopClosesAConnectionStillWaitingForItsRequest) {

@@ -30,7 +30,7 @@ TEST(WholeFile, ReplacementRemovesTemporaryFilesThatAKilledWriterLeft) {
                                       "encoder.txt.tmp1-2.bak", "member.txt.tmp1-2",   "encoder.txt.bak"};
   for (const std::string& name : kept) WriteFileBytes(folder / name, "kept");
 
-  ASSERT_TRUE(ReplaceFileWhole((folder / "encoder.txt").string(), "CardNo=1\n", 0666, false));
+  ASSERT_TRUE(ReplaceFileWhole((folder / "encoder.txt").string(), "CardNo=1\n"));
 
   std::set<std::string> expected = kept;
   expected.insert("encoder.txt");
@@ -47,11 +47,11 @@ TEST(WholeFile, TemporaryFileOfAWriterAtWorkStays) {
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::flock(fd, LOCK_EX), 0);
 
-  ASSERT_TRUE(ReplaceFileWhole((folder / "Option.ini").string(), "[SysOption]\n", 0600, true));
+  ASSERT_TRUE(ReplaceFileWhole((folder / "Option.ini").string(), "[SysOption]\n"));
   EXPECT_EQ(ReadFileBytes(busy), "half");
   ::close(fd);
 
-  ASSERT_TRUE(ReplaceFileWhole((folder / "Option.ini").string(), "[SysOption]\n", 0600, true));
+  ASSERT_TRUE(ReplaceFileWhole((folder / "Option.ini").string(), "[SysOption]\n"));
   EXPECT_EQ(FileNames(folder), std::set<std::string>{"Option.ini"});
 }
 

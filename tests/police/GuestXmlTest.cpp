@@ -22,14 +22,14 @@ TGuest FullGuest() {
   return guest;
 }
 
-TEST(GuestXml, ConcatenatesEveryPieceInOrderWithFieldsUnescaped) {
+TEST(GuestXml, ConcatenatesEveryPieceInOrderWithMarkupEscaped) {
   EXPECT_EQ(GuestXml(FullGuest()),
             "<Guest><RoomNo>0808</RoomNo><EnterTime>2014-05-27 09:05:01</EnterTime>"
             "<IdCardTypeID>11</IdCardTypeID><IdCardNo>110101198001010011</IdCardNo>"
             "<Name>\xD5\xC5\xC8\xFD</Name><Nationality>\xBA\xBA</Nationality>"
             "<GenderID>0</GenderID><SalutationID>1</SalutationID>"
             "<CountryCode>CHN</CountryCode><ProvinceCode>11</ProvinceCode>"
-            "<Address>A & B <C></Address><Birthday>19800101</Birthday></Guest>");
+            "<Address>A &amp; B &lt;C&gt;</Address><Birthday>19800101</Birthday></Guest>");
 }
 
 TEST(GuestXml, EmptyFieldsGiveEmptyElements) {
@@ -41,6 +41,42 @@ TEST(GuestXml, EmptyFieldsGiveEmptyElements) {
             "<SalutationID>2</SalutationID><CountryCode></CountryCode><ProvinceCode></ProvinceCode>"
             "<Address></Address><Birthday></Birthday></Guest>");
 }
+
+struct TEscapeCase {
+  const char* Name;
+  std::string Value;
+  std::string Written;
+};
+
+class GuestXmlEscape : public testing::TestWithParam<TEscapeCase> {};
+
+// Every text field of the card: a value cannot add or close an element of the reply.
+TEST_P(GuestXmlEscape, WritesAmpersandAndAngleBracketsAsReferences) {
+  TGuest guest;
+  for (std::string* field : {&guest.RoomNo, &guest.EnterTime, &guest.IdCardNo, &guest.Name, &guest.Nationality,
+                             &guest.CountryCode, &guest.ProvinceCode, &guest.Address, &guest.Birthday})
+    *field = GetParam().Value;
+  guest.GenderID = "1";
+  const std::string w = GetParam().Written;
+  EXPECT_EQ(GuestXml(guest), "<Guest><RoomNo>" + w + "</RoomNo><EnterTime>" + w +
+                                 "</EnterTime><IdCardTypeID>11</IdCardTypeID><IdCardNo>" + w + "</IdCardNo><Name>" + w +
+                                 "</Name><Nationality>" + w + "</Nationality><GenderID>1</GenderID>"
+                                 "<SalutationID>2</SalutationID><CountryCode>" + w + "</CountryCode><ProvinceCode>" +
+                                 w + "</ProvinceCode><Address>" + w + "</Address><Birthday>" + w +
+                                 "</Birthday></Guest>");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, GuestXmlEscape,
+    testing::Values(TEscapeCase{"Plain", "Beijing 1", "Beijing 1"},
+                    TEscapeCase{"GbkBytes", "\xD5\xC5\xC8\xFD", "\xD5\xC5\xC8\xFD"},
+                    TEscapeCase{"QuotesStay", "a\"b'c", "a\"b'c"},
+                    TEscapeCase{"Ampersand", "A & B", "A &amp; B"},
+                    TEscapeCase{"AReferenceIsNotResolved", "&amp;", "&amp;amp;"},
+                    TEscapeCase{"AngleBrackets", "<C>", "&lt;C&gt;"},
+                    TEscapeCase{"ForgedElement", "x</Name><IdCardNo>1</IdCardNo><Name>",
+                                "x&lt;/Name&gt;&lt;IdCardNo&gt;1&lt;/IdCardNo&gt;&lt;Name&gt;"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 struct TSalutationCase {
   const char* genderId;

@@ -59,7 +59,7 @@ TEST_F(PoliceMessageHandler, GuestIsLoggedAndSentAsUtf8) {
       u8"<PoliceResponse><Guest><RoomNo></RoomNo><EnterTime></EnterTime><IdCardTypeID>11</IdCardTypeID>"
       u8"<IdCardNo>110101198001010011</IdCardNo><Name>张三</Name><Nationality>汉</Nationality>"
       u8"<GenderID>0</GenderID><SalutationID>1</SalutationID><CountryCode></CountryCode>"
-      u8"<ProvinceCode></ProvinceCode><Address>北京市 <东城区> & 1号</Address>"
+      u8"<ProvinceCode></ProvinceCode><Address>北京市 &lt;东城区&gt; &amp; 1号</Address>"
       u8"<Birthday>19800101</Birthday></Guest></PoliceResponse>");
   EXPECT_EQ(connection_.Written, replyUtf8 + '\0');
   EXPECT_EQ(device.Reads.load(), 1);

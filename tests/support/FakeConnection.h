@@ -2,6 +2,7 @@
 // A connection without a socket: it hands the host the bytes a test scripts as what the peer
 // sent, arrival by arrival, and keeps what the host writes.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -40,6 +41,8 @@ class TFakeConnection : public TConnection {
 
   void Close() override { ++Closes; }
 
+  bool PeerClosed() override { return PeerGone; }
+
   // The bytes the host has not read.
   std::string Unread() const {
     std::string rest;
@@ -49,6 +52,8 @@ class TFakeConnection : public TConnection {
 
   bool FailWrites = false;
   std::string Attempted;  // every byte the host tried to write, also in failed writes
+  // Set by a test's other thread: the peer has closed its side.
+  std::atomic<bool> PeerGone = false;
   std::string Written;
   int Reads = 0;
   int Closes = 0;

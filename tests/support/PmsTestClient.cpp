@@ -28,9 +28,15 @@ bool CanConnect(uint16_t port) {
   return connected;
 }
 
-int OpenRequest(uint16_t port, const std::string& bytes) {
+int OpenRequest(uint16_t port, const std::string& bytes, const std::string& source) {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) throw std::runtime_error("socket failed");
+  sockaddr_in from = Loopback(0);
+  if (inet_pton(AF_INET, source.c_str(), &from.sin_addr) != 1 ||
+      bind(fd, reinterpret_cast<const sockaddr*>(&from), sizeof from) != 0) {
+    close(fd);
+    throw std::runtime_error("cannot bind to " + source);
+  }
   timeval limit{.tv_sec = 30, .tv_usec = 0};
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
   const sockaddr_in address = Loopback(port);
@@ -69,6 +75,10 @@ std::optional<std::string> ReadReply(int fd) {
 
 std::optional<std::string> SendRequest(uint16_t port, const std::string& request, const std::string& tail) {
   return ReadReply(OpenRequest(port, request + std::string(1, '\0') + tail));
+}
+
+std::optional<std::string> SendRequestFrom(const std::string& source, uint16_t port, const std::string& request) {
+  return ReadReply(OpenRequest(port, request + std::string(1, '\0'), source));
 }
 
 std::optional<std::string> SendBytes(uint16_t port, const std::string& bytes) {

@@ -8,8 +8,9 @@
 
 // Whether a connection to the port can be opened now; it is closed at once, having sent nothing.
 bool CanConnect(uint16_t port);
-// Connects and sends bytes; the connection stays open both ways. Throws when it cannot connect.
-int OpenRequest(uint16_t port, const std::string& bytes);
+// Connects (from source, an IPv4 address of this machine) and sends bytes; the connection stays
+// open both ways. Throws when it cannot connect.
+int OpenRequest(uint16_t port, const std::string& bytes, const std::string& source = "127.0.0.1");
 // Every byte received until the service closes; closes fd.
 std::string ReadToClose(int fd);
 // The reply: the bytes up to its 0x00 (without it), or none when the connection closed without
@@ -18,6 +19,9 @@ std::optional<std::string> ReadReply(int fd);
 
 // Sends one framed request (request, 0x00, then tail, which the service must never read).
 std::optional<std::string> SendRequest(uint16_t port, const std::string& request, const std::string& tail = "");
+// Sends one framed request from a socket bound to source, a loopback address other than
+// 127.0.0.1 ("127.0.0.2") that stands for another machine.
+std::optional<std::string> SendRequestFrom(const std::string& source, uint16_t port, const std::string& request);
 // Sends raw bytes and then closes the sending side.
 std::optional<std::string> SendBytes(uint16_t port, const std::string& bytes);
 // Sends request and one 0x00 byte; every byte received, the reply's 0x00 included; nothing when

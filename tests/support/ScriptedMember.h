@@ -1,6 +1,7 @@
 #pragma once
 // A member device that answers as a test scripts it and keeps every call it received.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ class TScriptedMember : public TBaseMember {
   // What a read puts into its out-values, on success and on failure alike.
   std::string CardNo, Password, ExpireDate, GuestName, Score;
   std::vector<TMemberCall> Calls;
+  // Runs inside Beep, with the device's lock held: stands for a dialog that uses the device.
+  std::function<void()> WhileBeeping;
 
   std::vector<std::string> CallTexts() const {
     std::vector<std::string> texts;
@@ -39,7 +42,10 @@ class TScriptedMember : public TBaseMember {
  protected:
   void DoOpenPort() override { Calls.push_back({.Operation = "OpenPort"}); }
   void DoClosePort() override { Calls.push_back({.Operation = "ClosePort"}); }
-  void DoBeep() override { Calls.push_back({.Operation = "Beep"}); }
+  void DoBeep() override {
+    Calls.push_back({.Operation = "Beep"});
+    if (WhileBeeping) WhileBeeping();
+  }
   bool DoWriteCard(const std::string& cardNo, const std::string& value2, const std::string& value3,
                    const std::string& value4, int32_t channel) override {
     Calls.push_back({.Operation = "WriteCard",

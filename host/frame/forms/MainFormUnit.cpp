@@ -166,6 +166,7 @@ void TMainForm::StartService() {
     filterError = error;
   }
   const std::string program = QCoreApplication::applicationName().toStdString();
+  const std::string whoMayConnect = program + " accepts connections from " + allowedClients.Clients();
   try {
     service_ = std::make_unique<TRequestService>(
         ListeningPort(mode_.PortNo), mode_.StartLine, mode_.NewHandler,
@@ -183,13 +184,14 @@ void TMainForm::StartService() {
                   filterError->what());
     throw *filterError;
   }
+  ReportStartup(whoMayConnect);
 }
 
-void TMainForm::ReportStartup(const std::string& failure) const {
+void TMainForm::ReportStartup(const std::string& line) const {
   // The error box waits for someone at the screen; without one (no display, a service manager)
-  // standard error and the log are where the failure can be seen.
-  std::cerr << failure << std::endl;
-  if (mode_.WriteLog) mode_.WriteLog(failure);
+  // standard error and the log are where a failure or the service's reach can be seen.
+  std::cerr << line << std::endl;
+  if (mode_.WriteLog) mode_.WriteLog(line);
 }
 
 uint16_t TMainForm::ServicePort() const { return service_ ? service_->Port() : 0; }

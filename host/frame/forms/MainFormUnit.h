@@ -68,9 +68,10 @@ class TMainForm : public QMainWindow {
   void CreateControls();
   // Starts the request service. A failure to listen, or a malformed list of allowed clients,
   // is also written to standard error and the log, naming the program and the port; once the
-  // service listens, one line on standard error says so.
+  // service listens, one line on standard error says so, and one line on standard error and in
+  // the log names who may connect.
   void StartService();
-  void ReportStartup(const std::string& failure) const;
+  void ReportStartup(const std::string& line) const;
   void StopServiceUnattended() noexcept;
   // The close guard of the window and of the desktop session's log-off.
   bool CloseAllowed();

@@ -1,0 +1,28 @@
+#include "ThreadWait.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+
+pid_t CurrentThreadId() { return ::gettid(); }
+
+bool WaitUntilWaitingForALock(pid_t tid) {
+  const std::string wchan = "/proc/self/task/" + std::to_string(tid) + "/wchan";
+  // Seen asleep on a futex several times in a row: a lock taken for a moment on the way (the
+  // allocator's, the log's) does not hold a thread that long.
+  constexpr int TimesInARow = 20;
+  int seen = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::ifstream file(wchan);
+    std::string where;
+    std::getline(file, where);
+    seen = where.starts_with("futex") ? seen + 1 : 0;
+    if (seen == TimesInARow) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
