@@ -9,7 +9,6 @@
 #include "doorlock/forms/DoorlockTestFormUnit.h"
 #include "member/MemberMessageHandlerUnit.h"
 #include "member/forms/MemberTestFormUnit.h"
-#include "platform/CodePage.h"
 #include "police/PoliceMessageHandlerUnit.h"
 #include "police/forms/PoliceTestUnit.h"
 
@@ -93,9 +92,6 @@ TMainFormMode MainFormMode(THostContext& context) {
   const TRunModeEntry& entry = RunModeEntry(context.RunMode);
   return TMainFormMode{
       .Title = ToQString(entry.Title),
-      .PortNo = context.SysOption.*entry.PortNo,
-      .StartLine = Utf8ToAnsi(entry.StartLine),
-      .NewHandler = [&context, newHandler = entry.NewHandler] { return newHandler(context); },
       .ShowOptions = [&context, showOptions = entry.ShowOptions] { showOptions(context); },
       .Test = [&context, test = entry.Test](QWidget* owner) { test(context, owner); },
       .WriteLog = [&context](const std::string& line) { context.LogFile.WriteLog(line); },

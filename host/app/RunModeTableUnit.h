@@ -26,5 +26,5 @@ struct TRunModeEntry {
 
 const TRunModeEntry& RunModeEntry(TRunMode mode);
 
-// What the main window shows and serves for the context's run mode.
+// What the main window shows for the context's run mode.
 TMainFormMode MainFormMode(THostContext& context);
