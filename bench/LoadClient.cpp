@@ -8,7 +8,7 @@
 //
 // The loop is bounded by the counts given; it talks only to the address given (127.0.0.1 by
 // default).
-#include <asio.hpp>
+#include <boost/asio.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -51,14 +51,14 @@ bool Parse(int argc, char** argv, TSettings& settings) {
 
 // One request and its reply; false when the service closed without a reply, or when the reply
 // is not the expected one.
-bool Exchange(asio::io_context& context, const asio::ip::tcp::resolver::results_type& endpoints,
+bool Exchange(boost::asio::io_context& context, const boost::asio::ip::tcp::resolver::results_type& endpoints,
               const std::string& frame, const std::optional<std::string>& expectedReply) {
-  asio::ip::tcp::socket socket(context);
-  asio::connect(socket, endpoints);
-  asio::write(socket, asio::buffer(frame));
+  boost::asio::ip::tcp::socket socket(context);
+  boost::asio::connect(socket, endpoints);
+  boost::asio::write(socket, boost::asio::buffer(frame));
   std::string reply;
-  asio::error_code error;
-  const std::size_t length = asio::read_until(socket, asio::dynamic_buffer(reply), '\0', error);
+  boost::system::error_code error;
+  const std::size_t length = boost::asio::read_until(socket, boost::asio::dynamic_buffer(reply), '\0', error);
   if (error || length == 0) return false;
   return !expectedReply || std::string_view(reply).substr(0, length - 1) == *expectedReply;
 }
@@ -88,8 +88,8 @@ int main(int argc, char** argv) {
   std::vector<std::thread> clients;
   for (int c = 0; c < settings.Clients; ++c) {
     clients.emplace_back([&] {
-      asio::io_context context;
-      const auto endpoints = asio::ip::tcp::resolver(context).resolve(settings.Host, settings.Port);
+      boost::asio::io_context context;
+      const auto endpoints = boost::asio::ip::tcp::resolver(context).resolve(settings.Host, settings.Port);
       std::vector<double> mine;
       int myFailures = 0;
       for (int r = 0; r < settings.Requests; ++r) {
