@@ -11,7 +11,8 @@ class TSysOption {
  public:
   explicit TSysOption(std::string fileName);
 
-  // Reads the nine keys and AllowedClients; a missing file or key gives the defaults.
+  // Reads the nine keys, AllowedClients and the web door's keys; a missing file or key gives
+  // the defaults.
   void Load();
   // Writes the nine keys at once; throws EIniFileError("Unable to write to <FileName>").
   void Save() const;
@@ -32,6 +33,12 @@ class TSysOption {
   // listening port, comma-separated; empty: every address. Read by Load only: Save leaves the
   // key as the file holds it.
   std::string AllowedClients;
+  // [SysOption] PoliceWebPortNo, DoorlockWebPortNo, MemberWebPortNo: the web door's port in each
+  // run mode, 0 for none; WebOrigins: the web origins whose pages may use it. Read by Load only.
+  int32_t PoliceWebPortNo = 0;
+  int32_t DoorlockWebPortNo = 0;
+  int32_t MemberWebPortNo = 0;
+  std::string WebOrigins;
 
  private:
   mutable std::mutex lock_;
