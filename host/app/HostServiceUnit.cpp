@@ -6,14 +6,12 @@
 #include <stdexcept>
 
 #include "app/RunModeTableUnit.h"
+#include "frame/ProgramVersionUnit.h"
 #include "platform/AddressFilter.h"
 #include "platform/CodePage.h"
 #include "web/WebAccessUnit.h"
 
 namespace {
-
-// The version that the About box and the web door's status give.
-constexpr const char* ProgramVersion = "1.0.0.0";
 
 // The listening port; a number beyond the port range would otherwise wrap round to some other port.
 uint16_t ListeningPort(int32_t port) {
@@ -40,13 +38,14 @@ void THostService::StartService(TInfoLine appendInfoLine) {
   std::vector<std::string> failures;
   // A malformed list of allowed clients admits nobody rather than everybody; the error is shown
   // once the service listens, as a port that cannot be bound is.
+  TAddressFilter allowedClients = TAddressFilter::Nobody();
   std::optional<EAddressFilterError> filterError;
   try {
-    TAddressFilter::Parse(context_.SysOption.AllowedClients);
+    allowedClients = TAddressFilter::Parse(context_.SysOption.AllowedClients);
   } catch (const EAddressFilterError& error) {
     filterError = error;
   }
-  const bool tcpListens = StartTcp(std::move(appendInfoLine), failures);
+  const bool tcpListens = StartTcp(std::move(appendInfoLine), std::move(allowedClients), failures);
   StartWeb(failures);
   // For a person at a terminal: the program is ready.
   const std::string webDoor = web_ ? "http://127.0.0.1:" + std::to_string(web_->Port()) + "/" : "";
@@ -61,15 +60,10 @@ void THostService::StartService(TInfoLine appendInfoLine) {
   if (!failures.empty()) throw std::runtime_error(Joined(failures));
 }
 
-bool THostService::StartTcp(TInfoLine appendInfoLine, std::vector<std::string>& failures) {
+bool THostService::StartTcp(TInfoLine appendInfoLine, TAddressFilter allowedClients,
+                            std::vector<std::string>& failures) {
   const TRunModeEntry& entry = RunModeEntry(context_.RunMode);
   const int32_t portNo = context_.SysOption.*entry.PortNo;
-  TAddressFilter allowedClients = TAddressFilter::Nobody();
-  try {
-    allowedClients = TAddressFilter::Parse(context_.SysOption.AllowedClients);
-  } catch (const EAddressFilterError&) {
-    // Reported by StartService once the service listens.
-  }
   try {
     tcp_ = std::make_unique<TRequestService>(
         ListeningPort(portNo), Utf8ToAnsi(entry.StartLine),

@@ -12,6 +12,7 @@
 
 #include "app/HostContextUnit.h"
 #include "frame/forms/MainFormUnit.h"
+#include "platform/AddressFilter.h"
 #include "service/RequestServiceUnit.h"
 #include "web/WebDoorUnit.h"
 
@@ -36,7 +37,7 @@ class THostService final : public TMainFormService {
 
  private:
   // Each adds its failure's text to failures; the TCP service says whether it listens.
-  bool StartTcp(TInfoLine appendInfoLine, std::vector<std::string>& failures);
+  bool StartTcp(TInfoLine appendInfoLine, TAddressFilter allowedClients, std::vector<std::string>& failures);
   void StartWeb(std::vector<std::string>& failures);
   void Report(const std::string& failure) const;
 

@@ -72,6 +72,7 @@ class TWebDoor {
   // The bound port while listening.
   uint16_t Port() const;
 
+  // The door's insides, which its connections share (WebDoorCore.h).
   struct TImpl;
 
  private:

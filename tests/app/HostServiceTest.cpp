@@ -53,7 +53,8 @@ class HostService : public testing::Test {
  protected:
   HostService() {
     startup_.Context.PoliceDevice = &police_;
-    startup_.SysOption.PolicePortNo = 0;
+    // Picked here, so that the web door's port can be told apart from it.
+    startup_.SysOption.PolicePortNo = FreePort();
   }
 
   std::string Log() const { return AnsiToUtf8(ReadFileBytes(startup_.LogFile.FileName())); }
@@ -75,7 +76,7 @@ class HostService : public testing::Test {
 };
 
 TEST_F(HostService, BothDoorsServeTheSameReplyAndStopTogether) {
-  startup_.SysOption.PoliceWebPortNo = FreePort();
+  startup_.SysOption.PoliceWebPortNo = FreePortBeside(startup_.SysOption.PolicePortNo);
   uint16_t tcpPort = 0;
   uint16_t webPort = 0;
   {
@@ -100,6 +101,7 @@ TEST_F(HostService, BothDoorsServeTheSameReplyAndStopTogether) {
 TEST_F(HostService, AWebPortInUseIsReportedAndTheTcpServiceServes) {
   const TPortHolder holder;
   startup_.SysOption.PoliceWebPortNo = holder.Port();
+  startup_.SysOption.PolicePortNo = 0;  // picked while the holder holds its port
   THostService service(startup_.Context, "ZRD700KTest");
   EXPECT_EQ(Start(service), "Could not bind socket. Address and port are already in use.");
   EXPECT_EQ(service.WebPort(), 0);
@@ -119,7 +121,7 @@ struct TOriginsCase {
 class HostServiceWebOrigins : public HostService, public testing::WithParamInterface<TOriginsCase> {};
 
 TEST_P(HostServiceWebOrigins, AMalformedListKeepsTheWebDoorShut) {
-  const uint16_t webPort = FreePort();
+  const uint16_t webPort = FreePortBeside(startup_.SysOption.PolicePortNo);
   startup_.SysOption.PoliceWebPortNo = webPort;
   startup_.SysOption.WebOrigins = GetParam().WebOrigins;
   THostService service(startup_.Context, "ZRD700KTest");
@@ -155,7 +157,7 @@ TEST_F(HostService, AStopWhileAWebRequestWaitsOnTheDeviceSharesTheStopWait) {
     released.wait(guard, [&] { return release; });
     return nullptr;
   };
-  startup_.SysOption.PoliceWebPortNo = FreePort();
+  startup_.SysOption.PoliceWebPortNo = FreePortBeside(startup_.SysOption.PolicePortNo);
   {
     THostService service(startup_.Context, "ZRD700KTest", std::chrono::milliseconds(300));
     ASSERT_EQ(Start(service), "");

@@ -22,15 +22,23 @@ function check(what, condition, detail = "") {
   if (!condition) failures.push(what);
 }
 
-// A free port, as the system picks it.
-function freePort() {
-  return new Promise((resolve) => {
-    const server = createServer();
-    server.listen(0, "127.0.0.1", () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
+// A free port, as the system picks it, other than those picked before (the system may hand out
+// a port it has just handed out).
+const picked = new Set();
+async function freePort() {
+  for (;;) {
+    const port = await new Promise((resolve) => {
+      const server = createServer();
+      server.listen(0, "127.0.0.1", () => {
+        const { port } = server.address();
+        server.close(() => resolve(port));
+      });
     });
-  });
+    if (!picked.has(port)) {
+      picked.add(port);
+      return port;
+    }
+  }
 }
 
 // The page another origin serves: reads the card through the door with fetch and with a

@@ -48,7 +48,7 @@ struct TWebCase {
 class WebEndToEnd : public testing::TestWithParam<TWebCase> {
  protected:
   void SetUp() override {
-    webPort_ = FreePort();
+    webPort_ = FreePortBeside(host_.Port());
     WriteFileBytes(host_.Folder() / "Option.ini",
                    "[SysOption]\r\n" + GetParam().Program->PortKey + "=" + std::to_string(host_.Port()) + "\r\n" +
                        WebPortKey() + "=" + std::to_string(webPort_) + "\r\nWebOrigins=" + PageOrigin + "\r\n");
@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(WebEndToEndPolice, ThePhotoOfTheLastReadAndNoDeviceCallForAnUnlistedOrigin) {
   THostProcess host;
-  const uint16_t webPort = FreePort();
+  const uint16_t webPort = FreePortBeside(host.Port());
   WriteFileBytes(host.Folder() / "Option.ini", "[SysOption]\r\nPolicePortNo=" + std::to_string(host.Port()) +
                                                    "\r\nPoliceWebPortNo=" + std::to_string(webPort) + "\r\n");
   host.PutCard(PoliceCard);
