@@ -1,5 +1,7 @@
 #include "platform/SocketConnection.h"
 
+#include <boost/asio/write.hpp>
+
 #include <system_error>
 
 TSocketConnection::TSocketConnection(boost::asio::ip::tcp::socket socket) : socket_(std::move(socket)) {}
