@@ -114,40 +114,38 @@ void TWebHttpSession::OnRequest() {
       response.set("Access-Control-Allow-Private-Network", "true");
     return Send(std::move(response));
   }
-  const auto page = [&](http::verb allowed, std::string_view type, std::string body) {
-    if (method != allowed) {
-      TResponse response = Response(status::method_not_allowed);
-      response.set(http::field::allow, std::string(http::to_string(allowed)) + ", OPTIONS");
-      return Send(std::move(response));
-    }
+  const auto notAllowed = [&](http::verb allowed) {
+    TResponse response = Response(status::method_not_allowed);
+    response.set(http::field::allow, std::string(http::to_string(allowed)) + ", OPTIONS");
+    Send(std::move(response));
+  };
+  // A fixed answer to the one method the path takes.
+  const auto answer = [&](http::verb allowed, std::string_view type, std::string body) {
+    if (method != allowed) return notAllowed(allowed);
     TResponse response = Response(status::ok);
     response.set(http::field::content_type, type);
     response.body() = std::move(body);
     Send(std::move(response));
   };
-  if (path == "/request") {
-    if (method != http::verb::post) return page(http::verb::post, "", "");
-    return ServeRequest(request.body());
-  }
+  if (path == "/request") return method == http::verb::post ? ServeRequest(request.body()) : notAllowed(http::verb::post);
   if (path == "/photo") {
     if (door_.Settings.PhotoFile.empty()) return Send(Response(status::not_found));
-    if (method != http::verb::post) return page(http::verb::post, "", "");
-    return ServePhoto();
+    return method == http::verb::post ? ServePhoto() : notAllowed(http::verb::post);
   }
   if (path == "/status") {
     const TWebDoorSettings& settings = door_.Settings;
-    return page(http::verb::get, "application/json",
+    return answer(http::verb::get, "application/json",
                 "{\"program\": " + JsonString(settings.Program) + ", \"version\": " + JsonString(settings.Version) +
                     ", \"runMode\": " + std::to_string(settings.RunMode) +
                     ", \"port\": " + std::to_string(settings.TcpPort ? settings.TcpPort() : 0) + "}");
   }
   if (path == "/ws") {
-    if (method != http::verb::get) return page(http::verb::get, "", "");
+    if (method != http::verb::get) return notAllowed(http::verb::get);
     TResponse response = Response(status::upgrade_required);
     response.set(http::field::upgrade, "websocket");
     return Send(std::move(response));
   }
-  if (path == "/") return page(http::verb::get, "text/html; charset=utf-8", std::string(WebPage()));
+  if (path == "/") return answer(http::verb::get, "text/html; charset=utf-8", std::string(WebPage()));
   Send(Response(status::not_found));
 }
 
