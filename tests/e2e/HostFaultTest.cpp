@@ -280,9 +280,11 @@ TEST_P(HeadlessStartup, AWebPortInUseIsReportedAndTheTcpPortServes) {
   ASSERT_TRUE(host_.Start()) << host_.StandardError();
   const std::string failure = GetParam()->Name + " could not listen on web port " + std::to_string(webPort) +
                               ": Could not bind socket. Address and port are already in use.";
-  const std::string errors = WaitForStandardError(host_, failure);
+  const std::string listens = GetParam()->Name + " listens on " + PortText() + "\n";
+  WaitForStandardError(host_, failure);
+  const std::string errors = WaitForStandardError(host_, listens);
   EXPECT_NE(errors.find(failure + "\n"), std::string::npos) << errors;
-  EXPECT_NE(errors.find(GetParam()->Name + " listens on " + PortText() + "\n"), std::string::npos) << errors;
+  EXPECT_NE(errors.find(listens), std::string::npos) << errors;
   EXPECT_TRUE(CanConnect(host_.Port()));
   EXPECT_EQ(host_.Terminate(), 0) << host_.StandardError();
   EXPECT_TRUE(Contains(LogEntries(host_.LogBytes()), failure)) << host_.LogBytes();
