@@ -18,13 +18,15 @@ if(WIN32)
 else()
 find_package(PkgConfig REQUIRED)
 
-# Standalone Asio, header-only (libasio-dev).
-find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)
+# Boost, header-only (libboost-dev): Boost.Asio under the TCP service and the web door, and
+# Boost.Beast for the web door's HTTP and WebSocket.
+find_package(Boost 1.74 REQUIRED)
+# Without coroutines: nothing here uses them, and Boost 1.74's awaitable.hpp does not compile in
+# C++20 without them switched off. Beast speaks std::string_view, as the rest of the code does.
 add_library(zrd_asio INTERFACE)
-target_include_directories(zrd_asio SYSTEM INTERFACE ${ASIO_INCLUDE_DIR})
-target_compile_definitions(zrd_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
-target_link_libraries(zrd_asio INTERFACE Threads::Threads)
-add_library(Asio::Asio ALIAS zrd_asio)
+target_compile_definitions(zrd_asio INTERFACE BOOST_ASIO_NO_DEPRECATED BOOST_ASIO_DISABLE_CO_AWAIT
+                                             BOOST_BEAST_USE_STD_STRING_VIEW)
+target_link_libraries(zrd_asio INTERFACE Boost::headers Threads::Threads)
 
 # Password hashing (libsodium-dev).
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)

@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev
-  libasio-dev
+  libboost-dev chromium nodejs
   libpugixml-dev
   libsqlite3-dev sqlite3
   libpq-dev postgresql

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/HostServiceUnit.h"
 #include "app/RunModeTableUnit.h"
 #include "frame/forms/ErrorHandlerUnit.h"
 #include "frame/forms/MainFormUnit.h"
@@ -45,9 +46,9 @@ class TMainLoopRegistration {
 
 void RunMainWindow(THostContext& context, std::chrono::milliseconds stopWait) {
   const TMainLoopRegistration registration(context.RecordStore);
-  TMainFormMode mode = MainFormMode(context);
-  mode.StopWait = stopWait;
-  TMainForm mainForm(context.SysOption, std::move(mode));
+  // Outlives the window: its connections may still use the device after the stop wait.
+  THostService service(context, QCoreApplication::applicationName().toStdString(), stopWait);
+  TMainForm mainForm(context.SysOption, MainFormMode(context), service);
   // A request that came while the window was being made (an error box was open, say) has
   // ended only that box's loop; the main loop must not start then.
   if (!ShutdownRequested) {

@@ -9,7 +9,6 @@
 #include "doorlock/forms/DoorlockTestFormUnit.h"
 #include "member/MemberMessageHandlerUnit.h"
 #include "member/forms/MemberTestFormUnit.h"
-#include "platform/CodePage.h"
 #include "police/PoliceMessageHandlerUnit.h"
 #include "police/forms/PoliceTestUnit.h"
 
@@ -57,21 +56,27 @@ const std::array RunModes{
     TRunModeEntry{.Mode = TRunMode::Doorlock,
                   .Title = u8"TavrinMovo门锁接口",
                   .PortNo = &TSysOption::DoorlockPortNo,
+                  .WebPortNo = &TSysOption::DoorlockWebPortNo,
                   .StartLine = u8"门锁接口监听服务器已经启动...",
+                  .PhotoFile = "",
                   .NewHandler = NewDoorlockHandler,
                   .ShowOptions = ShowDoorlockOptions,
                   .Test = TestDoorlock},
     TRunModeEntry{.Mode = TRunMode::Police,
                   .Title = u8"TavrinMovo公安接口",
                   .PortNo = &TSysOption::PolicePortNo,
+                  .WebPortNo = &TSysOption::PoliceWebPortNo,
                   .StartLine = u8"公安接口监听服务器已经启动...",
+                  .PhotoFile = "image.bmp",
                   .NewHandler = NewPoliceHandler,
                   .ShowOptions = ShowPoliceOptions,
                   .Test = TestPolice},
     TRunModeEntry{.Mode = TRunMode::Member,
                   .Title = u8"TavrinMovo会员卡接口",
                   .PortNo = &TSysOption::MemberPortNo,
+                  .WebPortNo = &TSysOption::MemberWebPortNo,
                   .StartLine = u8"会员卡接口监听服务器已经启动...",
+                  .PhotoFile = "",
                   .NewHandler = NewMemberHandler,
                   .ShowOptions = ShowMemberOptions,
                   .Test = TestMember},
@@ -93,9 +98,6 @@ TMainFormMode MainFormMode(THostContext& context) {
   const TRunModeEntry& entry = RunModeEntry(context.RunMode);
   return TMainFormMode{
       .Title = ToQString(entry.Title),
-      .PortNo = context.SysOption.*entry.PortNo,
-      .StartLine = Utf8ToAnsi(entry.StartLine),
-      .NewHandler = [&context, newHandler = entry.NewHandler] { return newHandler(context); },
       .ShowOptions = [&context, showOptions = entry.ShowOptions] { showOptions(context); },
       .Test = [&context, test = entry.Test](QWidget* owner) { test(context, owner); },
       .WriteLog = [&context](const std::string& line) { context.LogFile.WriteLog(line); },

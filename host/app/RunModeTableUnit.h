@@ -1,7 +1,7 @@
 #pragma once
-// One table of what differs between the run modes: the title, the listening port setting, the
-// request service's start line, the request handler, and the device commands behind the main
-// window's Options and Test. Adding a mode is one entry here and a folder of its own.
+// One table of what differs between the run modes: the title, the listening port settings, the
+// request service's start line, the request handler, the card photo the web door shows, and the
+// device commands behind the main window's Options and Test. Adding a mode is one entry here and a folder of its own.
 #include <memory>
 #include <string_view>
 
@@ -15,7 +15,11 @@ struct TRunModeEntry {
   TRunMode Mode;
   std::u8string_view Title;
   int32_t TSysOption::*PortNo;
+  // The web door's port; 0 there: no web door.
+  int32_t TSysOption::*WebPortNo;
   std::u8string_view StartLine;
+  // The photo file that the last card read left in the current directory; empty: none.
+  std::string_view PhotoFile;
   // The mode's handler for one connection, on the mode's device slot (which may be empty).
   std::unique_ptr<TMessageHandler> (*NewHandler)(THostContext& context);
   // The device's own options; nothing when the mode's device slot is empty.
@@ -26,5 +30,5 @@ struct TRunModeEntry {
 
 const TRunModeEntry& RunModeEntry(TRunMode mode);
 
-// What the main window shows and serves for the context's run mode.
+// What the main window shows for the context's run mode.
 TMainFormMode MainFormMode(THostContext& context);

@@ -20,6 +20,10 @@ void TSysOption::Load() {
   ScanPortNo = ini.ReadInteger(SysSection, "ScanPortNo", 8881);
   AllowedClients = ini.ReadString(SysSection, "AllowedClients", "");
   LogKeepDays = ini.ReadInteger(SysSection, "LogKeepDays", 0);
+  PoliceWebPortNo = ini.ReadInteger(SysSection, "PoliceWebPortNo", 0);
+  DoorlockWebPortNo = ini.ReadInteger(SysSection, "DoorlockWebPortNo", 0);
+  MemberWebPortNo = ini.ReadInteger(SysSection, "MemberWebPortNo", 0);
+  WebOrigins = ini.ReadString(SysSection, "WebOrigins", "");
   DelayMinutes = ini.ReadInteger(DoorlockSection, "DelayMinutes", 0);
   DelayMinutes2 = ini.ReadInteger(DoorlockSection, "DelayMinutes2", 0);
   UseNativeDoorlockDb = ini.ReadBool(DoorlockSection, "UseNativeDoorlockDb", false);

@@ -11,7 +11,8 @@ class TSysOption {
  public:
   explicit TSysOption(std::string fileName);
 
-  // Reads the nine keys, AllowedClients and LogKeepDays; a missing file or key gives the defaults.
+  // Reads the nine keys, AllowedClients, LogKeepDays and the web door's keys; a missing file or
+  // key gives the defaults.
   void Load();
   // Writes the nine keys at once; throws EIniFileError("Unable to write to <FileName>").
   void Save() const;
@@ -35,6 +36,12 @@ class TSysOption {
   // [SysOption] LogKeepDays: how many days of day logs to keep besides today's; 0 keeps every
   // log. Read by Load only.
   int32_t LogKeepDays = 0;
+  // [SysOption] PoliceWebPortNo, DoorlockWebPortNo, MemberWebPortNo: the web door's port in each
+  // run mode, 0 for none; WebOrigins: the web origins whose pages may use it. Read by Load only.
+  int32_t PoliceWebPortNo = 0;
+  int32_t DoorlockWebPortNo = 0;
+  int32_t MemberWebPortNo = 0;
+  std::string WebOrigins;
 
  private:
   mutable std::mutex lock_;

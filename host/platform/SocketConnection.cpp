@@ -2,21 +2,23 @@
 
 #include <poll.h>
 
+#include <boost/asio/write.hpp>
+
 #include <system_error>
 
-TSocketConnection::TSocketConnection(asio::ip::tcp::socket socket) : socket_(std::move(socket)) {}
+TSocketConnection::TSocketConnection(boost::asio::ip::tcp::socket socket) : socket_(std::move(socket)) {}
 
 std::size_t TSocketConnection::ReadSome(char* buffer, std::size_t size) {
-  asio::error_code error;
-  const std::size_t received = socket_.read_some(asio::buffer(buffer, size), error);
+  boost::system::error_code error;
+  const std::size_t received = socket_.read_some(boost::asio::buffer(buffer, size), error);
   // Closed by the peer, broken, or shut down by the listener: no more bytes will come.
   return error ? 0 : received;
 }
 
 void TSocketConnection::Write(std::string_view bytes) {
-  asio::error_code error;
+  boost::system::error_code error;
   // Asio sends with MSG_NOSIGNAL: a peer that has gone gives an error here, never SIGPIPE.
-  asio::write(socket_, asio::buffer(bytes.data(), bytes.size()), error);
+  boost::asio::write(socket_, boost::asio::buffer(bytes.data(), bytes.size()), error);
   if (error) throw std::system_error(error, "Cannot write to the connection");
 }
 
@@ -31,14 +33,14 @@ bool TSocketConnection::PeerClosed() {
 void TSocketConnection::Close() {
   const std::lock_guard guard(lock_);
   if (!socket_.is_open()) return;
-  asio::error_code ignored;  // a connection the peer broke closes all the same
-  socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+  boost::system::error_code ignored;  // a connection the peer broke closes all the same
+  socket_.shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
   socket_.close(ignored);
 }
 
 void TSocketConnection::Shutdown() {
   const std::lock_guard guard(lock_);
   if (!socket_.is_open()) return;
-  asio::error_code ignored;  // already shut down or broken: nothing left to end
-  socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+  boost::system::error_code ignored;  // already shut down or broken: nothing left to end
+  socket_.shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The listener's connection: one blocking TCP socket, used by the one thread that serves it.
 // Only Shutdown may be called from another thread.
-#include <asio.hpp>
+#include <boost/asio/ip/tcp.hpp>
 
 #include <mutex>
 
@@ -9,7 +9,7 @@
 
 class TSocketConnection final : public TConnection {
  public:
-  explicit TSocketConnection(asio::ip::tcp::socket socket);
+  explicit TSocketConnection(boost::asio::ip::tcp::socket socket);
 
   std::size_t ReadSome(char* buffer, std::size_t size) override;
   void Write(std::string_view bytes) override;
@@ -23,5 +23,5 @@ class TSocketConnection final : public TConnection {
  private:
   // Keeps Close from releasing the descriptor while another thread shuts it down.
   std::mutex lock_;
-  asio::ip::tcp::socket socket_;
+  boost::asio::ip::tcp::socket socket_;
 };

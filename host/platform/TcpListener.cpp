@@ -1,6 +1,6 @@
 #include "platform/TcpListener.h"
 
-#include <asio.hpp>
+#include <boost/asio.hpp>
 
 #include <algorithm>
 #include <atomic>
@@ -49,8 +49,8 @@ struct TTcpListener::TImpl {
   TImpl(TExecute execute, TAdmit admit) : Execute(std::move(execute)), Admit(std::move(admit)) {}
 
   void AcceptNext();
-  bool Admitted(const asio::ip::tcp::socket& socket) const;
-  void Serve(asio::ip::tcp::socket socket);
+  bool Admitted(const boost::asio::ip::tcp::socket& socket) const;
+  void Serve(boost::asio::ip::tcp::socket socket);
   void RunWorker(TWorker& worker);
   void StopAccepting();
   // Lets no thread wait for another connection: the spares end at once, busy threads after
@@ -65,9 +65,9 @@ struct TTcpListener::TImpl {
   const TAdmit Admit;
 
   // The accept thread runs io; only it touches the acceptor and the timer while it runs.
-  asio::io_context Io;
-  asio::ip::tcp::acceptor Acceptor{Io};
-  asio::steady_timer RetryTimer{Io};
+  boost::asio::io_context Io;
+  boost::asio::ip::tcp::acceptor Acceptor{Io};
+  boost::asio::steady_timer RetryTimer{Io};
   std::thread AcceptThread;
   std::atomic<bool> Active{false};
   std::atomic<uint16_t> BoundPort{0};
@@ -81,11 +81,11 @@ struct TTcpListener::TImpl {
 };
 
 void TTcpListener::TImpl::AcceptNext() {
-  Acceptor.async_accept([this](const asio::error_code& error, asio::ip::tcp::socket socket) {
-    if (error == asio::error::operation_aborted || !Acceptor.is_open()) return;  // stopping
+  Acceptor.async_accept([this](const boost::system::error_code& error, boost::asio::ip::tcp::socket socket) {
+    if (error == boost::asio::error::operation_aborted || !Acceptor.is_open()) return;  // stopping
     if (error) {
       RetryTimer.expires_after(AcceptRetryDelay);
-      RetryTimer.async_wait([this](const asio::error_code& waitError) {
+      RetryTimer.async_wait([this](const boost::system::error_code& waitError) {
         if (!waitError && Acceptor.is_open()) AcceptNext();
       });
       return;
@@ -93,17 +93,17 @@ void TTcpListener::TImpl::AcceptNext() {
     if (Admitted(socket)) {
       Serve(std::move(socket));
     } else {
-      asio::error_code ignored;
+      boost::system::error_code ignored;
       socket.close(ignored);
     }
     AcceptNext();
   });
 }
 
-bool TTcpListener::TImpl::Admitted(const asio::ip::tcp::socket& socket) const {
+bool TTcpListener::TImpl::Admitted(const boost::asio::ip::tcp::socket& socket) const {
   if (!Admit) return true;
-  asio::error_code error;
-  const asio::ip::tcp::endpoint peer = socket.remote_endpoint(error);
+  boost::system::error_code error;
+  const boost::asio::ip::tcp::endpoint peer = socket.remote_endpoint(error);
   // A peer already gone, or not IPv4, is nobody the filter can name.
   if (error || !peer.address().is_v4()) return false;
   try {
@@ -114,7 +114,7 @@ bool TTcpListener::TImpl::Admitted(const asio::ip::tcp::socket& socket) const {
   }
 }
 
-void TTcpListener::TImpl::Serve(asio::ip::tcp::socket socket) {
+void TTcpListener::TImpl::Serve(boost::asio::ip::tcp::socket socket) {
   JoinFinished();
   auto connection = std::make_shared<TSocketConnection>(std::move(socket));
   std::unique_lock guard(Lock);
@@ -165,8 +165,8 @@ void TTcpListener::TImpl::RunWorker(TWorker& worker) {
 
 void TTcpListener::TImpl::StopAccepting() {
   if (!AcceptThread.joinable()) return;
-  asio::post(Io, [this] {
-    asio::error_code ignored;
+  boost::asio::post(Io, [this] {
+    boost::system::error_code ignored;
     Acceptor.close(ignored);
     RetryTimer.cancel();
   });
@@ -223,17 +223,17 @@ TTcpListener::~TTcpListener() {
 
 void TTcpListener::Start(uint16_t port, int backlog) {
   if (impl_->Active) throw std::runtime_error("The listener is already active.");
-  asio::ip::tcp::acceptor& acceptor = impl_->Acceptor;
-  asio::error_code error;
-  acceptor.open(asio::ip::tcp::v4(), error);
+  boost::asio::ip::tcp::acceptor& acceptor = impl_->Acceptor;
+  boost::system::error_code error;
+  acceptor.open(boost::asio::ip::tcp::v4(), error);
   if (error) throw std::runtime_error("Could not open a socket. " + error.message());
-  acceptor.set_option(asio::socket_base::reuse_address(true), error);
-  if (!error) acceptor.bind(asio::ip::tcp::endpoint(asio::ip::address_v4::any(), port), error);
+  acceptor.set_option(boost::asio::socket_base::reuse_address(true), error);
+  if (!error) acceptor.bind(boost::asio::ip::tcp::endpoint(boost::asio::ip::address_v4::any(), port), error);
   if (!error) acceptor.listen(backlog, error);
   if (error) {
-    asio::error_code ignored;
+    boost::system::error_code ignored;
     acceptor.close(ignored);
-    if (error == asio::error::address_in_use)
+    if (error == boost::asio::error::address_in_use)
       throw std::runtime_error("Could not bind socket. Address and port are already in use.");
     throw std::runtime_error("Could not bind socket. " + error.message());
   }
@@ -247,7 +247,7 @@ void TTcpListener::Start(uint16_t port, int backlog) {
   try {
     impl_->AcceptThread = std::thread([this] { impl_->Io.run(); });
   } catch (const std::system_error&) {
-    asio::error_code ignored;
+    boost::system::error_code ignored;
     acceptor.close(ignored);
     impl_->BoundPort = 0;
     throw;

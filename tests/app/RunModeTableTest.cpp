@@ -13,7 +13,6 @@
 #include "app/HostStartupUnit.h"
 #include "doorlock/DoorlockMessageHandlerUnit.h"
 #include "member/MemberMessageHandlerUnit.h"
-#include "platform/CodePage.h"
 #include "police/PoliceMessageHandlerUnit.h"
 
 namespace {
@@ -36,12 +35,13 @@ TEST_P(RunModeTable, GivesTheModesTitlePortStartLineAndHandler) {
   startup.Context.RunMode = GetParam().mode;
 
   const TMainFormMode mode = MainFormMode(startup.Context);
+  const TRunModeEntry& entry = RunModeEntry(GetParam().mode);
 
   EXPECT_EQ(mode.Title.toStdString(), std::string(reinterpret_cast<const char*>(GetParam().title.data()),
                                                   GetParam().title.size()));
-  EXPECT_EQ(mode.StartLine, Utf8ToAnsi(GetParam().startLine));
-  EXPECT_EQ(mode.PortNo, GetParam().port);
-  const std::unique_ptr<TMessageHandler> handler = mode.NewHandler();
+  EXPECT_EQ(entry.StartLine, GetParam().startLine);
+  EXPECT_EQ(startup.SysOption.*entry.PortNo, GetParam().port);
+  const std::unique_ptr<TMessageHandler> handler = entry.NewHandler(startup.Context);
   ASSERT_NE(handler, nullptr);
   EXPECT_EQ(typeid(*handler), GetParam().handler);
   // The mode's device slot is empty: the device commands do nothing.
@@ -66,7 +66,7 @@ TEST(RunModeTable, PoliceHandlerServesTheContextsDevice) {
   startup.Context.PoliceDevice = &device;
 
   TFakeConnection connection;
-  MainFormMode(startup.Context).NewHandler()->Handle(connection, u"any");
+  RunModeEntry(TRunMode::Police).NewHandler(startup.Context)->Handle(connection, u"any");
 
   EXPECT_EQ(device.Reads.load(), 1);
   EXPECT_EQ(connection.Written, std::string("<PoliceResponse></PoliceResponse>") + '\0');

@@ -312,6 +312,27 @@ TEST_P(HeadlessStartup, MalformedAllowedClientsAreReportedWithThePort) {
   EXPECT_TRUE(Contains(LogEntries(host_.LogBytes()), failure)) << host_.LogBytes();
 }
 
+TEST_P(HeadlessStartup, AWebPortInUseIsReportedAndTheTcpPortServes) {
+  const std::string& portKey = GetParam()->PortKey;  // e.g. PolicePortNo
+  const uint16_t webPort = FreePortBeside(host_.Port());
+  const TPortHolder holder(webPort);
+  ASSERT_TRUE(holder.Bound());
+  WriteFileBytes(host_.Folder() / "Option.ini", "[SysOption]\r\n" + portKey + "=" + std::to_string(host_.Port()) +
+                                                    "\r\n" + portKey.substr(0, portKey.size() - 6) +
+                                                    "WebPortNo=" + std::to_string(webPort) + "\r\n");
+  ASSERT_TRUE(host_.Start()) << host_.StandardError();
+  const std::string failure = GetParam()->Name + " could not listen on web port " + std::to_string(webPort) +
+                              ": Could not bind socket. Address and port are already in use.";
+  const std::string listens = GetParam()->Name + " listens on " + PortText() + "\n";
+  WaitForStandardError(host_, failure);
+  const std::string errors = WaitForStandardError(host_, listens);
+  EXPECT_NE(errors.find(failure + "\n"), std::string::npos) << errors;
+  EXPECT_NE(errors.find(listens), std::string::npos) << errors;
+  EXPECT_TRUE(CanConnect(host_.Port()));
+  EXPECT_EQ(host_.Terminate(), 0) << host_.StandardError();
+  EXPECT_TRUE(Contains(LogEntries(host_.LogBytes()), failure)) << host_.LogBytes();
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, HeadlessStartup, testing::ValuesIn(Programs),
                          [](const auto& info) { return info.param->Name; });
 

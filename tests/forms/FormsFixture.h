@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/HostContextUnit.h"
+#include "app/HostServiceUnit.h"
 #include "app/RunModeTableUnit.h"
 #include "frame/forms/MainFormUnit.h"
 #include "FakePolice.h"
@@ -33,6 +34,8 @@ struct THost {
   TDoorlockRecordManager RecordStore{LogFile};
   TFakePolice Police;
   THostContext Context;
+  // The request service a main window of the context starts and stops.
+  THostService Service{Context, "ZRD700KTest"};
 };
 
 // Text in the host's encoding, from a UTF-8 literal.

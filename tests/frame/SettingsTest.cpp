@@ -35,6 +35,10 @@ TEST_F(Settings, NoFileGivesEveryDefaultAndCreatesNothing) {
   EXPECT_EQ(sysOption.DelayMinutes2, 0);
   EXPECT_FALSE(sysOption.UseNativeDoorlockDb);
   EXPECT_FALSE(sysOption.SaveDoorlockRecord);
+  EXPECT_EQ(sysOption.PoliceWebPortNo, 0);
+  EXPECT_EQ(sysOption.DoorlockWebPortNo, 0);
+  EXPECT_EQ(sysOption.MemberWebPortNo, 0);
+  EXPECT_EQ(sysOption.WebOrigins, "");
   EXPECT_EQ(sysOption.FileName, path_);
   EXPECT_EQ(option.PortName(), "COM1");
   EXPECT_EQ(option.RecordStore(), "");
@@ -46,6 +50,8 @@ TEST_F(Settings, LoadReadsEveryKeyFromItsSection) {
   WriteFileBytes(path_,
                  "[SysOption]\r\nPassword=Secret 1\r\nDoorlockPortNo=7001\r\nPolicePortNo=7002\r\n"
                  "MemberPortNo=7003\r\nScanPortNo=7004\r\n"
+                 "PoliceWebPortNo=7102\r\nDoorlockWebPortNo=7101\r\nMemberWebPortNo=7103\r\n"
+                 "WebOrigins=https://pms.example.com, http://127.0.0.1:3000\r\n"
                  "[DoorlockOption]\r\nDelayMinutes=15\r\nDelayMinutes2=-30\r\n"
                  "UseNativeDoorlockDb=1\r\nSaveDoorlockRecord=1\r\nPortName=USB2\r\n"
                  "RecordStore=host=db.hotel.lan dbname=zrd700k sslmode=verify-full\r\n");
@@ -59,6 +65,10 @@ TEST_F(Settings, LoadReadsEveryKeyFromItsSection) {
   EXPECT_EQ(sysOption.PolicePortNo, 7002);
   EXPECT_EQ(sysOption.MemberPortNo, 7003);
   EXPECT_EQ(sysOption.ScanPortNo, 7004);
+  EXPECT_EQ(sysOption.PoliceWebPortNo, 7102);
+  EXPECT_EQ(sysOption.DoorlockWebPortNo, 7101);
+  EXPECT_EQ(sysOption.MemberWebPortNo, 7103);
+  EXPECT_EQ(sysOption.WebOrigins, "https://pms.example.com, http://127.0.0.1:3000");
   EXPECT_EQ(sysOption.DelayMinutes, 15);
   EXPECT_EQ(sysOption.DelayMinutes2, -30);
   EXPECT_TRUE(sysOption.UseNativeDoorlockDb);

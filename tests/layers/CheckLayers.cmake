@@ -26,6 +26,7 @@ set(layers
   "host/police|6|police"
   "host/doorlock|6|doorlock"
   "host/member|6|member"
+  "host/web|6|web"
   "host/app|9|app")
 
 # Sets <prefix>_rank and <prefix>_module for a path relative to ROOT; empty outside every layer.

@@ -11,7 +11,7 @@
 #include "TempFolder.h"
 #include "common/OwnerOnlyFile.h"
 #include "platform/AppendFile.h"
-#include "platform/KeyValueFile.h"
+#include "platform/DeviceTextFiles.h"
 #include "platform/WholeFile.h"
 
 namespace {

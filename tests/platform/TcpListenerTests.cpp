@@ -4,7 +4,7 @@
 
 #include <signal.h>
 
-#include <asio.hpp>
+#include <boost/asio.hpp>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -27,8 +27,8 @@ using namespace std::string_literals;
 // The longest any test waits for another thread before it gives up.
 constexpr auto Bound = std::chrono::seconds(60);
 
-asio::io_context& ClientIo() {
-  static asio::io_context io;
+boost::asio::io_context& ClientIo() {
+  static boost::asio::io_context io;
   return io;
 }
 
@@ -36,27 +36,27 @@ asio::io_context& ClientIo() {
 class TClient {
  public:
   explicit TClient(uint16_t port) : socket_(ClientIo()) {
-    socket_.connect(asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), port));
+    socket_.connect(boost::asio::ip::tcp::endpoint(boost::asio::ip::address_v4::loopback(), port));
   }
 
   // A host that has already closed the connection is no error here.
   void Send(std::string_view bytes) {
-    asio::error_code ignored;
-    asio::write(socket_, asio::buffer(bytes.data(), bytes.size()), ignored);
+    boost::system::error_code ignored;
+    boost::asio::write(socket_, boost::asio::buffer(bytes.data(), bytes.size()), ignored);
   }
-  void EndSending() { socket_.shutdown(asio::ip::tcp::socket::shutdown_send); }
+  void EndSending() { socket_.shutdown(boost::asio::ip::tcp::socket::shutdown_send); }
   void Close() { socket_.close(); }
 
   // Every byte until the host closes the connection.
   std::string ReadToEnd() {
     std::string data;
-    asio::error_code error;
-    asio::read(socket_, asio::dynamic_buffer(data), error);
+    boost::system::error_code error;
+    boost::asio::read(socket_, boost::asio::dynamic_buffer(data), error);
     return data;
   }
 
  private:
-  asio::ip::tcp::socket socket_;
+  boost::asio::ip::tcp::socket socket_;
 };
 
 // What the connection threads report, in the order they report it.

@@ -1,4 +1,4 @@
-#include <asio.hpp>
+#include <boost/asio.hpp>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -42,27 +42,27 @@ class RequestServiceTcp : public testing::Test {
 
   // A connection that sends nothing, once the service is serving it (its handler exists);
   // a closed socket when that does not happen in time.
-  asio::ip::tcp::socket ConnectIdle(asio::io_context& io, TRequestService& service);
+  boost::asio::ip::tcp::socket ConnectIdle(boost::asio::io_context& io, TRequestService& service);
 
   std::atomic<int> handlersCreated_{0};
   std::vector<std::string> infoLines_;  // main thread only
 };
 
-asio::ip::tcp::endpoint Loopback(uint16_t port) { return {asio::ip::address_v4::loopback(), port}; }
+boost::asio::ip::tcp::endpoint Loopback(uint16_t port) { return {boost::asio::ip::address_v4::loopback(), port}; }
 
 // Everything the host sends until it closes the connection.
-std::string ReadToEnd(asio::ip::tcp::socket& socket) {
+std::string ReadToEnd(boost::asio::ip::tcp::socket& socket) {
   std::string reply;
-  asio::error_code ignored;
-  asio::read(socket, asio::dynamic_buffer(reply), ignored);
+  boost::system::error_code ignored;
+  boost::asio::read(socket, boost::asio::dynamic_buffer(reply), ignored);
   return reply;
 }
 
 std::string Exchange(uint16_t port, const std::string& request) {
-  asio::io_context io;
-  asio::ip::tcp::socket socket(io);
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::socket socket(io);
   socket.connect(Loopback(port));
-  asio::write(socket, asio::buffer(request));
+  boost::asio::write(socket, boost::asio::buffer(request));
   return ReadToEnd(socket);
 }
 
@@ -77,9 +77,9 @@ bool Eventually(TCondition condition) {
   return true;
 }
 
-asio::ip::tcp::socket RequestServiceTcp::ConnectIdle(asio::io_context& io, TRequestService& service) {
+boost::asio::ip::tcp::socket RequestServiceTcp::ConnectIdle(boost::asio::io_context& io, TRequestService& service) {
   const int before = handlersCreated_;
-  asio::ip::tcp::socket socket(io);
+  boost::asio::ip::tcp::socket socket(io);
   socket.connect(Loopback(service.Port()));
   if (!Eventually([&] { return handlersCreated_ == before + 1; })) socket.close();
   return socket;
@@ -97,14 +97,14 @@ TEST_F(RequestServiceTcp, FiftyClientsAtOnceAreAllAnswered) {
   std::vector<std::thread> clients;
   for (int i = 0; i < Clients; ++i)
     clients.emplace_back([&, i] {
-      asio::io_context io;
-      asio::ip::tcp::socket socket(io);
-      asio::error_code error;
+      boost::asio::io_context io;
+      boost::asio::ip::tcp::socket socket(io);
+      boost::system::error_code error;
       socket.connect(Loopback(port), error);
       allConnected.arrive_and_wait();  // every client connected before any sends
       if (error) return;
       const std::string request = "client " + std::to_string(i) + '\0';
-      asio::write(socket, asio::buffer(request), error);
+      boost::asio::write(socket, boost::asio::buffer(request), error);
       if (!error) replies[i] = ReadToEnd(socket);
     });
   for (auto& client : clients) client.join();
@@ -148,8 +148,8 @@ TEST_F(RequestServiceTcp, OverLongRequestIsClosedWithoutReply) {
 TEST_F(RequestServiceTcp, StoppingClosesAConnectionStillWaitingForItsRequest) {
   auto service = NewService(0);
   service->StartService();
-  asio::io_context io;
-  asio::ip::tcp::socket socket = ConnectIdle(io, *service);
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::socket socket = ConnectIdle(io, *service);
   ASSERT_TRUE(socket.is_open());
 
   EXPECT_NO_THROW(service->StopService());
@@ -182,10 +182,10 @@ TEST_F(RequestServiceTcp, StopFailsWhenAThreadOutlastsTheWaitAndDestroyingWaitsF
       0, "start", [&] { return std::make_unique<TBlockingHandler>(handling, release, finished); },
       [this](const std::string& line) { infoLines_.push_back(line); }, std::chrono::milliseconds(500));
   service->StartService();
-  asio::io_context io;
-  asio::ip::tcp::socket socket(io);
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::socket socket(io);
   socket.connect(Loopback(service->Port()));
-  asio::write(socket, asio::buffer(std::string("busy\0", 5)));
+  boost::asio::write(socket, boost::asio::buffer(std::string("busy\0", 5)));
   ASSERT_TRUE(Eventually([&] { return handling.load(); }));
 
   try {
@@ -217,8 +217,8 @@ TEST_F(RequestServiceTcp, PortInUseFailsToStartAfterTheStartLine) {
 TEST_F(RequestServiceTcp, DestroyingARunningServiceEndsItsConnections) {
   auto service = NewService(0);
   service->StartService();
-  asio::io_context io;
-  asio::ip::tcp::socket socket = ConnectIdle(io, *service);
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::socket socket = ConnectIdle(io, *service);
   ASSERT_TRUE(socket.is_open());
 
   service.reset();

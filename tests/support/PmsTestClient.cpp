@@ -106,3 +106,10 @@ uint16_t FreePort() {
   close(fd);
   return ntohs(address.sin_port);
 }
+
+uint16_t FreePortBeside(uint16_t taken) {
+  // The system may hand out a port it has just handed out.
+  uint16_t port = FreePort();
+  while (port == taken) port = FreePort();
+  return port;
+}

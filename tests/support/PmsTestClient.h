@@ -30,3 +30,5 @@ std::string TcpExchange(uint16_t port, const std::string& request);
 
 // A free TCP port on this machine, picked by binding port 0.
 uint16_t FreePort();
+// A free TCP port other than taken (a port already picked for something else).
+uint16_t FreePortBeside(uint16_t taken);

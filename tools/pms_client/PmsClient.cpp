@@ -5,7 +5,7 @@
 //   pms_client [--host HOST] [--port PORT] [REQUEST]
 //
 // Without REQUEST the request is read from standard input.
-#include <asio.hpp>
+#include <boost/asio.hpp>
 
 #include <cstdlib>
 #include <iostream>
@@ -52,14 +52,14 @@ int main(int argc, char** argv) {
   if (!arguments.RequestGiven)
     arguments.Request.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
 
-  asio::io_context context;
-  asio::ip::tcp::socket socket(context);
+  boost::asio::io_context context;
+  boost::asio::ip::tcp::socket socket(context);
   try {
-    asio::ip::tcp::resolver resolver(context);
-    asio::connect(socket, resolver.resolve(arguments.Host, arguments.Port));
+    boost::asio::ip::tcp::resolver resolver(context);
+    boost::asio::connect(socket, resolver.resolve(arguments.Host, arguments.Port));
     std::string frame = arguments.Request;
     frame.push_back('\0');
-    asio::write(socket, asio::buffer(frame));
+    boost::asio::write(socket, boost::asio::buffer(frame));
   } catch (const std::exception& error) {
     std::cerr << "pms_client: cannot send to " << arguments.Host << ":" << arguments.Port << ": "
               << error.what() << "\n";
@@ -68,8 +68,8 @@ int main(int argc, char** argv) {
 
   // Read until the reply's 0x00 or until the service closes the connection.
   std::string reply;
-  asio::error_code error;
-  asio::read_until(socket, asio::dynamic_buffer(reply), '\0', error);
+  boost::system::error_code error;
+  boost::asio::read_until(socket, boost::asio::dynamic_buffer(reply), '\0', error);
   const auto end = reply.find('\0');
   if (end == std::string::npos) {
     std::cerr << "pms_client: the connection closed without a reply\n";

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/HostServiceUnit.h"
 #include "app/RunModeTableUnit.h"
 #include "doorlock/DoorlockRecordManagerUnit.h"
 #include "frame/forms/AboutFormUnit.h"
@@ -82,7 +83,8 @@ int main(int argc, char* argv[]) {
                          .LogFile = logFile,
                          .RecordStore = recordStore};
 
-    TMainForm mainForm(sysOption, MainFormMode(context));
+    THostService service(context, "ZRD700KPolice");
+    TMainForm mainForm(sysOption, MainFormMode(context), service);
     Save(mainForm, folder, "MainForm");
     mainForm.show();
 

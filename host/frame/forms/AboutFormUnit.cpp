@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "frame/ProgramVersionUnit.h"
 #include "frame/forms/DialogButtonsUnit.h"
 #include "frame/forms/ImageListUnit.h"
 
@@ -36,7 +37,7 @@ TAboutForm::TAboutForm(const QString& title, QWidget* owner) : QDialog(owner) {
   picture->setGeometry(8, 12, 132, 238);
 
   NewLabel(QStringLiteral("lblAppTitle"), title, 12, this);
-  NewLabel(QStringLiteral("lblVersion"), QString::fromUtf8(u8"版本 1.0.0.0"), 36, this);
+  NewLabel(QStringLiteral("lblVersion"), QString::fromUtf8(u8"版本 ") + QString::fromLatin1(ProgramVersion), 36, this);
   NewLabel(QStringLiteral("lblCopyright"), QStringLiteral("Copyright (C) 2026 Tavrin Movo"), 60, this);
   NewLabel(QStringLiteral("lblCompany"), QString::fromUtf8(u8"Tavrin Movo 软件"), 84, this);
 

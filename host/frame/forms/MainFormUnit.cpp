@@ -11,7 +11,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <iostream>
-#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -27,20 +26,14 @@ namespace {
 
 constexpr int NoImage = -1;
 
-// The listening port; a number beyond the port range would otherwise wrap round to some other port.
-uint16_t ListeningPort(int32_t port) {
-  if (port < 0 || port > 65535) throw std::out_of_range("Port number out of range: " + std::to_string(port));
-  return static_cast<uint16_t>(port);
-}
-
 void NameToolButton(QToolBar* toolBar, QAction* action, const QString& name) {
   toolBar->widgetForAction(action)->setObjectName(name);
 }
 
 }  // namespace
 
-TMainForm::TMainForm(TSysOption& sysOption, TMainFormMode mode, QWidget* parent)
-    : QMainWindow(parent), sysOption_(sysOption), mode_(std::move(mode)) {
+TMainForm::TMainForm(TSysOption& sysOption, TMainFormMode mode, TMainFormService& service, QWidget* parent)
+    : QMainWindow(parent), sysOption_(sysOption), mode_(std::move(mode)), service_(service) {
   setObjectName(QStringLiteral("MainForm"));
   // Date and time texts without an explicit format read and write with the host's formats
   // from here on, before the request service starts.
@@ -58,23 +51,22 @@ TMainForm::TMainForm(TSysOption& sysOption, TMainFormMode mode, QWidget* parent)
     move(screen->availableGeometry().center() - rect().center());
 
   connect(qGuiApp, &QGuiApplication::commitDataRequest, this, &TMainForm::CommitDataRequest);
-  RunGuarded(this, [this] { StartService(); });
+  RunGuarded(this, [this] {
+    service_.StartService([this](const std::string& line) { InfoMemo_->appendPlainText(AnsiToQString(line)); });
+  });
 }
 
 TMainForm::~TMainForm() {
-  if (service_ && unattended_)
+  if (unattended_)
     StopServiceUnattended();
-  else if (service_)
-    RunGuarded(this, [this] { service_->StopService(); });
-  // Waits for every connection thread still running, however long it takes: they use the log
-  // and the device, which go only after this window.
-  service_.reset();
+  else
+    RunGuarded(this, [this] { service_.StopService(); });
 }
 
 void TMainForm::StopServiceUnattended() noexcept {
   std::string failure;
   try {
-    service_->StopService();
+    service_.StopService();
     return;
   } catch (const std::exception& error) {
     failure = error.what();
@@ -154,47 +146,6 @@ void TMainForm::CreateControls() {
 
   statusBar()->setObjectName(QStringLiteral("StatusBar"));
 }
-
-void TMainForm::StartService() {
-  // A malformed list of allowed clients admits nobody rather than everybody; the error is shown
-  // once the service listens, as a port that cannot be bound is.
-  TAddressFilter allowedClients = TAddressFilter::Nobody();
-  std::optional<EAddressFilterError> filterError;
-  try {
-    allowedClients = TAddressFilter::Parse(sysOption_.AllowedClients);
-  } catch (const EAddressFilterError& error) {
-    filterError = error;
-  }
-  const std::string program = QCoreApplication::applicationName().toStdString();
-  const std::string whoMayConnect = program + " accepts connections from " + allowedClients.Clients();
-  try {
-    service_ = std::make_unique<TRequestService>(
-        ListeningPort(mode_.PortNo), mode_.StartLine, mode_.NewHandler,
-        [this](const std::string& line) { InfoMemo_->appendPlainText(AnsiToQString(line)); }, mode_.StopWait,
-        std::move(allowedClients), mode_.WriteLog);
-    service_->StartService();
-  } catch (const std::exception& error) {
-    ReportStartup(program + " could not listen on port " + std::to_string(mode_.PortNo) + ": " + error.what());
-    throw;
-  }
-  // For a person at a terminal: the program is ready.
-  std::cerr << program << " listens on port " << service_->Port() << std::endl;
-  if (filterError) {
-    ReportStartup(program + " admits no client on port " + std::to_string(service_->Port()) + ": " +
-                  filterError->what());
-    throw *filterError;
-  }
-  ReportStartup(whoMayConnect);
-}
-
-void TMainForm::ReportStartup(const std::string& line) const {
-  // The error box waits for someone at the screen; without one (no display, a service manager)
-  // standard error and the log are where a failure or the service's reach can be seen.
-  std::cerr << line << std::endl;
-  if (mode_.WriteLog) mode_.WriteLog(line);
-}
-
-uint16_t TMainForm::ServicePort() const { return service_ ? service_->Port() : 0; }
 
 void TMainForm::CloseWithoutPrompt() {
   closeWithoutPrompt_ = true;

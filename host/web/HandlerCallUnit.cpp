@@ -1,0 +1,33 @@
+#include "web/HandlerCallUnit.h"
+
+#include "platform/CodePage.h"
+
+namespace {
+
+// A connection that only keeps what the handler writes.
+class TReplyCapture final : public TConnection {
+ public:
+  std::size_t ReadSome(char*, std::size_t) override { return 0; }
+  void Write(std::string_view bytes) override { Written.append(bytes); }
+  void Close() override {}
+
+  std::string Written;
+};
+
+}  // namespace
+
+std::optional<std::string> CallHandler(const TRequestService::THandlerFactory& newHandler,
+                                       std::string_view requestBytes) {
+  TReplyCapture capture;
+  try {
+    const std::unique_ptr<TMessageHandler> handler = newHandler ? newHandler() : nullptr;
+    if (!handler) return std::nullopt;
+    handler->Handle(capture, DecodeRequest(requestBytes.substr(0, requestBytes.find('\0'))));
+  } catch (...) {
+    // As on the TCP port: what was sent before the failure stands, nothing else is said.
+  }
+  if (capture.Written.empty()) return std::nullopt;
+  // SendReply ends every reply with one 0x00, which the web door's framing replaces.
+  if (capture.Written.back() == '\0') capture.Written.pop_back();
+  return capture.Written;
+}

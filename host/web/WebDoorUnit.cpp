@@ -1,0 +1,153 @@
+#include "web/WebDoorUnit.h"
+
+#include <boost/asio/ip/v6_only.hpp>
+#include <boost/asio/post.hpp>
+
+#include <stdexcept>
+
+#include "platform/CodePage.h"
+#include "web/HandlerCallUnit.h"
+#include "web/WebDoorCore.h"
+#include "web/WebHttpSession.h"
+
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+
+namespace {
+
+// An origin as the log shows it: printable ASCII only, so that a page cannot write lines of its
+// own into the log; long ones cut.
+std::string LoggedOrigin(std::string_view origin) {
+  std::string text;
+  for (const char c : origin.substr(0, 200)) text.push_back(c >= 0x20 && c < 0x7F ? c : '?');
+  return text;
+}
+
+}  // namespace
+
+TWebSession::TWebSession(TWebDoor::TImpl& door) : door_(door) {
+  door_.Sessions.insert(this);
+  const std::lock_guard guard(door_.Lock);
+  ++door_.OpenSessions;
+}
+
+TWebSession::~TWebSession() {
+  door_.Sessions.erase(this);
+  {
+    const std::lock_guard guard(door_.Lock);
+    --door_.OpenSessions;
+  }
+  door_.Changed.notify_all();
+}
+
+TWebDoor::TImpl::TImpl(TWebDoorSettings settings) : Settings(std::move(settings)) {}
+
+void TWebDoor::TImpl::AcceptNext(tcp::acceptor& acceptor) {
+  acceptor.async_accept(Io, [this, &acceptor](const boost::system::error_code& error, tcp::socket socket) {
+    if (error == net::error::operation_aborted || !acceptor.is_open()) return;  // stopping
+    if (!error) {
+      // Beyond the cap a connection is closed at once, unread: the open ones keep the device.
+      if (Sessions.size() < Settings.Limits.MaxConnections) {
+        std::make_shared<TWebHttpSession>(*this, std::move(socket))->Run();
+      } else {
+        boost::system::error_code ignored;
+        socket.close(ignored);
+      }
+    }
+    AcceptNext(acceptor);
+  });
+}
+
+void TWebDoor::TImpl::Call(std::string request, std::function<void(std::optional<std::string>)> done) {
+  {
+    const std::lock_guard guard(Lock);
+    ++RunningCalls;
+  }
+  net::post(Handlers, [this, request = std::move(request), done = std::move(done)]() mutable {
+    std::optional<std::string> reply = CallHandler(Settings.NewHandler, request);
+    net::post(Io, [done = std::move(done), reply = std::move(reply)]() mutable { done(std::move(reply)); });
+    {
+      const std::lock_guard guard(Lock);
+      --RunningCalls;
+    }
+    Changed.notify_all();
+  });
+}
+
+void TWebDoor::TImpl::LogRefusedOrigin(std::string_view origin) const {
+  static const std::string refused = Utf8ToAnsi(u8"拒绝网页来源: ");
+  if (Settings.WriteLog) Settings.WriteLog(refused + LoggedOrigin(origin));
+}
+
+TWebDoor::TWebDoor(TWebDoorSettings settings) : impl_(std::make_unique<TImpl>(std::move(settings))) {}
+
+TWebDoor::~TWebDoor() {
+  BeginStop();
+  WaitStopped(std::chrono::steady_clock::time_point::max());
+  impl_->Handlers.join();
+  impl_->Work.reset();
+  if (impl_->IoThread.joinable()) impl_->IoThread.join();
+}
+
+void TWebDoor::Start() {
+  TImpl& impl = *impl_;
+  uint16_t port = impl.Settings.Port;
+  const auto listen = [&impl, &port](const net::ip::address& address) {
+    tcp::acceptor acceptor(impl.Io);
+    const tcp::endpoint endpoint(address, port);
+    boost::system::error_code error;
+    acceptor.open(endpoint.protocol(), error);
+    if (!error) acceptor.set_option(net::socket_base::reuse_address(true), error);
+    if (!error && address.is_v6()) acceptor.set_option(net::ip::v6_only(true), error);
+    if (!error) acceptor.bind(endpoint, error);
+    if (!error) acceptor.listen(net::socket_base::max_listen_connections, error);
+    if (!error) {
+      port = acceptor.local_endpoint().port();
+      impl.Acceptors.push_back(std::move(acceptor));
+    }
+    return error;
+  };
+  const boost::system::error_code v4 = listen(net::ip::address_v4::loopback());
+  if (v4) {
+    impl.Acceptors.clear();
+    if (v4 == net::error::address_in_use)
+      throw std::runtime_error("Could not bind socket. Address and port are already in use.");
+    throw std::runtime_error("Could not bind socket. " + v4.message());
+  }
+  // A machine without IPv6 is served on 127.0.0.1 alone. The port the system picked for IPv4
+  // may be taken on ::1; a port that was asked for must be had on both.
+  const boost::system::error_code v6 = listen(net::ip::address_v6::loopback());
+  if (v6 == net::error::address_in_use && impl.Settings.Port != 0) {
+    impl.Acceptors.clear();
+    throw std::runtime_error("Could not bind socket. Address and port are already in use.");
+  }
+  impl.BoundPort = port;
+  impl.Access.emplace(impl.Settings.Origins, port);
+  impl.Work.emplace(impl.Io.get_executor());
+  for (tcp::acceptor& acceptor : impl.Acceptors) impl.AcceptNext(acceptor);
+  impl.IoThread = std::thread([&impl] { impl.Io.run(); });
+}
+
+void TWebDoor::BeginStop() {
+  TImpl& impl = *impl_;
+  if (!impl.IoThread.joinable()) return;
+  net::post(impl.Io, [&impl] {
+    boost::system::error_code ignored;
+    for (tcp::acceptor& acceptor : impl.Acceptors) acceptor.close(ignored);
+    for (TWebSession* session : impl.Sessions) session->Close();
+  });
+}
+
+bool TWebDoor::WaitStopped(std::chrono::steady_clock::time_point deadline) {
+  TImpl& impl = *impl_;
+  if (!impl.IoThread.joinable()) return true;
+  std::unique_lock lock(impl.Lock);
+  const auto done = [&impl] { return impl.OpenSessions == 0 && impl.RunningCalls == 0; };
+  if (deadline == std::chrono::steady_clock::time_point::max())
+    impl.Changed.wait(lock, done);
+  else if (!impl.Changed.wait_until(lock, deadline, done))
+    return false;
+  return true;
+}
+
+uint16_t TWebDoor::Port() const { return impl_->BoundPort; }

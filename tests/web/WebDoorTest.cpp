@@ -1,0 +1,497 @@
+// The web door over real sockets on loopback, with a handler that a test scripts: who may call,
+// the statuses, the preflight, the WebSocket, the limits, and stopping.
+#include "web/WebDoorUnit.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "PmsTestClient.h"
+#include "WebTestClient.h"
+#include "platform/CodePage.h"
+
+namespace http = boost::beast::http;
+
+namespace {
+
+const std::string ListedOrigin = "http://127.0.0.1:3000";
+
+// What the scripted handler did, shared by the handlers of one door.
+struct TScript {
+  std::atomic<int> Calls = 0;
+  std::mutex Lock;
+  std::condition_variable Released;
+  bool Release = false;
+  std::vector<std::string> Requests;
+
+  void Unblock() {
+    {
+      const std::lock_guard guard(Lock);
+      Release = true;
+    }
+    Released.notify_all();
+  }
+};
+
+// Answers "<R>" + request + "</R>"; "none" gets no reply, "fail" fails, "block" waits until the
+// test releases it.
+class TScriptedHandler : public TMessageHandler {
+ public:
+  explicit TScriptedHandler(TScript& script) : script_(script) {}
+
+  void Handle(TConnection& connection, const std::u16string& request) override {
+    ++script_.Calls;
+    const std::string text = Utf16ToUtf8(request);
+    {
+      const std::lock_guard guard(script_.Lock);
+      script_.Requests.push_back(text);
+    }
+    if (text == "none") return;
+    if (text == "fail") throw std::runtime_error("device gone");
+    if (text == "block") {
+      std::unique_lock guard(script_.Lock);
+      script_.Released.wait(guard, [this] { return script_.Release; });
+    }
+    SendReply(connection, "<R>" + text + "</R>");
+  }
+
+ private:
+  TScript& script_;
+};
+
+struct TDoorUnderTest {
+  explicit TDoorUnderTest(TWebLimits limits = {}, uint16_t port = 0, std::string photoFile = "")
+      : Door(TWebDoorSettings{.Port = port,
+                              .Origins = {ListedOrigin},
+                              .NewHandler = [this] { return std::make_unique<TScriptedHandler>(Script); },
+                              .PhotoFile = std::move(photoFile),
+                              .Program = "ZRD700KTest",
+                              .Version = "1.0.0.0",
+                              .RunMode = 2,
+                              .TcpPort = [] { return uint16_t(8885); },
+                              .WriteLog =
+                                  [this](const std::string& line) {
+                                    const std::lock_guard guard(LogLock);
+                                    Log.push_back(AnsiToUtf8(line));
+                                  },
+                              .Limits = limits}) {}
+
+  std::vector<std::string> LogLines() {
+    const std::lock_guard guard(LogLock);
+    return Log;
+  }
+
+  uint16_t Port() const { return Door.Port(); }
+  std::string OwnOrigin() const { return "http://127.0.0.1:" + std::to_string(Door.Port()); }
+
+  TScript Script;
+  std::mutex LogLock;
+  std::vector<std::string> Log;
+  TWebDoor Door;
+};
+
+class WebDoor : public testing::Test {
+ protected:
+  void SetUp() override { door_.Door.Start(); }
+
+  std::optional<TWebResponse> Exchange(TWebRequest request) {
+    TWebClient client(door_.Port());
+    return client.Exchange(std::move(request));
+  }
+
+  TDoorUnderTest door_;
+};
+
+// --- who may call -----------------------------------------------------------------------------
+
+struct TAccessCase {
+  const char* Name;
+  std::string Host;    // "" : the door's own 127.0.0.1:<port>; "-": none
+  std::string Origin;  // "" : none; "own": the door's own
+  unsigned Status;
+  bool Served;
+  std::string LogLine;
+};
+
+class WebDoorAccess : public WebDoor, public testing::WithParamInterface<TAccessCase> {};
+
+TEST_P(WebDoorAccess, ChecksHostThenOrigin) {
+  const TAccessCase& access = GetParam();
+  const std::string origin = access.Origin == "own" ? door_.OwnOrigin() : access.Origin;
+  TWebRequest request = WebRequest(http::verb::post, "/request", door_.Port(), origin, "card");
+  if (access.Host == "-")
+    request.erase(http::field::host);
+  else if (!access.Host.empty())
+    request.set(http::field::host, access.Host + ":" + std::to_string(door_.Port()));
+  const auto response = Exchange(request);
+  ASSERT_TRUE(response.has_value());
+  EXPECT_EQ(response->result_int(), access.Status);
+  EXPECT_EQ(door_.Script.Calls.load(), access.Served ? 1 : 0);
+  if (access.Served) {
+    EXPECT_EQ(response->body(), "<R>card</R>");
+    EXPECT_EQ((*response)[http::field::access_control_allow_origin], origin);
+  } else {
+    EXPECT_EQ(response->body(), "");
+    EXPECT_EQ(response->count(http::field::access_control_allow_origin), 0u);
+    EXPECT_EQ(response->count(http::field::access_control_allow_methods), 0u);
+  }
+  EXPECT_EQ(response->count(http::field::access_control_allow_credentials), 0u);
+  const std::vector<std::string> logLines =
+      access.LogLine.empty() ? std::vector<std::string>{} : std::vector<std::string>{access.LogLine};
+  EXPECT_EQ(door_.LogLines(), logLines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WebDoorAccess,
+    testing::Values(TAccessCase{"LocalProgram", "", "", 200, true, ""},
+                    TAccessCase{"LocalProgramByName", "localhost", "", 200, true, ""},
+                    TAccessCase{"OwnPage", "", "own", 200, true, ""},
+                    TAccessCase{"ListedOrigin", "", ListedOrigin, 200, true, ""},
+                    TAccessCase{"UnlistedOrigin", "", "https://evil.example", 403, false,
+                                "拒绝网页来源: https://evil.example"},
+                    TAccessCase{"ListedOriginOtherPort", "", "http://127.0.0.1:3001", 403, false,
+                                "拒绝网页来源: http://127.0.0.1:3001"},
+                    TAccessCase{"NullOrigin", "", "null", 403, false, "拒绝网页来源: null"},
+                    TAccessCase{"RebindingHost", "evil.example", ListedOrigin, 403, false, ""},
+                    TAccessCase{"RebindingHostWithoutOrigin", "evil.example", "", 403, false, ""},
+                    TAccessCase{"NoHost", "-", "", 403, false, ""}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(WebDoor, ARefusedOriginIsLoggedInPrintableAsciiOnly) {
+  const auto response = Exchange(WebRequest(http::verb::post, "/request", door_.Port(), "https://\xC3\xA9vil.cn"));
+  ASSERT_TRUE(response.has_value());
+  EXPECT_EQ(response->result(), http::status::forbidden);
+  EXPECT_EQ(door_.LogLines(), std::vector<std::string>{"拒绝网页来源: https://??vil.cn"});
+}
+
+struct TPreflightCase {
+  const char* Name;
+  std::string Origin;
+  bool AsksPrivateNetwork;
+  unsigned Status;
+};
+
+class WebDoorPreflight : public WebDoor, public testing::WithParamInterface<TPreflightCase> {};
+
+TEST_P(WebDoorPreflight, AnswersAllowedOriginsOnly) {
+  const TPreflightCase& preflight = GetParam();
+  TWebRequest request = WebRequest(http::verb::options, "/request", door_.Port(), preflight.Origin);
+  request.set(http::field::access_control_request_method, "POST");
+  request.set(http::field::access_control_request_headers, "content-type");
+  if (preflight.AsksPrivateNetwork) request.set("Access-Control-Request-Private-Network", "true");
+  const auto response = Exchange(request);
+  ASSERT_TRUE(response.has_value());
+  EXPECT_EQ(response->result_int(), preflight.Status);
+  const bool allowed = preflight.Status == 204;
+  EXPECT_EQ((*response)[http::field::access_control_allow_origin], allowed ? preflight.Origin : "");
+  EXPECT_EQ((*response)[http::field::vary], allowed ? "Origin" : "");
+  EXPECT_EQ((*response)[http::field::access_control_allow_methods], allowed ? "POST" : "");
+  EXPECT_EQ((*response)[http::field::access_control_allow_headers], allowed ? "Content-Type" : "");
+  EXPECT_EQ(response->count(http::field::access_control_max_age), allowed ? 1u : 0u);
+  EXPECT_EQ(response->count("Access-Control-Allow-Private-Network"), allowed && preflight.AsksPrivateNetwork ? 1u : 0u);
+  if (allowed && preflight.AsksPrivateNetwork) {
+    EXPECT_EQ((*response)["Access-Control-Allow-Private-Network"], "true");
+  }
+  EXPECT_EQ(response->count(http::field::access_control_allow_credentials), 0u);
+  EXPECT_EQ(door_.Script.Calls.load(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WebDoorPreflight,
+                         testing::Values(TPreflightCase{"Listed", ListedOrigin, false, 204},
+                                         TPreflightCase{"ListedAsksPrivateNetwork", ListedOrigin, true, 204},
+                                         TPreflightCase{"Unlisted", "https://evil.example", true, 403}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// --- statuses --------------------------------------------------------------------------------
+
+struct TStatusCase {
+  const char* Name;
+  http::verb Method;
+  std::string Target;
+  std::string Body;
+  unsigned Status;
+  int Calls;
+  std::string ResponseBody;
+};
+
+class WebDoorStatus : public WebDoor, public testing::WithParamInterface<TStatusCase> {};
+
+TEST_P(WebDoorStatus, AnswersAsTheTcpPortWould) {
+  const TStatusCase& status = GetParam();
+  const auto response = Exchange(WebRequest(status.Method, status.Target, door_.Port(), "", status.Body));
+  ASSERT_TRUE(response.has_value());
+  EXPECT_EQ(response->result_int(), status.Status);
+  EXPECT_EQ(door_.Script.Calls.load(), status.Calls);
+  EXPECT_EQ(response->body(), status.ResponseBody);
+}
+
+const std::string Longest(MaxRequestLength, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WebDoorStatus,
+    testing::Values(
+        TStatusCase{"Reply", http::verb::post, "/request", "card", 200, 1, "<R>card</R>"},
+        TStatusCase{"WithQuery", http::verb::post, "/request?x=1", "card", 200, 1, "<R>card</R>"},
+        TStatusCase{"UpToTheFirstZero", http::verb::post, "/request", std::string("card\0tail", 9), 200, 1,
+                    "<R>card</R>"},
+        TStatusCase{"EmptyRequest", http::verb::post, "/request", "", 200, 1, "<R></R>"},
+        TStatusCase{"NoReply", http::verb::post, "/request", "none", 422, 1, ""},
+        TStatusCase{"HandlerFails", http::verb::post, "/request", "fail", 422, 1, ""},
+        TStatusCase{"LongestRequest", http::verb::post, "/request", Longest, 200, 1, "<R>" + Longest + "</R>"},
+        TStatusCase{"OneByteTooLong", http::verb::post, "/request", Longest + "x", 413, 0, ""},
+        TStatusCase{"GetRequest", http::verb::get, "/request", "", 405, 0, ""},
+        TStatusCase{"PutRequest", http::verb::put, "/request", "card", 405, 0, ""},
+        TStatusCase{"PostStatus", http::verb::post, "/status", "", 405, 0, ""},
+        TStatusCase{"NoPhotoHere", http::verb::post, "/photo", "", 404, 0, ""},
+        TStatusCase{"Nowhere", http::verb::get, "/nowhere", "", 404, 0, ""},
+        TStatusCase{"WsWithoutUpgrade", http::verb::get, "/ws", "", 426, 0, ""},
+        TStatusCase{"Status", http::verb::get, "/status", "", 200, 0,
+                    R"({"program": "ZRD700KTest", "version": "1.0.0.0", "runMode": 2, "port": 8885})"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(WebDoor, TheReplyIsXmlInUtf8) {
+  const auto response = Exchange(WebRequest(http::verb::post, "/request", door_.Port(), "", "card"));
+  ASSERT_TRUE(response.has_value());
+  EXPECT_EQ((*response)[http::field::content_type], "application/xml; charset=utf-8");
+  EXPECT_EQ((*response)[http::field::cache_control], "no-store");
+}
+
+TEST_F(WebDoor, TheShippedPageSendsRequests) {
+  const auto response = Exchange(WebRequest(http::verb::get, "/", door_.Port()));
+  ASSERT_TRUE(response.has_value());
+  EXPECT_EQ(response->result(), http::status::ok);
+  EXPECT_EQ((*response)[http::field::content_type], "text/html; charset=utf-8");
+  EXPECT_NE(response->body().find("fetch(\"/request\""), std::string::npos);
+}
+
+TEST_F(WebDoor, ABodyAnnouncedTooLongIsRefusedBeforeItComes) {
+  TWebClient client(door_.Port());
+  client.SendRaw("POST /request HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(door_.Port()) +
+                 "\r\nContent-Length: 1000000\r\n\r\n");
+  const auto response = client.Read();
+  ASSERT_TRUE(response.has_value());
+  EXPECT_EQ(response->result(), http::status::payload_too_large);
+  EXPECT_TRUE(client.ClosedWithin(std::chrono::seconds(10)));
+  EXPECT_EQ(door_.Script.Calls.load(), 0);
+}
+
+TEST_F(WebDoor, AChunkedBodyOverTheLimitIsRefused) {
+  TWebClient client(door_.Port());
+  std::string chunk = Longest + "xx";
+  std::ostringstream size;
+  size << std::hex << chunk.size();
+  client.SendRaw("POST /request HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(door_.Port()) +
+                 "\r\nTransfer-Encoding: chunked\r\n\r\n" + size.str() + "\r\n" + chunk + "\r\n0\r\n\r\n");
+  const auto response = client.Read();
+  ASSERT_TRUE(response.has_value());
+  EXPECT_EQ(response->result(), http::status::payload_too_large);
+  EXPECT_EQ(door_.Script.Calls.load(), 0);
+}
+
+TEST_F(WebDoor, AHeaderOverTheLimitIsRefused) {
+  TWebRequest request = WebRequest(http::verb::post, "/request", door_.Port(), "", "card");
+  request.set("X-Padding", std::string(10000, 'p'));
+  const auto response = Exchange(request);
+  ASSERT_TRUE(response.has_value());
+  EXPECT_EQ(response->result(), http::status::request_header_fields_too_large);
+  EXPECT_EQ(door_.Script.Calls.load(), 0);
+}
+
+TEST_F(WebDoor, AKeptAliveConnectionServesRequestsInTurn) {
+  TWebClient client(door_.Port());
+  for (const std::string request : {"one", "none", "two"}) {
+    const auto response = client.Exchange(WebRequest(http::verb::post, "/request", door_.Port(), "", request));
+    ASSERT_TRUE(response.has_value()) << request;
+    EXPECT_EQ(response->body(), request == "none" ? "" : "<R>" + request + "</R>");
+  }
+  EXPECT_EQ(door_.Script.Calls.load(), 3);
+}
+
+TEST_F(WebDoor, ServesIpv6Loopback) {
+  std::unique_ptr<TWebClient> client;
+  try {
+    client = std::make_unique<TWebClient>(door_.Port(), "::1");
+  } catch (const std::exception&) {
+    GTEST_SKIP() << "this machine has no IPv6 loopback";
+  }
+  TWebRequest request = WebRequest(http::verb::post, "/request", door_.Port(), "", "card");
+  request.set(http::field::host, "[::1]:" + std::to_string(door_.Port()));
+  const auto response = client->Exchange(request);
+  ASSERT_TRUE(response.has_value());
+  EXPECT_EQ(response->body(), "<R>card</R>");
+}
+
+TEST(WebDoorPhoto, GivesThePhotoFileAsBmpOr404) {
+  const std::string photo = testing::TempDir() + "web-door-photo.bmp";
+  std::remove(photo.c_str());
+  TDoorUnderTest door({}, 0, photo);
+  door.Door.Start();
+  TWebClient client(door.Port());
+  auto response = client.Exchange(WebRequest(http::verb::post, "/photo", door.Port(), ListedOrigin));
+  ASSERT_TRUE(response.has_value());
+  EXPECT_EQ(response->result(), http::status::not_found);
+  {
+    std::ofstream file(photo, std::ios::binary);
+    file << std::string("BM\0\x01photo", 9);
+  }
+  response = client.Exchange(WebRequest(http::verb::post, "/photo", door.Port(), ListedOrigin));
+  ASSERT_TRUE(response.has_value());
+  EXPECT_EQ(response->result(), http::status::ok);
+  EXPECT_EQ((*response)[http::field::content_type], "image/bmp");
+  EXPECT_EQ(response->body(), std::string("BM\0\x01photo", 9));
+  response = client.Exchange(WebRequest(http::verb::get, "/photo", door.Port()));
+  ASSERT_TRUE(response.has_value());
+  EXPECT_EQ(response->result(), http::status::method_not_allowed);
+  std::remove(photo.c_str());
+}
+
+// --- WebSocket -------------------------------------------------------------------------------
+
+TEST_F(WebDoor, AWebSocketAnswersInOrderWithAnEmptyMessageForNoReply) {
+  TWebSocketClient socket(door_.Port());
+  ASSERT_TRUE(socket.Handshake(ListedOrigin));
+  for (const std::string request : {"one", "none", "fail", "two"}) socket.SendText(request);
+  EXPECT_EQ(socket.Receive(), "<R>one</R>");
+  EXPECT_EQ(socket.Receive(), "");
+  EXPECT_EQ(socket.Receive(), "");
+  EXPECT_EQ(socket.Receive(), "<R>two</R>");
+  bool pong = false;
+  EXPECT_EQ(socket.PingThenExchange("three", pong), "<R>three</R>");
+  EXPECT_TRUE(pong);
+  EXPECT_EQ(door_.Script.Calls.load(), 5);
+}
+
+TEST_F(WebDoor, AWebSocketFromAnUnlistedOriginIsRefusedBeforeTheUpgrade) {
+  TWebSocketClient socket(door_.Port());
+  int status = 0;
+  EXPECT_FALSE(socket.Handshake("https://evil.example", &status));
+  EXPECT_EQ(status, 403);
+  EXPECT_EQ(door_.LogLines(), std::vector<std::string>{"拒绝网页来源: https://evil.example"});
+  EXPECT_EQ(door_.Script.Calls.load(), 0);
+}
+
+struct TCloseCase {
+  const char* Name;
+  bool Binary;
+  std::size_t Size;
+  int CloseCode;
+};
+
+class WebDoorSocketClose : public WebDoor, public testing::WithParamInterface<TCloseCase> {};
+
+TEST_P(WebDoorSocketClose, ClosesWithTheStatusForTheMessage) {
+  TWebSocketClient socket(door_.Port());
+  ASSERT_TRUE(socket.Handshake(""));
+  const std::string message(GetParam().Size, 'x');
+  if (GetParam().Binary)
+    socket.SendBinary(message);
+  else
+    socket.SendText(message);
+  EXPECT_EQ(socket.Receive(), std::nullopt);
+  EXPECT_EQ(socket.CloseCode(), GetParam().CloseCode);
+  EXPECT_EQ(door_.Script.Calls.load(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WebDoorSocketClose,
+                         testing::Values(TCloseCase{"Binary", true, 4, 1003},
+                                         TCloseCase{"TooLong", false, MaxRequestLength + 1, 1009}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// --- limits ----------------------------------------------------------------------------------
+
+constexpr TWebLimits ShortLimits{.HeaderSize = 8192,
+                                 .RequestDeadline = std::chrono::milliseconds(300),
+                                 .IdleDeadline = std::chrono::milliseconds(300),
+                                 .MaxConnections = 3};
+
+TEST(WebDoorLimits, ASlowClientIsClosedWhileOthersAreServed) {
+  TDoorUnderTest door(ShortLimits);
+  door.Door.Start();
+  TWebClient slow(door.Port());
+  slow.SendRaw("POST /request HTTP/1.1\r\nHost: 127.0.0.1:");
+  TWebClient other(door.Port());
+  const auto response = other.Exchange(WebRequest(http::verb::post, "/request", door.Port(), "", "card"));
+  ASSERT_TRUE(response.has_value());
+  EXPECT_EQ(response->body(), "<R>card</R>");
+  EXPECT_TRUE(slow.ClosedWithin(std::chrono::seconds(10)));
+  EXPECT_EQ(door.Script.Calls.load(), 1);
+}
+
+TEST(WebDoorLimits, AnIdleConnectionIsClosed) {
+  TDoorUnderTest door(ShortLimits);
+  door.Door.Start();
+  TWebClient client(door.Port());
+  ASSERT_TRUE(client.Exchange(WebRequest(http::verb::post, "/request", door.Port(), "", "card")).has_value());
+  EXPECT_TRUE(client.ClosedWithin(std::chrono::seconds(10)));
+}
+
+TEST(WebDoorLimits, ConnectionsBeyondTheCapAreClosed) {
+  TWebLimits limits;
+  limits.MaxConnections = 2;
+  TDoorUnderTest door(limits);
+  door.Door.Start();
+  TWebClient first(door.Port());
+  TWebClient second(door.Port());
+  // Both are open once each has been served.
+  ASSERT_TRUE(first.Exchange(WebRequest(http::verb::get, "/status", door.Port())).has_value());
+  ASSERT_TRUE(second.Exchange(WebRequest(http::verb::get, "/status", door.Port())).has_value());
+  TWebClient third(door.Port());
+  EXPECT_TRUE(third.ClosedWithin(std::chrono::seconds(10)));
+  const auto response = first.Exchange(WebRequest(http::verb::post, "/request", door.Port(), "", "card"));
+  ASSERT_TRUE(response.has_value());
+  EXPECT_EQ(response->body(), "<R>card</R>");
+}
+
+// --- start and stop --------------------------------------------------------------------------
+
+TEST(WebDoorStart, APortInUseIsReported) {
+  const int holder = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(holder, 1), 0);
+  ASSERT_EQ(getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  TDoorUnderTest door({}, ntohs(address.sin_port));
+  try {
+    door.Door.Start();
+    ADD_FAILURE() << "started on a port in use";
+  } catch (const std::runtime_error& error) {
+    EXPECT_EQ(std::string(error.what()), "Could not bind socket. Address and port are already in use.");
+  }
+  close(holder);
+}
+
+TEST(WebDoorStop, ClosesARequestWaitingOnTheDeviceAndWaitsForTheDevice) {
+  TDoorUnderTest door;
+  door.Door.Start();
+  std::optional<TWebResponse> response{TWebResponse{}};
+  std::thread client([&door, &response] {
+    TWebClient web(door.Port());
+    response = web.Exchange(WebRequest(http::verb::post, "/request", door.Port(), "", "block"));
+  });
+  while (door.Script.Calls.load() == 0) std::this_thread::yield();
+  door.Door.BeginStop();
+  // The page learns at once; the device is still busy.
+  client.join();
+  EXPECT_EQ(response, std::nullopt);
+  EXPECT_FALSE(door.Door.WaitStopped(std::chrono::steady_clock::now() + std::chrono::milliseconds(200)));
+  door.Script.Unblock();
+  EXPECT_TRUE(door.Door.WaitStopped(std::chrono::steady_clock::now() + std::chrono::seconds(10)));
+  EXPECT_EQ(door.Script.Calls.load(), 1);
+  EXPECT_FALSE(CanConnect(door.Port()));
+}
+
+}  // namespace
