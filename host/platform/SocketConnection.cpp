@@ -22,10 +22,10 @@ void TSocketConnection::Write(std::string_view bytes) {
   if (error) throw std::system_error(error, "Cannot write to the connection");
 }
 
-bool TSocketConnection::PeerClosed() {
-  // The request is read whole before it is handled, so a peer that still waits for its reply
-  // sends nothing more; an end of its stream or an error says it has gone.
-  pollfd watch{.fd = socket_.native_handle(), .events = POLLRDHUP, .revents = 0};
+bool TSocketConnection::PeerClosed() { return PeerHasClosed(socket_.native_handle()); }
+
+bool PeerHasClosed(int nativeHandle) {
+  pollfd watch{.fd = nativeHandle, .events = POLLRDHUP, .revents = 0};
   if (::poll(&watch, 1, 0) <= 0) return false;
   return (watch.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
 }

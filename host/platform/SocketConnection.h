@@ -25,3 +25,8 @@ class TSocketConnection final : public TConnection {
   std::mutex lock_;
   boost::asio::ip::tcp::socket socket_;
 };
+
+// Whether the peer of a connected socket has closed its side or the connection broke, without
+// reading or waiting. A request is read whole before it is handled, so a peer that still waits
+// for its reply sends nothing that would end its stream.
+bool PeerHasClosed(int nativeHandle);

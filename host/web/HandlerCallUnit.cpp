@@ -7,18 +7,23 @@ namespace {
 // A connection that only keeps what the handler writes.
 class TReplyCapture final : public TConnection {
  public:
+  explicit TReplyCapture(std::function<bool()> peerClosed) : peerClosed_(std::move(peerClosed)) {}
   std::size_t ReadSome(char*, std::size_t) override { return 0; }
   void Write(std::string_view bytes) override { Written.append(bytes); }
   void Close() override {}
+  bool PeerClosed() override { return peerClosed_ && peerClosed_(); }
 
   std::string Written;
+
+ private:
+  std::function<bool()> peerClosed_;
 };
 
 }  // namespace
 
 std::optional<std::string> CallHandler(const TRequestService::THandlerFactory& newHandler,
-                                       std::string_view requestBytes) {
-  TReplyCapture capture;
+                                       std::string_view requestBytes, std::function<bool()> peerClosed) {
+  TReplyCapture capture(std::move(peerClosed));
   try {
     const std::unique_ptr<TMessageHandler> handler = newHandler ? newHandler() : nullptr;
     if (!handler) return std::nullopt;

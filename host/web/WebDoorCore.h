@@ -40,7 +40,9 @@ struct TWebDoor::TImpl {
 
   void AcceptNext(boost::asio::ip::tcp::acceptor& acceptor);
   // Runs a handler on request on a handler thread; done gets the reply on the door's thread.
-  void Call(std::string request, std::function<void(std::optional<std::string> reply)> done);
+  // socket is the requesting connection's descriptor: a handler that had to wait for its device
+  // asks it whether the page or program is still there.
+  void Call(std::string request, int socket, std::function<void(std::optional<std::string> reply)> done);
   // One line in the log naming an origin that was refused.
   void LogRefusedOrigin(std::string_view origin) const;
 

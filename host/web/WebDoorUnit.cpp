@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "platform/CodePage.h"
+#include "platform/SocketConnection.h"
 #include "web/HandlerCallUnit.h"
 #include "web/WebDoorCore.h"
 #include "web/WebHttpSession.h"
@@ -58,13 +59,14 @@ void TWebDoor::TImpl::AcceptNext(tcp::acceptor& acceptor) {
   });
 }
 
-void TWebDoor::TImpl::Call(std::string request, std::function<void(std::optional<std::string>)> done) {
+void TWebDoor::TImpl::Call(std::string request, int socket, std::function<void(std::optional<std::string>)> done) {
   {
     const std::lock_guard guard(Lock);
     ++RunningCalls;
   }
-  net::post(Handlers, [this, request = std::move(request), done = std::move(done)]() mutable {
-    std::optional<std::string> reply = CallHandler(Settings.NewHandler, request);
+  net::post(Handlers, [this, request = std::move(request), socket, done = std::move(done)]() mutable {
+    std::optional<std::string> reply =
+        CallHandler(Settings.NewHandler, request, [socket] { return PeerHasClosed(socket); });
     net::post(Io, [done = std::move(done), reply = std::move(reply)]() mutable { done(std::move(reply)); });
     {
       const std::lock_guard guard(Lock);

@@ -150,7 +150,7 @@ void TWebHttpSession::OnRequest() {
 }
 
 void TWebHttpSession::ServeRequest(const std::string& body) {
-  door_.Call(body, [self = shared_from_this()](std::optional<std::string> reply) {
+  door_.Call(body, stream_.socket().native_handle(), [self = shared_from_this()](std::optional<std::string> reply) {
     if (self->closed_) return;
     // As on the TCP port, where the connection would close without a reply: 422, no body.
     TResponse response = self->Response(reply ? status::ok : status::unprocessable_entity);

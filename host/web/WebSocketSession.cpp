@@ -41,7 +41,7 @@ void TWebSocketSession::Read() {
     }
     std::string request = beast::buffers_to_string(self->buffer_.data());
     self->buffer_.consume(self->buffer_.size());
-    self->door_.Call(std::move(request), [self](std::optional<std::string> reply) {
+    self->door_.Call(std::move(request), self->socket_.next_layer().socket().native_handle(), [self](std::optional<std::string> reply) {
       if (self->closed_) return;
       self->reply_ = reply.value_or(std::string());
       self->socket_.text(true);
