@@ -41,7 +41,8 @@ void TDoorlockRecordManager::Connect(const std::string& programFolder, const std
       databasePath_ = programFolder + "Client.mdb";
       connectionString_ = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + databasePath_ +
                           " ;Persist Security Info=False;Jet OLEDB:Database Password=";
-      engine_ = std::make_unique<TSqliteRecordStore>(databasePath_, stopping_);
+      engine_ = std::make_unique<TSqliteRecordStore>(databasePath_, stopping_,
+                                                     [this](const std::string& line) { logFile_.WriteLog(LogLine(line)); });
     } else {
       try {
         engine_ = std::make_unique<TPostgresRecordStore>(recordStore, stopping_);

@@ -4,7 +4,11 @@
 // date-times are OLE date-time values. Every failure is thrown as an exception whose message is
 // the line the store logs. The store serialises the calls; an engine guards nothing itself.
 #include <cstdint>
+#include <functional>
 #include <string>
+
+// How an engine writes a line to the log about something that is no failure of an operation.
+using TNote = std::function<void(const std::string& line)>;
 
 struct TIssueCardRecord {
   std::string RegisterId;

@@ -1,7 +1,7 @@
 #pragma once
 // One prepared SQLite statement with parameters bound by name (":Name"): texts converted from
 // the ANSI code page to UTF-8, date-times stored as text in the stored date-time form. Every
-// failure throws std::runtime_error with SQLite's message and the database file it concerns.
+// failure throws std::runtime_error with SQLite's message alone, the line the store logs.
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -10,12 +10,12 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-// The error of the connection's last call, with the file it concerns.
-std::runtime_error SqliteError(sqlite3* connection, const std::string& fileName);
+// The error of the connection's last call.
+std::runtime_error SqliteError(sqlite3* connection);
 
 class TSqliteStatement {
  public:
-  TSqliteStatement(sqlite3* connection, const std::string& fileName, const char* sql);
+  TSqliteStatement(sqlite3* connection, const char* sql);
 
   void BindText(const char* name, const std::string& ansiText);
   void BindInteger(const char* name, int32_t value);
@@ -37,6 +37,5 @@ class TSqliteStatement {
   void Check(int result);
 
   sqlite3* connection_;
-  const std::string& fileName_;
   std::unique_ptr<sqlite3_stmt, TFinalizer> statement_;
 };
