@@ -32,6 +32,14 @@ void TSqliteStatement::BindInteger(const char* name, int32_t value) {
 
 void TSqliteStatement::BindBoolean(const char* name, bool value) { BindInteger(name, value ? 1 : 0); }
 
+void TSqliteStatement::BindInt64(const char* name, int64_t value) {
+  Check(sqlite3_bind_int64(statement_.get(), Index(name), value));
+}
+
+void TSqliteStatement::BindReal(const char* name, double value) {
+  Check(sqlite3_bind_double(statement_.get(), Index(name), value));
+}
+
 void TSqliteStatement::BindDateTime(const char* name, double value) {
   const std::string text = FormatStoredDateTime(value);
   Check(sqlite3_bind_text(statement_.get(), Index(name), text.data(), static_cast<int>(text.size()),
@@ -46,12 +54,24 @@ bool TSqliteStatement::Step() {
 }
 
 double TSqliteStatement::DateTimeColumn(int column) {
-  if (sqlite3_column_type(statement_.get(), column) == SQLITE_NULL) return 0;
+  if (IsNull(column)) return 0;
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_.get(), column));
   const std::string_view value(text == nullptr ? "" : text,
                                static_cast<std::size_t>(sqlite3_column_bytes(statement_.get(), column)));
   return ParseStoredDateTime(value);
 }
+
+std::string TSqliteStatement::TextColumn(int column) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_.get(), column));
+  if (text == nullptr) return {};
+  return Utf8ToAnsi(std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement_.get(), column))));
+}
+
+int64_t TSqliteStatement::Int64Column(int column) { return sqlite3_column_int64(statement_.get(), column); }
+
+double TSqliteStatement::RealColumn(int column) { return sqlite3_column_double(statement_.get(), column); }
+
+bool TSqliteStatement::IsNull(int column) { return sqlite3_column_type(statement_.get(), column) == SQLITE_NULL; }
 
 int TSqliteStatement::Index(const char* name) {
   const int index = sqlite3_bind_parameter_index(statement_.get(), name);

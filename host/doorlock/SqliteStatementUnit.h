@@ -20,6 +20,9 @@ class TSqliteStatement {
   void BindText(const char* name, const std::string& ansiText);
   void BindInteger(const char* name, int32_t value);
   void BindBoolean(const char* name, bool value);
+  void BindInt64(const char* name, int64_t value);
+  // A number kept exactly as it is (a date-time the program itself reads back).
+  void BindReal(const char* name, double value);
   // Throws std::out_of_range for a value that is no date-time.
   void BindDateTime(const char* name, double value);
 
@@ -27,6 +30,12 @@ class TSqliteStatement {
   bool Step();
   // The column of the current row as a date-time; 0 when it is empty.
   double DateTimeColumn(int column);
+  // The column of the current row as the program's values: a text in the ANSI code page, a
+  // number. An empty column is "" or 0.
+  std::string TextColumn(int column);
+  int64_t Int64Column(int column);
+  double RealColumn(int column);
+  bool IsNull(int column);
 
  private:
   struct TFinalizer {

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +18,16 @@
 #include "platform/DateTimeUnit.h"
 
 namespace {
+
+// Whether the condition holds within 30 s: the store's own retry runs every few seconds.
+bool WaitFor(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return true;
+}
 
 class PostgresRecordStoreTest : public testing::Test {
  protected:
@@ -60,15 +72,15 @@ TEST_F(PostgresRecordStoreTest, OperationsKeepEveryValueAsThePsqlUserReadsIt) {
   EXPECT_EQ(Log(), expectedLog);
 }
 
-TEST_F(PostgresRecordStoreTest, SecondRowForARoomIsRefusedAndOnlyLogged) {
+// A room's time only moves forward, whichever desk adds the room and in whatever order.
+TEST_F(PostgresRecordStoreTest, RoomAddedAgainKeepsTheLaterTime) {
   store_.Connect(folder_.Folder(), Setting());
   store_.AddRoom("1203", At(2024, 5, 3, 14, 20, 0, 0));
   store_.AddRoom("1203", At(2024, 5, 4, 14, 20, 0, 0));
-  EXPECT_EQ(Rows("select RoomNo, LastCheckInTime from T_Room"), (TRows{{"1203", "2024-05-03 14:20:00"}}));
-  const std::vector<std::string> log = Log();
-  ASSERT_EQ(log.size(), 2u);
-  EXPECT_EQ(log[0], NewRoom + "1203");
-  EXPECT_EQ(log[1].find("duplicate key value violates unique constraint"), 0u) << log[1];
+  store_.AddRoom("1203", At(2024, 5, 2, 14, 20, 0, 0));
+  store_.UpdateLastCheckInTime("1203", At(2024, 5, 1, 14, 20, 0, 0));
+  EXPECT_EQ(Rows("select RoomNo, LastCheckInTime from T_Room"), (TRows{{"1203", "2024-05-04 14:20:00"}}));
+  EXPECT_EQ(Log(), std::vector<std::string>(3, NewRoom + "1203"));
 }
 
 TEST_F(PostgresRecordStoreTest, ValuesWrittenByHandAreRead) {
@@ -96,24 +108,39 @@ TEST_F(PostgresRecordStoreTest, DatabaseWithoutTablesMakesEveryOperationLogOneLi
             (TRows{{"0"}}));
 }
 
-TEST_F(PostgresRecordStoreTest, ServerThatGoesAwayCostsOneLinePerOperationAndIsFoundAgain) {
+// While the server is away the writes wait in the outbox, reads see them, and the log has one
+// line for the loss; once it is back they are sent by themselves, in order, with one line.
+TEST_F(PostgresRecordStoreTest, WritesWaitInTheOutboxWhileTheServerIsAwayAndAreSentWhenItIsBack) {
   store_.Connect(folder_.Folder(), Setting());
   store_.AddRoom("1201", At(2024, 5, 3, 14, 20, 0, 0));
   cluster_.Stop();
-  store_.AddRoom("1202", At(2024, 5, 3, 14, 20, 0, 0));
-  EXPECT_EQ(store_.GetLastCheckInTime("1201"), 0);
+  store_.UpdateLastCheckInTime("1201", At(2024, 5, 3, 15, 0, 0, 0));
+  store_.AddRoom("1202", At(2024, 5, 3, 16, 0, 0, 0));
   store_.AddIssueCardRecord("R", "1", "1202", 1, 1, 1, 2, false, "G", 1);
+  EXPECT_EQ(store_.GetLastCheckInTime("1201"), At(2024, 5, 3, 15, 0, 0, 0));
+  EXPECT_EQ(store_.GetLastCheckInTime("1202"), At(2024, 5, 3, 16, 0, 0, 0));
+  EXPECT_EQ(store_.ReadLastCheckInTime("1299"), std::nullopt);
   const std::vector<std::string> down = Log();
-  ASSERT_EQ(down.size(), 4u);
-  for (std::size_t line = 1; line < down.size(); ++line)
-    EXPECT_NE(down[line].find("127.0.0.1"), std::string::npos) << down[line];
+  ASSERT_EQ(down.size(), 4u) << testing::PrintToString(down);
+  EXPECT_EQ(down[1].find("The record store (host=127.0.0.1 port=" + std::to_string(cluster_.Port()) +
+                         " dbname=hotel user=zrd) cannot be reached: "),
+            0u)
+      << down[1];
+  EXPECT_NE(down[1].find("writes wait in " + (folder_ / "Client.outbox").string()), std::string::npos) << down[1];
+  EXPECT_EQ(down[2], NewRoom + "1202");
+  EXPECT_EQ(down[3].find("The time of room 1299 cannot be read: "), 0u) << down[3];
+  EXPECT_EQ(TSecondConnection(folder_ / "Client.outbox").Rows("select count(*) from Outbox"), (TRows{{"3"}}));
 
   cluster_.Start();
-  store_.AddRoom("1203", At(2024, 5, 3, 14, 20, 0, 0));
-  EXPECT_EQ(store_.GetLastCheckInTime("1201"), At(2024, 5, 3, 14, 20, 0, 0));
-  EXPECT_EQ(Log().size(), 5u);
-  EXPECT_EQ(Log().back(), NewRoom + "1203");
-  EXPECT_EQ(Rows("select RoomNo from T_Room order by RoomNo"), (TRows{{"1201"}, {"1203"}}));
+  EXPECT_TRUE(WaitFor([&] { return Rows("select count(*) from T_IssueCardRecord") == TRows{{"1"}}; }));
+  EXPECT_EQ(Rows("select RoomNo, LastCheckInTime from T_Room order by RoomNo"),
+            (TRows{{"1201", "2024-05-03 15:00:00"}, {"1202", "2024-05-03 16:00:00"}}));
+  EXPECT_EQ(TSecondConnection(folder_ / "Client.outbox").Rows("select count(*) from Outbox"), (TRows{{"0"}}));
+  const std::vector<std::string> back = Log();
+  ASSERT_EQ(back.size(), 5u) << testing::PrintToString(back);
+  EXPECT_EQ(back[4], "The record store (host=127.0.0.1 port=" + std::to_string(cluster_.Port()) +
+                         " dbname=hotel user=zrd) answers: 3 entries waited in " +
+                         (folder_ / "Client.outbox").string() + ", 3 sent");
 }
 
 TEST_F(PostgresRecordStoreTest, ServerThatIsDownAtStartUpIsConnectedByALaterOperation) {
@@ -122,8 +149,9 @@ TEST_F(PostgresRecordStoreTest, ServerThatIsDownAtStartUpIsConnectedByALaterOper
   ASSERT_EQ(Log().size(), 1u);
   cluster_.Start();
   store_.AddRoom("1203", At(2024, 5, 3, 14, 20, 0, 0));
-  EXPECT_EQ(Log().back(), NewRoom + "1203");
-  EXPECT_EQ(Rows("select count(*) from T_Room"), (TRows{{"1"}}));
+  EXPECT_TRUE(WaitFor([&] { return Rows("select count(*) from T_Room") == TRows{{"1"}}; }));
+  EXPECT_EQ(Log()[1].find("The record store"), 0u);
+  EXPECT_EQ(Log()[2], NewRoom + "1203");
 }
 
 // A statement that waits for a table another desk holds locked gives up at once when the program
@@ -150,12 +178,15 @@ TEST_F(PostgresRecordStoreTest, StopEndsAStatementThatWaitsForALock) {
   otherDesk.Execute("rollback");
   store_.AddRoom("1204", 1);
 
-  const std::string stopping = "The program is stopping: the record store is not connected";
+  // Both writes wait in the outbox for the next start.
   const std::vector<std::string> log = Log();
-  ASSERT_EQ(log.size(), 2u);
-  EXPECT_EQ(log[0].find("The program is stopping: a statement still waiting was abandoned"), 0u) << log[0];
-  EXPECT_EQ(log[1], stopping);
+  ASSERT_EQ(log.size(), 2u) << testing::PrintToString(log);
+  EXPECT_NE(log[0].find("The program is stopping: a statement still waiting was abandoned"), std::string::npos)
+      << log[0];
+  EXPECT_EQ(log[1], NewRoom + "1204");
   EXPECT_EQ(Rows("select count(*) from T_Room where RoomNo = '1204'"), (TRows{{"0"}}));
+  EXPECT_EQ(TSecondConnection(folder_ / "Client.outbox").Rows("select RoomNo from Outbox order by Id"),
+            (TRows{{"1203"}, {"1204"}}));
 }
 
 // The password comes from libpq's password file, and libpq's own settings (TLS among them) pass
@@ -222,6 +253,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "RecordStore holds a password"},
         TRefusedCase{"PasswordInUri", "postgresql://desk:s3cret@db.hotel.lan/hotel", "RecordStore holds a password"},
         TRefusedCase{"PasswordInUriQuery", "postgresql://db.hotel.lan/hotel?password=s3cret",
+                     "RecordStore holds a password"},
+        TRefusedCase{"PasswordInQuotedValue", "host=db.hotel.lan dbname='user=x password=s3cret'",
                      "RecordStore holds a password"},
         TRefusedCase{"Malformed", "host=db.hotel.lan nonsense", "RecordStore is no valid connection string"},
         TRefusedCase{"UnknownKeyword", "host=db.hotel.lan passwrd=s3cret",
