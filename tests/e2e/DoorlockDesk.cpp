@@ -37,6 +37,11 @@ std::string IssuedCard(int64_t cardNo) {
          std::to_string(cardNo) + "</CardNo></DoorResponse>";
 }
 
+std::string NotIssuedCard() {
+  return "<DoorResponse><RequestID></RequestID><ResultCode>500</ResultCode><ResultMessage>发卡失败</ResultMessage>"
+         "<CardNo>0</CardNo></DoorResponse>";
+}
+
 std::size_t CountLinesWith(const std::vector<std::string>& logEntries, const std::string& text) {
   std::size_t count = 0;
   for (const std::string& entry : logEntries)

@@ -27,6 +27,8 @@ std::string IssueRequest(const TIssue& issue);
 std::string IssueCardRequest(const std::string& roomCode, bool isCopy);
 // The reply to a card issued with the virtual encoder's card number.
 std::string IssuedCard(int64_t cardNo);
+// The reply to an issue the desk refused without calling the encoder.
+std::string NotIssuedCard();
 
 // The log entries (UTF-8) that hold text.
 std::size_t CountLinesWith(const std::vector<std::string>& logEntries, const std::string& text);

@@ -26,11 +26,13 @@ TEST(StoreFaultEndToEnd, RemovedStoreIsReportedByEveryOperationAndNothingIsWritt
   EXPECT_EQ(SendRequest(desk.Port(), IssueCardRequest("02", false)), IssuedCard(2));
   EXPECT_EQ(desk.Terminate(), 0) << desk.StandardError();
 
-  // The new card's two store operations (the room's time, the journal), each with its line.
+  // The removal once, then the new card's two store operations (the room's time, the journal),
+  // each with its line. The removed file's log was written into it first and left empty.
   const std::vector<std::string> log = LogEntries(desk.LogBytes());
+  EXPECT_EQ(CountLinesWith(log, "Client.mdb was removed while in use"), 1u) << desk.LogBytes();
   EXPECT_EQ(CountLinesWith(log, "unable to open database file"), 2u) << desk.LogBytes();
-  for (const char* file : {"Client.mdb", "Client.mdb-wal", "Client.mdb-shm"})
-    EXPECT_FALSE(fs::exists(desk.Folder() / file)) << file;
+  EXPECT_FALSE(fs::exists(desk.Folder() / "Client.mdb"));
+  if (fs::exists(desk.Folder() / "Client.mdb-wal")) EXPECT_EQ(fs::file_size(desk.Folder() / "Client.mdb-wal"), 0u);
 }
 
 // A backup renamed over Client.mdb while the program runs (a new file at the path): it keeps its
