@@ -15,8 +15,8 @@ void WriteDeskOptions(const THostProcess& desk, const std::string& recordStore) 
 }
 
 std::string IssueRequest(const TIssue& issue) {
-  return "<Request type=\"IssueCard\"><RequestID>7</RequestID><RegisterId>R-1</RegisterId>"
-         "<BuildingCode>01</BuildingCode><FloorCode>02</FloorCode><RoomCode>" +
+  return "<Request type=\"IssueCard\"><RequestID>7</RequestID><RegisterId>" + issue.RegisterId +
+         "</RegisterId><BuildingCode>01</BuildingCode><FloorCode>02</FloorCode><RoomCode>" +
          issue.RoomCode + "</RoomCode><GuestName>" + issue.GuestName + "</GuestName><CheckInDate>" + issue.CheckInDate +
          "</CheckInDate><CheckInTime>" + issue.CheckInTime + "</CheckInTime><CheckOutDate>" + issue.CheckOutDate +
          "</CheckOutDate><CheckOutTime>" + issue.CheckOutTime + "</CheckOutTime><IsCopy>" + issue.IsCopy +

@@ -11,7 +11,7 @@
 // Option.ini: the door lock port, both store settings on, and the RecordStore setting.
 void WriteDeskOptions(const THostProcess& desk, const std::string& recordStore);
 
-// An issue request of registration R-1 for room 01 02 <RoomCode>, the rest as given.
+// An issue request for room 01 02 <RoomCode>, the rest as given.
 struct TIssue {
   std::string RoomCode = "03";
   std::string GuestName = "张三";
@@ -20,6 +20,7 @@ struct TIssue {
   std::string CheckInTime = "14:30";
   std::string CheckOutDate = "2024-05-05";
   std::string CheckOutTime = "12:00";
+  std::string RegisterId = "R-1";
 };
 std::string IssueRequest(const TIssue& issue);
 

@@ -7,7 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <thread>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -102,6 +106,34 @@ void TPostgresCluster::Stop() {
               "--pgdata=" + dataFolder_.string()});
   running_ = false;
 }
+
+void TPostgresCluster::SignalAll(int signal) const {
+  std::ifstream lockFile(dataFolder_ / "postmaster.pid");
+  pid_t server = 0;
+  if (!(lockFile >> server) || server <= 0) throw std::runtime_error("the server's process is not known");
+  std::vector<pid_t> processes{server};
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+    std::ifstream status(entry.path() / "status");
+    for (std::string line; std::getline(status, line);)
+      if (line.starts_with("PPid:") && std::atoi(line.c_str() + 5) == server)
+        processes.push_back(std::atoi(entry.path().filename().c_str()));
+  }
+  for (const pid_t process : processes) kill(process, signal);
+}
+
+void TPostgresCluster::Kill() {
+  SignalAll(SIGKILL);
+  // Gone once nothing holds the data folder's shared memory: the lock file's process is dead.
+  std::ifstream lockFile(dataFolder_ / "postmaster.pid");
+  pid_t server = 0;
+  lockFile >> server;
+  while (kill(server, 0) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  running_ = false;
+}
+
+void TPostgresCluster::Freeze() { SignalAll(SIGSTOP); }
+
+void TPostgresCluster::Thaw() { SignalAll(SIGCONT); }
 
 std::string TPostgresCluster::ConnectionString(const std::string& database) const {
   return "host=127.0.0.1 port=" + std::to_string(port_) + " user=zrd dbname=" + database;

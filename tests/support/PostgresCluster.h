@@ -20,6 +20,13 @@ class TPostgresCluster {
   // same port.
   void Stop();
   void Start();
+  // A crash: the server and all its processes are killed (SIGKILL) at once; Start brings it
+  // back, recovering from its write-ahead log.
+  void Kill();
+  // The server and all its processes stopped (SIGSTOP) and continued (SIGCONT): connections
+  // are accepted by the system but nothing answers meanwhile.
+  void Freeze();
+  void Thaw();
 
   uint16_t Port() const { return port_; }
   // A libpq connection string for a database of the cluster over TCP.
@@ -36,6 +43,9 @@ class TPostgresCluster {
   std::filesystem::path folder_;
   std::filesystem::path dataFolder_;
   std::filesystem::path socketFolder_;
+  // Sends the signal to the server and every process it started.
+  void SignalAll(int signal) const;
+
   uint16_t port_ = 0;
   bool running_ = false;
 };
