@@ -55,8 +55,7 @@ TPostgresRecordStore::TPostgresRecordStore(std::string connectionString, std::st
 
 void TPostgresRecordStore::Connect() {
   if (!link_.Connect()) return;
-  const TPostgresLink::TResult result = link_.Run(SelectRecordIdKey, {});
-  hasRecordId_ = std::string_view(PQgetvalue(result.get(), 0, 0)) == "t";
+  hasRecordId_ = HasRecordIdKey(link_);
   if (hasRecordId_ || noRecordIdNoted_) return;
   noRecordIdNoted_ = true;
   note_("T_IssueCardRecord has no unique RecordId (" + description_ +
@@ -93,7 +92,7 @@ bool TPostgresRecordStore::TrySendWaiting() {
     Connect();
     for (const TOutboxEntry& entry : waiting) {
       try {
-        Send(entry);
+        SendWrite(link_, entry, hasRecordId_);
       } catch (const ERecordStoreUnreachable&) {
         throw;
       } catch (const std::exception& refused) {
@@ -118,10 +117,15 @@ bool TPostgresRecordStore::TrySendWaiting() {
   return true;
 }
 
-void TPostgresRecordStore::Send(const TOutboxEntry& entry) {
+bool HasRecordIdKey(TPostgresLink& link) {
+  const TPostgresLink::TResult result = link.Run(SelectRecordIdKey, {});
+  return std::string_view(PQgetvalue(result.get(), 0, 0)) == "t";
+}
+
+void SendWrite(TPostgresLink& link, const TOutboxEntry& entry, bool withRecordId) {
   const TIssueCardRecord& record = entry.Record;
   if (entry.Kind == TOutboxEntry::TKind::RoomTime) {
-    link_.Run(UpsertRoom, {AnsiToUtf8(record.RoomNo), FormatStoredDateTime(record.LastCheckInTime)});
+    link.Run(UpsertRoom, {AnsiToUtf8(record.RoomNo), FormatStoredDateTime(record.LastCheckInTime)});
     return;
   }
   std::vector<std::optional<std::string>> values = {
@@ -129,19 +133,19 @@ void TPostgresRecordStore::Send(const TOutboxEntry& entry) {
       std::to_string(record.CardType), FormatStoredDateTime(record.LastCheckInTime),
       FormatStoredDateTime(record.CheckInTime), FormatStoredDateTime(record.CheckOutTime),
       record.IsCopy ? "true" : "false", AnsiToUtf8(record.GuestName), FormatStoredDateTime(record.OpratingTime)};
-  if (!hasRecordId_) {
-    link_.Run(InsertIssueCardRecord, values);
+  if (!withRecordId) {
+    link.Run(InsertIssueCardRecord, values);
     return;
   }
   values.emplace_back(record.RecordId);
-  link_.Run(InsertIssueCardRecordOnce, values);
+  link.Run(InsertIssueCardRecordOnce, values);
 }
 
 void TPostgresRecordStore::Write(const TOutboxEntry& entry) {
   if (TrySendWaiting()) {
     try {
       Connect();
-      Send(entry);
+      SendWrite(link_, entry, hasRecordId_);
       return;
     } catch (const ERecordStoreUnreachable& error) {
       NoteLost(error.what());

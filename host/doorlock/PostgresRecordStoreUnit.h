@@ -18,6 +18,14 @@
 #include "doorlock/RecordOutboxUnit.h"
 #include "doorlock/RecordStoreEngineUnit.h"
 
+// Whether the store's T_IssueCardRecord keeps one row per RecordId (a store made from an older
+// schema file does not).
+bool HasRecordIdKey(TPostgresLink& link);
+// Sends one write as the store sends it from the outbox: a room time that only moves forward, an
+// issue record kept once per RecordId (withRecordId; else a plain insert). Throws as
+// TPostgresLink::Run does.
+void SendWrite(TPostgresLink& link, const TOutboxEntry& entry, bool withRecordId);
+
 class TPostgresRecordStore : public TRecordStoreEngine {
  public:
   // Throws ERecordStoreSetting as CheckRecordStoreSetting does. outboxPath: the outbox file,
@@ -39,7 +47,6 @@ class TPostgresRecordStore : public TRecordStoreEngine {
   // Sends the write now, or keeps it in the outbox when the server cannot be reached or earlier
   // writes still wait.
   void Write(const TOutboxEntry& entry);
-  void Send(const TOutboxEntry& entry);
   // Connects when needed; after a new connection, looks whether the store keeps one row per
   // RecordId.
   void Connect();

@@ -73,6 +73,14 @@ double TSqliteStatement::RealColumn(int column) { return sqlite3_column_double(s
 
 bool TSqliteStatement::IsNull(int column) { return sqlite3_column_type(statement_.get(), column) == SQLITE_NULL; }
 
+std::optional<std::string> TSqliteStatement::StoredText(int column) {
+  if (IsNull(column)) return std::nullopt;
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_.get(), column));
+  return std::string(text == nullptr ? "" : text, static_cast<std::size_t>(sqlite3_column_bytes(statement_.get(), column)));
+}
+
+int TSqliteStatement::ColumnCount() { return sqlite3_column_count(statement_.get()); }
+
 int TSqliteStatement::Index(const char* name) {
   const int index = sqlite3_bind_parameter_index(statement_.get(), name);
   if (index == 0) throw std::runtime_error(std::string("no parameter ") + name);

@@ -4,6 +4,7 @@
 // failure throws std::runtime_error with SQLite's message alone, the line the store logs.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -36,6 +37,9 @@ class TSqliteStatement {
   int64_t Int64Column(int column);
   double RealColumn(int column);
   bool IsNull(int column);
+  // The column's text as the file holds it (UTF-8); nothing when it is empty.
+  std::optional<std::string> StoredText(int column);
+  int ColumnCount();
 
  private:
   struct TFinalizer {

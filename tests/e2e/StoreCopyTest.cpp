@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "PostgresCluster.h"
 #include "StoreTestSupport.h"
+#include "doorlock/RecordOutboxUnit.h"
 
 namespace {
 
@@ -82,12 +84,77 @@ TEST_F(StoreCopy, CopiesEveryRowOnceAndAgainOnlyWhenTold) {
   EXPECT_NE(second.Output.find("already holds 5 rows; nothing was copied"), std::string::npos) << second.Output;
   EXPECT_EQ(Rows("select count(*) from T_IssueCardRecord"), (TRows{{"2"}}));
 
-  // A second desk's file: rooms keep one row with the latest time, the journal adds up.
+  // The same file again adds no record twice; a room keeps one row with the latest time, and a
+  // row new in the file is added.
   TSecondConnection(ClientMdb()).Execute("update T_Room set LastCheckInTime = '2024-06-01 07:00:00.000' where RoomNo = ''");
   const TRun again = RunStoreCopy({"--again", ClientMdb().string(), cluster_.ConnectionString("hotel")});
   EXPECT_EQ(again.Status, 0) << again.Output;
   EXPECT_EQ(Rows(RoomsQuery), (TRows{{"", "2024-06-01 07:00:00.000"}, CopiedRooms[1], CopiedRooms[2]}));
-  EXPECT_EQ(Rows("select count(*) from T_IssueCardRecord"), (TRows{{"4"}}));
+  EXPECT_EQ(Rows(RecordsQuery), CopiedRecords);
+  TSecondConnection(ClientMdb()).Execute("insert into T_IssueCardRecord(RegisterId, CardNo, RoomNo) values ('R-2', '125', '')");
+  EXPECT_EQ(RunStoreCopy({"--again", ClientMdb().string(), cluster_.ConnectionString("hotel")}).Status, 0);
+  EXPECT_EQ(Rows("select CardNo, count(*) from T_IssueCardRecord group by CardNo order by CardNo"),
+            (TRows{{"123", "1"}, {"124", "1"}, {"125", "1"}}));
+}
+
+// A store that takes the rooms and the first record and then refuses the second: the copy is one
+// transaction, so nothing stays.
+TEST_F(StoreCopy, CopyFailingHalfWayLeavesNothing) {
+  TPostgresConnection(cluster_.ConnectionString("hotel"))
+      .Execute("alter table T_IssueCardRecord add constraint NoCard124 check (CardNo <> '124')");
+  const TRun run = RunStoreCopy({ClientMdb().string(), cluster_.ConnectionString("hotel")});
+  EXPECT_EQ(run.Status, 1) << run.Output;
+  EXPECT_NE(run.Output.find("violates check constraint \"nocard124\""), std::string::npos) << run.Output;
+  EXPECT_NE(run.Output.find("nothing was copied"), std::string::npos) << run.Output;
+  EXPECT_EQ(Rows("select (select count(*) from T_Room) + (select count(*) from T_IssueCardRecord)"), (TRows{{"0"}}));
+}
+
+// A frozen server: the tool gives up by itself within its deadlines.
+TEST_F(StoreCopy, FrozenServerEndsTheCopyWithinItsDeadline) {
+  cluster_.Freeze();
+  const auto start = std::chrono::steady_clock::now();
+  const TRun run = RunStoreCopy({ClientMdb().string(), cluster_.ConnectionString("hotel")});
+  const auto took = std::chrono::steady_clock::now() - start;
+  cluster_.Thaw();
+  EXPECT_EQ(run.Status, 1) << run.Output;
+  EXPECT_NE(run.Output.find("did not answer within 3 s"), std::string::npos) << run.Output;
+  EXPECT_LT(took, std::chrono::seconds(10));
+}
+
+// A desk's outbox sent by hand: one transaction, each entry kept once even when the store had it
+// already, and the outbox emptied; a refused entry sends nothing and keeps the outbox.
+TEST_F(StoreCopy, OutboxIsSentOnceInOneTransaction) {
+  const std::filesystem::path outboxFile = folder_ / "Client.outbox";
+  {
+    TRecordOutbox outbox(outboxFile.string());
+    TOutboxEntry room;
+    room.Record.RoomNo = "1201";
+    room.Record.LastCheckInTime = At(2024, 5, 3, 15, 0);
+    outbox.Add(room);
+    for (const char* id : {"id-1", "id-2"}) {
+      TOutboxEntry record;
+      record.Kind = TOutboxEntry::TKind::IssueCardRecord;
+      record.Record = {"R", id, "1201", 1, At(2024, 5, 3, 15, 0), At(2024, 5, 3, 15, 0), At(2024, 5, 5, 12, 0),
+                       false, "G", At(2024, 5, 3, 15, 1), id};
+      outbox.Add(record);
+    }
+  }
+  TPostgresConnection store(cluster_.ConnectionString("hotel"));
+  store.Execute("insert into T_IssueCardRecord(RecordId, CardNo) values ('id-1', 'id-1')");
+  store.Execute("alter table T_IssueCardRecord add constraint NoId2 check (CardNo <> 'id-2')");
+  const TRun refused = RunStoreCopy({"--outbox", outboxFile.string(), cluster_.ConnectionString("hotel")});
+  EXPECT_EQ(refused.Status, 1) << refused.Output;
+  EXPECT_EQ(Rows("select count(*) from T_Room"), (TRows{{"0"}}));
+  EXPECT_EQ(TSecondConnection(outboxFile).Rows("select count(*) from Outbox"), (TRows{{"3"}}));
+
+  store.Execute("alter table T_IssueCardRecord drop constraint NoId2");
+  const TRun sent = RunStoreCopy({"--outbox", outboxFile.string(), cluster_.ConnectionString("hotel")});
+  EXPECT_EQ(sent.Status, 0) << sent.Output;
+  EXPECT_NE(sent.Output.find("sent 3 entries"), std::string::npos) << sent.Output;
+  EXPECT_EQ(Rows("select RecordId, count(*) from T_IssueCardRecord group by RecordId order by RecordId"),
+            (TRows{{"id-1", "1"}, {"id-2", "1"}}));
+  EXPECT_EQ(Rows("select RoomNo, LastCheckInTime from T_Room"), (TRows{{"1201", "2024-05-03 15:00:00"}}));
+  EXPECT_EQ(TSecondConnection(outboxFile).Rows("select count(*) from Outbox"), (TRows{{"0"}}));
 }
 
 // What the tool refuses, leaving the store as it was.
@@ -96,9 +163,6 @@ TEST_F(StoreCopy, RefusalsCopyNothing) {
   const std::filesystem::path odd = folder_ / "odd.mdb";
   std::filesystem::copy_file(ClientMdb(), odd);
   TSecondConnection(odd).Execute("insert into T_Room values ('9999', 'yesterday')");
-  // A store that takes the rooms and then refuses the journal: the rooms go back out with it.
-  cluster_.CreateDatabase("half", "");
-  TPostgresConnection(cluster_.ConnectionString("half")).Execute("create table T_Room(RoomNo text, LastCheckInTime timestamp(3))");
 
   const std::string setting = cluster_.ConnectionString("hotel");
   const struct {
@@ -107,11 +171,12 @@ TEST_F(StoreCopy, RefusalsCopyNothing) {
     std::string message;
   } cases[] = {
       {{odd.string(), setting}, 1, "T_Room, RoomNo '9999': 'yesterday' is not a valid date and time"},
-      {{ClientMdb().string(), cluster_.ConnectionString("half")}, 1, "relation \"t_issuecardrecord\" does not exist"},
       {{ClientMdb().string(), setting + " password=s3cret"}, 1, "RecordStore holds a password"},
       {{(folder_ / "missing.mdb").string(), setting}, 1, "unable to open database file"},
       {{ClientMdb().string()}, 2, "usage: zrd_store_copy"},
       {{"--force", ClientMdb().string(), setting}, 2, "usage: zrd_store_copy"},
+      {{"--outbox", "--again", ClientMdb().string(), setting}, 2, "usage: zrd_store_copy"},
+      {{"--outbox", (folder_ / "missing.outbox").string(), setting}, 1, "no such file"},
   };
   for (const auto& refusal : cases) {
     const TRun run = RunStoreCopy(refusal.arguments);
@@ -120,7 +185,6 @@ TEST_F(StoreCopy, RefusalsCopyNothing) {
     EXPECT_EQ(run.Output.find("s3cret"), std::string::npos) << run.Output;
   }
   EXPECT_EQ(Rows("select (select count(*) from T_Room) + (select count(*) from T_IssueCardRecord)"), (TRows{{"0"}}));
-  EXPECT_EQ(TPostgresConnection(cluster_.ConnectionString("half")).Rows("select count(*) from T_Room"), (TRows{{"0"}}));
 }
 
 }  // namespace
