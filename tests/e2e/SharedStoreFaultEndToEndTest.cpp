@@ -179,4 +179,40 @@ INSTANTIATE_TEST_SUITE_P(
                                [](TPostgresCluster& cluster) { cluster.Thaw(); }}),
     [](const testing::TestParamInfo<TFaultCase>& info) { return info.param.name; });
 
+// A desk whose server is frozen (and whose setting asks for no connect time-out) still starts,
+// answers, and ends at a termination signal within its stop wait while it is connecting; what it
+// could not send waits in its outbox and goes to the server after its next start.
+TEST(SharedStoreStop, DeskEndsInTimeWhileConnectingAndSendsItsOutboxAfterTheNextStart) {
+  TPostgresCluster cluster;
+  cluster.CreateDatabase("hotel", ZRD_CLIENT_PG_SQL);
+  THostProcess desk(true, DoorlockProgram);
+  WriteDeskOptions(desk, cluster.ConnectionString("hotel") + " connect_timeout=0");
+  cluster.Freeze();
+  ASSERT_TRUE(desk.Start()) << desk.StandardError();
+  EXPECT_EQ(SendRequest(desk.Port(), IssueCardRequest("01", false)), IssuedCard(1));
+  // The pause after the failed start-up connect runs out: the next issue connects again.
+  std::this_thread::sleep_for(5500ms);
+  std::thread pms([&desk] { SendRequest(desk.Port(), IssueCardRequest("02", false)); });
+  const bool received = WaitForLogLines(desk, "收到消息", 2);
+  std::this_thread::sleep_for(300ms);
+  const int status = desk.Terminate();
+  pms.join();
+  cluster.Thaw();
+  ASSERT_TRUE(received) << desk.LogBytes();
+  EXPECT_EQ(status, 0) << desk.StandardError();
+  EXPECT_EQ(CountLinesWith(LogEntries(desk.LogBytes()), "Terminate Thread Timeout"), 0u) << desk.LogBytes();
+  EXPECT_GE(Waiting(desk), 2);
+
+  ASSERT_TRUE(desk.Start()) << desk.StandardError();
+  const TClock::time_point deadline = TClock::now() + 30s;
+  while (Waiting(desk) > 0 && TClock::now() < deadline) std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(desk.Terminate(), 0) << desk.StandardError();
+  EXPECT_EQ(Waiting(desk), 0);
+  EXPECT_EQ(TPostgresConnection(cluster.ConnectionString("hotel")).Rows("select RoomNo from T_Room order by RoomNo"),
+            (TRows{{"010201"}, {"010202"}}));
+  EXPECT_EQ(TPostgresConnection(cluster.ConnectionString("hotel"))
+                .Rows("select RoomNo from T_IssueCardRecord order by RoomNo"),
+            (TRows{{"010201"}, {"010202"}}));
+}
+
 }  // namespace
