@@ -20,8 +20,6 @@ namespace {
 
 class PostgresLinkTest : public testing::Test {
  protected:
-  void SetUp() override { cluster_.CreateDatabase("hotel", ZRD_CLIENT_PG_SQL); }
-  std::string Setting() const { return cluster_.ConnectionString("hotel"); }
 
   // The first value of a statement's result.
   static std::string Value(TPostgresLink& link, const char* sql) {
@@ -40,17 +38,30 @@ class PostgresLinkTest : public testing::Test {
     return "";
   }
 
-  TPostgresCluster cluster_;
   std::atomic<bool> stopping_{false};
 };
 
-TEST_F(PostgresLinkTest, UsersOptionsAreAddedToTheStatementTimeOut) {
+// On a database of the cluster that the test program shares.
+class PostgresLinkSharedTest : public PostgresLinkTest {
+ protected:
+  const std::string& Setting() const { return setting_; }
+  const std::string setting_ = SharedDatabase(ZRD_CLIENT_PG_SQL);
+};
+
+// On a cluster of its own, for cases that freeze it.
+class PostgresLinkFrozenTest : public PostgresLinkTest {
+ protected:
+  std::string Setting() const { return cluster_.ConnectionString("postgres"); }
+  TPostgresCluster cluster_;
+};
+
+TEST_F(PostgresLinkSharedTest, UsersOptionsAreAddedToTheStatementTimeOut) {
   TPostgresLink link(Setting() + " options='-c search_path=public'", stopping_);
   EXPECT_EQ(Value(link, "show statement_timeout"), "5s");
   EXPECT_EQ(Value(link, "show search_path"), "public");
 }
 
-TEST_F(PostgresLinkTest, StatementThatWaitsTooLongIsGivenUpByTheProgram) {
+TEST_F(PostgresLinkSharedTest, StatementThatWaitsTooLongIsGivenUpByTheProgram) {
   TPostgresConnection otherDesk(Setting());
   otherDesk.Execute("begin; lock table T_Room");
   TPostgresLink link(Setting(), stopping_);
@@ -62,7 +73,7 @@ TEST_F(PostgresLinkTest, StatementThatWaitsTooLongIsGivenUpByTheProgram) {
   EXPECT_EQ(Unreachable([&] { link.Connect(); }), "The record store did not answer a moment ago");
 }
 
-TEST_F(PostgresLinkTest, FrozenServerCostsAConnectTheDeadlineEvenWithoutATimeOut) {
+TEST_F(PostgresLinkFrozenTest, FrozenServerCostsAConnectTheDeadlineEvenWithoutATimeOut) {
   cluster_.Freeze();
   TPostgresLink link(Setting() + " connect_timeout=0", stopping_);
   const std::string message = Unreachable([&] { link.Connect(); });
@@ -70,7 +81,7 @@ TEST_F(PostgresLinkTest, FrozenServerCostsAConnectTheDeadlineEvenWithoutATimeOut
   EXPECT_EQ(message, "The record store did not answer within 3 s");
 }
 
-TEST_F(PostgresLinkTest, StopEndsAConnectAtOnce) {
+TEST_F(PostgresLinkFrozenTest, StopEndsAConnectAtOnce) {
   cluster_.Freeze();
   TPostgresLink link(Setting() + " connect_timeout=0", stopping_);
   std::thread stop([this] {

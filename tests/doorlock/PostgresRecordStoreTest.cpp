@@ -29,18 +29,36 @@ bool WaitFor(const std::function<bool()>& condition) {
   return true;
 }
 
-class PostgresRecordStoreTest : public testing::Test {
+// A case on a database of its own, with a store and a log in a folder of its own.
+class PostgresStoreCase : public testing::Test {
  protected:
-  void SetUp() override { cluster_.CreateDatabase("hotel", ZRD_CLIENT_PG_SQL); }
+  explicit PostgresStoreCase(std::string setting) : setting_(std::move(setting)) {}
 
-  std::string Setting() const { return cluster_.ConnectionString("hotel"); }
+  const std::string& Setting() const { return setting_; }
   std::vector<std::string> Log() const { return LogMessages(folder_ / "20240503.LOG"); }
   TRows Rows(const std::string& sql) const { return TPostgresConnection(Setting()).Rows(sql); }
 
-  TPostgresCluster cluster_;
+  const std::string setting_;
   TTempFolder folder_;
   TLogFile log_{(folder_ / "20240503.LOG").string(), [] { return TDateTimeParts{2024, 5, 3, 9, 0, 0, 0}; }};
   TDoorlockRecordManager store_{log_};
+};
+
+// On the cluster that the test program shares.
+class PostgresRecordStoreTest : public PostgresStoreCase {
+ protected:
+  PostgresRecordStoreTest() : PostgresStoreCase(SharedDatabase(ZRD_CLIENT_PG_SQL)) {}
+};
+
+// On a cluster of its own, for cases that stop or reconfigure the server (made before the case).
+struct TOwnCluster {
+  TPostgresCluster cluster_;
+};
+
+class PostgresRecordStoreServerTest : public TOwnCluster, public PostgresStoreCase {
+ protected:
+  PostgresRecordStoreServerTest()
+      : PostgresStoreCase((cluster_.CreateDatabase("hotel", ZRD_CLIENT_PG_SQL), cluster_.ConnectionString("hotel"))) {}
 };
 
 TEST_F(PostgresRecordStoreTest, OperationsKeepEveryValueAsThePsqlUserReadsIt) {
@@ -94,8 +112,8 @@ TEST_F(PostgresRecordStoreTest, ValuesWrittenByHandAreRead) {
 }
 
 TEST_F(PostgresRecordStoreTest, DatabaseWithoutTablesMakesEveryOperationLogOneLine) {
-  cluster_.CreateDatabase("empty", "");
-  store_.Connect(folder_.Folder(), cluster_.ConnectionString("empty"));
+  const std::string empty = SharedDatabase("");
+  store_.Connect(folder_.Folder(), empty);
   EXPECT_TRUE(Log().empty());
   EXPECT_EQ(store_.GetLastCheckInTime("1203"), 0);
   store_.UpdateLastCheckInTime("1203", 1);
@@ -103,14 +121,14 @@ TEST_F(PostgresRecordStoreTest, DatabaseWithoutTablesMakesEveryOperationLogOneLi
   EXPECT_EQ(Log(), (std::vector<std::string>{"relation \"t_room\" does not exist", "relation \"t_room\" does not exist",
                                              "relation \"t_issuecardrecord\" does not exist"}));
   // The store never creates a table.
-  EXPECT_EQ(TPostgresConnection(cluster_.ConnectionString("empty"))
+  EXPECT_EQ(TPostgresConnection(empty)
                 .Rows("select count(*) from pg_tables where schemaname = 'public'"),
             (TRows{{"0"}}));
 }
 
 // While the server is away the writes wait in the outbox, reads see them, and the log has one
 // line for the loss; once it is back they are sent by themselves, in order, with one line.
-TEST_F(PostgresRecordStoreTest, WritesWaitInTheOutboxWhileTheServerIsAwayAndAreSentWhenItIsBack) {
+TEST_F(PostgresRecordStoreServerTest, WritesWaitInTheOutboxWhileTheServerIsAwayAndAreSentWhenItIsBack) {
   store_.Connect(folder_.Folder(), Setting());
   store_.AddRoom("1201", At(2024, 5, 3, 14, 20, 0, 0));
   cluster_.Stop();
@@ -143,7 +161,7 @@ TEST_F(PostgresRecordStoreTest, WritesWaitInTheOutboxWhileTheServerIsAwayAndAreS
                          (folder_ / "Client.outbox").string() + ", 3 sent");
 }
 
-TEST_F(PostgresRecordStoreTest, ServerThatIsDownAtStartUpIsConnectedByALaterOperation) {
+TEST_F(PostgresRecordStoreServerTest, ServerThatIsDownAtStartUpIsConnectedByALaterOperation) {
   cluster_.Stop();
   store_.Connect(folder_.Folder(), Setting());
   ASSERT_EQ(Log().size(), 1u);
@@ -168,7 +186,7 @@ TEST_F(PostgresRecordStoreTest, StopEndsAStatementThatWaitsForALock) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   bool waiting = false;
   while (!(waiting = observer.Rows("select count(*) from pg_stat_activity where application_name = "
-                                   "'ZRD700KDoorlock' and wait_event_type = 'Lock'") == TRows{{"1"}}) &&
+                                   "'ZRD700KDoorlock' and wait_event_type = 'Lock' and datname = current_database()") == TRows{{"1"}}) &&
          std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   store_.StopWaiting();
@@ -191,7 +209,7 @@ TEST_F(PostgresRecordStoreTest, StopEndsAStatementThatWaitsForALock) {
 
 // The password comes from libpq's password file, and libpq's own settings (TLS among them) pass
 // through the setting to libpq.
-TEST_F(PostgresRecordStoreTest, PasswordFileAndLibpqSettingsReachLibpq) {
+TEST_F(PostgresRecordStoreServerTest, PasswordFileAndLibpqSettingsReachLibpq) {
   cluster_.AddPasswordRole("frontdesk", "desk-pw", "hotel");
   const std::string setting = Setting() + " user=frontdesk";
   const TTempFolder home;

@@ -32,9 +32,7 @@ TOutboxEntry Record(const std::string& recordId, const std::string& roomNo) {
 
 class RecordOutboxTest : public testing::Test {
  protected:
-  void SetUp() override { cluster_.CreateDatabase("hotel", ZRD_CLIENT_PG_SQL); }
-
-  std::string Setting() const { return cluster_.ConnectionString("hotel"); }
+  const std::string& Setting() const { return setting_; }
   TRows Rows(const std::string& sql) const { return TPostgresConnection(Setting()).Rows(sql); }
   std::vector<std::string> Log() const { return LogMessages(folder_ / "20240503.LOG"); }
   TRows Outbox(const std::string& sql) const { return TSecondConnection(folder_ / "Client.outbox").Rows(sql); }
@@ -45,7 +43,7 @@ class RecordOutboxTest : public testing::Test {
   }
   void StartDesk() { store_.Connect(folder_.Folder(), Setting()); }
 
-  TPostgresCluster cluster_;
+  const std::string setting_ = SharedDatabase(ZRD_CLIENT_PG_SQL);
   TTempFolder folder_;
   TLogFile log_{(folder_ / "20240503.LOG").string(), [] { return TDateTimeParts{2024, 5, 3, 9, 0, 0, 0}; }};
   TDoorlockRecordManager store_{log_};
@@ -109,8 +107,7 @@ TEST_F(RecordOutboxTest, RefusedEntryIsSetAsideAndTheOthersAreSent) {
 // A store made from the old schema file: one line, and the records are kept as before; after
 // the upgrade script the line is gone and a record sent twice is kept once.
 TEST_F(RecordOutboxTest, OldStoreWorksWithOneLineAndTheUpgradeScriptBringsRecordId) {
-  cluster_.CreateDatabase("old", "");
-  const std::string old = cluster_.ConnectionString("old");
+  const std::string old = SharedDatabase("");
   TPostgresConnection(old).Execute(
       "create table T_Room (RoomNo text not null, LastCheckInTime timestamp(3), constraint UQ_T_Room_RoomNo unique (RoomNo)); "
       "create table T_IssueCardRecord (RegisterId text, CardNo text, RoomNo text, CardType integer, "

@@ -39,7 +39,6 @@ TRun RunStoreCopy(const std::vector<std::string>& arguments) {
 class StoreCopy : public testing::Test {
  protected:
   void SetUp() override {
-    cluster_.CreateDatabase("hotel", ZRD_CLIENT_PG_SQL);
     std::filesystem::copy_file(ZRD_CLIENT_DB, ClientMdb());
     TSecondConnection(ClientMdb())
         .Execute(
@@ -52,9 +51,9 @@ class StoreCopy : public testing::Test {
   }
 
   std::filesystem::path ClientMdb() const { return folder_ / "Client.mdb"; }
-  TRows Rows(const std::string& sql) const { return TPostgresConnection(cluster_.ConnectionString("hotel")).Rows(sql); }
+  TRows Rows(const std::string& sql) const { return TPostgresConnection(setting_).Rows(sql); }
 
-  TPostgresCluster cluster_;
+  const std::string setting_ = SharedDatabase(ZRD_CLIENT_PG_SQL);
   TTempFolder folder_;
 };
 
@@ -73,13 +72,13 @@ const TRows CopiedRecords = {
      "2024-05-03 10:46:00.000"}};
 
 TEST_F(StoreCopy, CopiesEveryRowOnceAndAgainOnlyWhenTold) {
-  const TRun first = RunStoreCopy({ClientMdb().string(), cluster_.ConnectionString("hotel")});
+  const TRun first = RunStoreCopy({ClientMdb().string(), setting_});
   EXPECT_EQ(first.Status, 0) << first.Output;
   EXPECT_NE(first.Output.find("copied 3 rooms and 2 issued cards"), std::string::npos) << first.Output;
   EXPECT_EQ(Rows(RoomsQuery), CopiedRooms);
   EXPECT_EQ(Rows(RecordsQuery), CopiedRecords);
 
-  const TRun second = RunStoreCopy({ClientMdb().string(), cluster_.ConnectionString("hotel")});
+  const TRun second = RunStoreCopy({ClientMdb().string(), setting_});
   EXPECT_EQ(second.Status, 1) << second.Output;
   EXPECT_NE(second.Output.find("already holds 5 rows; nothing was copied"), std::string::npos) << second.Output;
   EXPECT_EQ(Rows("select count(*) from T_IssueCardRecord"), (TRows{{"2"}}));
@@ -87,12 +86,12 @@ TEST_F(StoreCopy, CopiesEveryRowOnceAndAgainOnlyWhenTold) {
   // The same file again adds no record twice; a room keeps one row with the latest time, and a
   // row new in the file is added.
   TSecondConnection(ClientMdb()).Execute("update T_Room set LastCheckInTime = '2024-06-01 07:00:00.000' where RoomNo = ''");
-  const TRun again = RunStoreCopy({"--again", ClientMdb().string(), cluster_.ConnectionString("hotel")});
+  const TRun again = RunStoreCopy({"--again", ClientMdb().string(), setting_});
   EXPECT_EQ(again.Status, 0) << again.Output;
   EXPECT_EQ(Rows(RoomsQuery), (TRows{{"", "2024-06-01 07:00:00.000"}, CopiedRooms[1], CopiedRooms[2]}));
   EXPECT_EQ(Rows(RecordsQuery), CopiedRecords);
   TSecondConnection(ClientMdb()).Execute("insert into T_IssueCardRecord(RegisterId, CardNo, RoomNo) values ('R-2', '125', '')");
-  EXPECT_EQ(RunStoreCopy({"--again", ClientMdb().string(), cluster_.ConnectionString("hotel")}).Status, 0);
+  EXPECT_EQ(RunStoreCopy({"--again", ClientMdb().string(), setting_}).Status, 0);
   EXPECT_EQ(Rows("select CardNo, count(*) from T_IssueCardRecord group by CardNo order by CardNo"),
             (TRows{{"123", "1"}, {"124", "1"}, {"125", "1"}}));
 }
@@ -100,22 +99,26 @@ TEST_F(StoreCopy, CopiesEveryRowOnceAndAgainOnlyWhenTold) {
 // A store that takes the rooms and the first record and then refuses the second: the copy is one
 // transaction, so nothing stays.
 TEST_F(StoreCopy, CopyFailingHalfWayLeavesNothing) {
-  TPostgresConnection(cluster_.ConnectionString("hotel"))
+  TPostgresConnection(setting_)
       .Execute("alter table T_IssueCardRecord add constraint NoCard124 check (CardNo <> '124')");
-  const TRun run = RunStoreCopy({ClientMdb().string(), cluster_.ConnectionString("hotel")});
+  const TRun run = RunStoreCopy({ClientMdb().string(), setting_});
   EXPECT_EQ(run.Status, 1) << run.Output;
   EXPECT_NE(run.Output.find("violates check constraint \"nocard124\""), std::string::npos) << run.Output;
   EXPECT_NE(run.Output.find("nothing was copied"), std::string::npos) << run.Output;
   EXPECT_EQ(Rows("select (select count(*) from T_Room) + (select count(*) from T_IssueCardRecord)"), (TRows{{"0"}}));
 }
 
-// A frozen server: the tool gives up by itself within its deadlines.
-TEST_F(StoreCopy, FrozenServerEndsTheCopyWithinItsDeadline) {
-  cluster_.Freeze();
+// A frozen server (of its own): the tool gives up by itself within its deadlines.
+TEST(StoreCopyFrozen, FrozenServerEndsTheCopyWithinItsDeadline) {
+  TPostgresCluster cluster;
+  cluster.CreateDatabase("hotel", ZRD_CLIENT_PG_SQL);
+  const TTempFolder folder;
+  std::filesystem::copy_file(ZRD_CLIENT_DB, folder / "Client.mdb");
+  cluster.Freeze();
   const auto start = std::chrono::steady_clock::now();
-  const TRun run = RunStoreCopy({ClientMdb().string(), cluster_.ConnectionString("hotel")});
+  const TRun run = RunStoreCopy({(folder / "Client.mdb").string(), cluster.ConnectionString("hotel")});
   const auto took = std::chrono::steady_clock::now() - start;
-  cluster_.Thaw();
+  cluster.Thaw();
   EXPECT_EQ(run.Status, 1) << run.Output;
   EXPECT_NE(run.Output.find("did not answer within 3 s"), std::string::npos) << run.Output;
   EXPECT_LT(took, std::chrono::seconds(10));
@@ -139,16 +142,16 @@ TEST_F(StoreCopy, OutboxIsSentOnceInOneTransaction) {
       outbox.Add(record);
     }
   }
-  TPostgresConnection store(cluster_.ConnectionString("hotel"));
+  TPostgresConnection store(setting_);
   store.Execute("insert into T_IssueCardRecord(RecordId, CardNo) values ('id-1', 'id-1')");
   store.Execute("alter table T_IssueCardRecord add constraint NoId2 check (CardNo <> 'id-2')");
-  const TRun refused = RunStoreCopy({"--outbox", outboxFile.string(), cluster_.ConnectionString("hotel")});
+  const TRun refused = RunStoreCopy({"--outbox", outboxFile.string(), setting_});
   EXPECT_EQ(refused.Status, 1) << refused.Output;
   EXPECT_EQ(Rows("select count(*) from T_Room"), (TRows{{"0"}}));
   EXPECT_EQ(TSecondConnection(outboxFile).Rows("select count(*) from Outbox"), (TRows{{"3"}}));
 
   store.Execute("alter table T_IssueCardRecord drop constraint NoId2");
-  const TRun sent = RunStoreCopy({"--outbox", outboxFile.string(), cluster_.ConnectionString("hotel")});
+  const TRun sent = RunStoreCopy({"--outbox", outboxFile.string(), setting_});
   EXPECT_EQ(sent.Status, 0) << sent.Output;
   EXPECT_NE(sent.Output.find("sent 3 entries"), std::string::npos) << sent.Output;
   EXPECT_EQ(Rows("select RecordId, count(*) from T_IssueCardRecord group by RecordId order by RecordId"),
@@ -164,7 +167,7 @@ TEST_F(StoreCopy, RefusalsCopyNothing) {
   std::filesystem::copy_file(ClientMdb(), odd);
   TSecondConnection(odd).Execute("insert into T_Room values ('9999', 'yesterday')");
 
-  const std::string setting = cluster_.ConnectionString("hotel");
+  const std::string setting = setting_;
   const struct {
     std::vector<std::string> arguments;
     int status;

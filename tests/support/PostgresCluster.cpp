@@ -13,6 +13,7 @@
 #include <fstream>
 #include <thread>
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
 
 #include "PmsTestClient.h"
@@ -66,6 +67,22 @@ TPostgresCluster::TPostgresCluster() {
   std::string pattern = (fs::temp_directory_path() / "zrd-pg-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
   folder_ = pattern;
+  Make();
+}
+
+TPostgresCluster::TPostgresCluster(const fs::path& folder, bool keep) : keep_(keep), folder_(folder) {
+  if (!fs::exists(folder_ / "port")) {
+    fs::create_directories(folder_);
+    Make();
+    return;
+  }
+  dataFolder_ = folder_ / "data";
+  socketFolder_ = folder_ / "socket";
+  port_ = static_cast<uint16_t>(std::stoi(ReadFileBytes(folder_ / "port")));
+  running_ = true;
+}
+
+void TPostgresCluster::Make() {
   dataFolder_ = folder_ / "data";
   socketFolder_ = folder_ / "socket";
   fs::create_directory(socketFolder_);
@@ -80,9 +97,11 @@ TPostgresCluster::TPostgresCluster() {
               "--auth=trust", "--encoding=UTF8", "--no-locale", "--no-sync"});
   port_ = FreePort();
   Start();
+  WriteFileBytes(folder_ / "port", std::to_string(port_));
 }
 
 TPostgresCluster::~TPostgresCluster() {
+  if (keep_) return;
   try {
     Stop();
   } catch (const std::exception&) {
@@ -154,6 +173,29 @@ void TPostgresCluster::AddPasswordRole(const std::string& role, const std::strin
   WriteFileBytes(rules, "host all " + role + " 127.0.0.1/32 scram-sha-256\n" + ReadFileBytes(rules));
   RunProgram({(ServerPrograms / "pg_ctl").string(), "reload", "--silent", "--pgdata=" + dataFolder_.string()});
 }
+
+namespace {
+
+TPostgresCluster& SharedCluster() {
+  static const std::unique_ptr<TPostgresCluster> cluster = [] {
+    const char* folder = std::getenv("ZRD_SHARED_POSTGRES");
+    return folder != nullptr && *folder != '\0' ? std::make_unique<TPostgresCluster>(folder, true)
+                                                 : std::make_unique<TPostgresCluster>();
+  }();
+  return *cluster;
+}
+
+}  // namespace
+
+std::string SharedDatabase(const fs::path& schemaFile) {
+  // Unique among the processes that share the cluster at once.
+  static int made = 0;
+  const std::string name = "t" + std::to_string(getpid()) + "_" + std::to_string(++made);
+  SharedCluster().CreateDatabase(name, schemaFile);
+  return SharedCluster().ConnectionString(name);
+}
+
+uint16_t SharedPostgresPort() { return SharedCluster().Port(); }
 
 TPostgresConnection::TPostgresConnection(const std::string& connectionString)
     : connection_(PQconnectdb(connectionString.c_str())) {
