@@ -19,16 +19,6 @@
 
 namespace {
 
-// Whether the condition holds within 30 s: the store's own retry runs every few seconds.
-bool WaitFor(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return true;
-}
-
 // A case on a database of its own, with a store and a log in a folder of its own.
 class PostgresStoreCase : public testing::Test {
  protected:

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "PostgresCluster.h"
@@ -75,6 +77,28 @@ TEST_F(RecordOutboxTest, WriteTheServerAlreadyHasIsKeptOnce) {
             (TRows{{"id-1", "1"}, {"id-2", "1"}}));
   EXPECT_EQ(Rows("select LastCheckInTime from T_Room"), (TRows{{"2024-05-03 16:00:00"}}));
   EXPECT_EQ(Outbox("select count(*) from Outbox"), (TRows{{"0"}}));
+}
+
+// The server completes an insert after the desk gave up waiting for it (the answer is lost): the
+// desk keeps the record in its outbox and sends it again, and the store keeps it once.
+TEST_F(RecordOutboxTest, RecordCommittedAfterTheDeskGaveUpIsKeptOnce) {
+  StartDesk();
+  TPostgresConnection otherDesk(Setting());
+  otherDesk.Execute("begin; lock table T_IssueCardRecord");
+  // Released after the desk's 3 s deadline, before the server's own 5 s time-out.
+  std::thread release([&otherDesk] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(3700));
+    otherDesk.Execute("commit");
+  });
+  store_.AddIssueCardRecord("R", "1", "1201", 1, 1, 1, 2, false, "G", 1);
+  release.join();
+  EXPECT_EQ(Outbox("select count(*) from Outbox"), (TRows{{"1"}}));
+  EXPECT_TRUE(WaitFor([&] { return Outbox("select count(*) from Outbox") == TRows{{"0"}}; }));
+  EXPECT_EQ(Rows("select count(*) from T_IssueCardRecord"), (TRows{{"1"}}));
+  const std::vector<std::string> log = Log();
+  ASSERT_EQ(log.size(), 2u) << testing::PrintToString(log);
+  EXPECT_NE(log[0].find("cannot be reached: The record store did not answer within 3 s"), std::string::npos) << log[0];
+  EXPECT_NE(log[1].find("answers: 1 entries waited"), std::string::npos) << log[1];
 }
 
 // An entry the server refuses for a reason no retry mends is set aside with the reason, and the
