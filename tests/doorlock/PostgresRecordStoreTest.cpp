@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <chrono>
-#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
