@@ -53,7 +53,7 @@ apt-get install -y -qq "$deb" >/dev/null || fail "apt-get could not install $deb
 for command in zrd700k-police zrd700k-doorlock zrd700k-member pms_client; do
   [ -x "/usr/bin/$command" ] || fail "/usr/bin/$command missing"
 done
-for file in zrd_store_copy Client.mdb Client.sql Client.pg.sql card.txt document.txt member.txt; do
+for file in zrd_store_copy Client.mdb Client.sql Client.pg.sql Client.pg.upgrade-1.sql card.txt document.txt member.txt; do
   [ -f "$INSTALL_FOLDER/$file" ] || fail "$INSTALL_FOLDER/$file missing"
 done
 # The record store's PostgreSQL client and the PC/SC library come in through the computed Depends.

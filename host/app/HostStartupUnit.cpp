@@ -15,9 +15,10 @@ THostStartup::THostStartup(const std::string& programFolder, TClock clock)
       LogFile((Option.Load(), LogFileName(programFolder, clock)), clock),
       SysOption(programFolder + "Option.ini"),
       RecordStore(LogFile),
-      Context{.SysOption = SysOption, .Option = Option, .LogFile = LogFile, .RecordStore = RecordStore} {
+      Context{.SysOption = SysOption, .Option = Option, .LogFile = LogFile, .RecordStore = RecordStore},
+      programFolder_(programFolder) {
   SysOption.Load();
   LogFile.SetKeepDays(SysOption.LogKeepDays);
-  // A store that cannot be opened is logged; each later operation tries again.
-  RecordStore.Connect(programFolder, Option.RecordStore());
 }
+
+void THostStartup::ConnectRecordStore() { RecordStore.Connect(programFolder_, Option.RecordStore()); }

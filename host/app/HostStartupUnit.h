@@ -1,9 +1,8 @@
 #pragma once
 // The process-wide objects of start-up, made in order and torn down in reverse: the reader
 // settings from Option.ini, the log named after the day of start-up, the system settings and
-// the issue-card record store (Client.mdb, or the shared store that Option.ini names), connected
-// in every run mode. Neither settings
-// object writes anything when it goes.
+// the issue-card record store (Client.mdb, or the shared store that Option.ini names), which
+// only the door lock program connects. Neither settings object writes anything when it goes.
 #include <string>
 
 #include "app/HostContextUnit.h"
@@ -22,9 +21,16 @@ class THostStartup {
   THostStartup(const THostStartup&) = delete;
   THostStartup& operator=(const THostStartup&) = delete;
 
+  // Connects the record store as Option.ini says; a store that cannot be opened is logged, and
+  // each later operation tries again. The programs that issue no door cards leave it alone.
+  void ConnectRecordStore();
+
   TOption Option;
   TLogFile LogFile;
   TSysOption SysOption;
   TDoorlockRecordManager RecordStore;
   THostContext Context;
+
+ private:
+  const std::string programFolder_;
 };

@@ -10,6 +10,7 @@
 
 int main(int argc, char* argv[]) {
   return RunHostProgram(argc, argv, "ZRD700KDoorlock", [](THostStartup& startup, const std::string& programFolder) {
+    startup.ConnectRecordStore();
     TVirtualDoorlock encoder(programFolder, [](const TVirtualDeviceFiles& files) {
       ShowVirtualDeviceOptions(QApplication::activeWindow(), QString::fromUtf8(u8"虚拟发卡器"), files);
     });

@@ -14,7 +14,8 @@ CREATE TABLE T_Room (
   CONSTRAINT UQ_T_Room_RoomNo UNIQUE (RoomNo)
 );
 
--- One row per card issue.
+-- One row per card issue. RecordId is made by the desk that issued the card: a record that a
+-- desk sends again (its first try's answer was lost) is recognised by it and kept once.
 CREATE TABLE T_IssueCardRecord (
   RegisterId      text,
   CardNo          text,
@@ -25,7 +26,9 @@ CREATE TABLE T_IssueCardRecord (
   CheckOutTime    timestamp(3),
   IsCopy          boolean,
   GuestName       text,
-  OpratingTime    timestamp(3)
+  OpratingTime    timestamp(3),
+  RecordId        text,
+  CONSTRAINT UQ_T_IssueCardRecord_RecordId UNIQUE (RecordId)
 );
 CREATE INDEX IX_T_IssueCardRecord_RoomNo ON T_IssueCardRecord (RoomNo);
 

@@ -1,5 +1,6 @@
 #include "doorlock/DoorlockRecordManagerUnit.h"
 
+#include <chrono>
 #include <stdexcept>
 #include <string_view>
 
@@ -23,7 +24,37 @@ std::string LogLine(std::string_view message) {
 
 TDoorlockRecordManager::TDoorlockRecordManager(TLogFile& logFile) : logFile_(logFile) {}
 
-TDoorlockRecordManager::~TDoorlockRecordManager() = default;
+namespace {
+
+// How often writes that wait for the server are tried again.
+constexpr std::chrono::seconds RetryEvery{3};
+
+}  // namespace
+
+TDoorlockRecordManager::~TDoorlockRecordManager() {
+  StopWaiting();
+  if (retry_.joinable()) retry_.join();
+}
+
+void TDoorlockRecordManager::StopWaiting() {
+  {
+    const std::lock_guard hold(retryLock_);
+    stopping_ = true;
+  }
+  retryWake_.notify_all();
+}
+
+void TDoorlockRecordManager::RetryWaitingWrites() {
+  std::unique_lock wait(retryLock_);
+  while (!retryWake_.wait_for(wait, RetryEvery, [this] { return stopping_.load(); })) {
+    wait.unlock();
+    {
+      const std::lock_guard hold(lock_);
+      Trapped([&] { engine_->SendWaiting(); });
+    }
+    wait.lock();
+  }
+}
 
 template <typename TWork>
 void TDoorlockRecordManager::Trapped(TWork work) {
@@ -39,16 +70,19 @@ void TDoorlockRecordManager::Connect(const std::string& programFolder, const std
   Trapped([&] {
     if (recordStore.empty()) {
       databasePath_ = programFolder + "Client.mdb";
-      engine_ = std::make_unique<TSqliteRecordStore>(databasePath_, stopping_);
+      engine_ = std::make_unique<TSqliteRecordStore>(databasePath_, stopping_,
+                                                     [this](const std::string& line) { logFile_.WriteLog(LogLine(line)); });
     } else {
       try {
-        engine_ = std::make_unique<TPostgresRecordStore>(recordStore, stopping_);
+        engine_ = std::make_unique<TPostgresRecordStore>(recordStore, programFolder + "Client.outbox", stopping_,
+                                                         [this](const std::string& line) { logFile_.WriteLog(LogLine(line)); });
       } catch (const ERecordStoreSetting& error) {
         settingError_ = LogLine(error.what());
         throw;
       }
       // Kept only once accepted: a refused setting may hold a password.
       connectionString_ = recordStore;
+      if (!retry_.joinable()) retry_ = std::thread([this] { RetryWaitingWrites(); });
     }
     engine_->Open();
   });
@@ -61,8 +95,12 @@ TRecordStoreEngine& TDoorlockRecordManager::Engine() {
 }
 
 double TDoorlockRecordManager::GetLastCheckInTime(const std::string& roomNo) {
+  return ReadLastCheckInTime(roomNo).value_or(0);
+}
+
+std::optional<double> TDoorlockRecordManager::ReadLastCheckInTime(const std::string& roomNo) {
   const std::lock_guard hold(lock_);
-  double lastCheckInTime = 0;
+  std::optional<double> lastCheckInTime;
   Trapped([&] { lastCheckInTime = Engine().GetLastCheckInTime(roomNo); });
   return lastCheckInTime;
 }

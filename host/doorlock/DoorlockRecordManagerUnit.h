@@ -2,14 +2,19 @@
 // The issue-card record store: each room's last check-in time (T_Room) and a journal of issued
 // cards (T_IssueCardRecord), kept by one of two engines: the SQLite database Client.mdb in the
 // program folder (the default) or a PostgreSQL database that several desks share, named by a
-// libpq connection string. The store never creates the database or its tables. Every operation
+// libpq connection string (writes that cannot reach that server wait in Client.outbox beside the
+// program, sent by the next operation and by a retry every few seconds). The store never creates
+// the database or its tables. Every operation
 // runs whole under the store's one lock; any error is written to the log as one line and the
 // operation returns normally, skipping its later steps.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "doorlock/RecordStoreEngineUnit.h"
 #include "frame/LogFileUnit.h"
@@ -33,13 +38,16 @@ class TDoorlockRecordManager {
   // it was not.
   const std::string& SettingError() const { return settingError_; }
 
-  // The program is ending: a store operation that waits for a locked database gives up at once,
-  // now and from now on. Any thread may call it, while an operation runs.
-  void StopWaiting() { stopping_ = true; }
+  // The program is ending: a store operation that waits for a locked database or a server gives
+  // up at once, now and from now on, and the retry of waiting writes ends. Any thread may call
+  // it, while an operation runs.
+  void StopWaiting();
 
   // The room's LastCheckInTime (the first row the database returns); 0 when the room has no row,
   // the column is empty, or an error was logged.
   double GetLastCheckInTime(const std::string& roomNo);
+  // The same, but nothing when the time could not be read (the error is logged).
+  std::optional<double> ReadLastCheckInTime(const std::string& roomNo);
   // Sets LastCheckInTime of every row of the room; adds the room when it has none.
   void UpdateLastCheckInTime(const std::string& roomNo, double time);
   // Adds a row for the room and logs "新建房间" followed by the room key.
@@ -57,9 +65,15 @@ class TDoorlockRecordManager {
   template <typename TWork>
   void Trapped(TWork work);
 
+  // Every few seconds, sends the writes that wait for the server, until the program stops.
+  void RetryWaitingWrites();
+
   TLogFile& logFile_;
   std::mutex lock_;
   std::atomic<bool> stopping_{false};
+  std::mutex retryLock_;
+  std::condition_variable retryWake_;
+  std::thread retry_;
   std::unique_ptr<TRecordStoreEngine> engine_;
   std::string databasePath_;
   std::string connectionString_;

@@ -1,185 +1,208 @@
 #include "doorlock/PostgresRecordStoreUnit.h"
 
 #include <libpq-fe.h>
-#include <poll.h>
 
-#include <memory>
-#include <vector>
+#include <cstdio>
+#include <random>
 
 #include "platform/CodePage.h"
 #include "platform/DateTimeUnit.h"
 
 namespace {
 
-// Defaults that the setting may override: a server that does not answer costs an operation a
-// few seconds, never a hung connection thread.
-constexpr const char* ConnectTimeoutSeconds = "3";
-constexpr const char* TcpUserTimeoutMilliseconds = "5000";
-constexpr const char* StatementTimeoutOption = "-c statement_timeout=5000";
-// A server that vanishes while a statement runs is noticed by keepalive probes within seconds.
-constexpr const char* KeepalivesIdleSeconds = "5";
-constexpr const char* KeepalivesIntervalSeconds = "2";
-constexpr const char* KeepalivesCount = "3";
-
 // The server prints the date-time in the stored form, whatever its DateStyle.
 constexpr const char* SelectLastCheckInTime =
     "select to_char(LastCheckInTime, 'YYYY-MM-DD HH24:MI:SS.MS') from T_Room where RoomNo=$1 limit 1";
-constexpr const char* UpdateRoom = "update T_Room set LastCheckInTime=$1 where RoomNo=$2";
-constexpr const char* InsertRoom = "insert into T_Room(RoomNo, LastCheckInTime) values($1, $2)";
+// A room's time only ever moves forward, so that a write sent late or twice never moves it back.
+constexpr const char* UpdateRoom =
+    "update T_Room set LastCheckInTime=greatest(LastCheckInTime, $1::timestamp) where RoomNo=$2";
+constexpr const char* UpsertRoom =
+    "insert into T_Room(RoomNo, LastCheckInTime) values($1, $2) on conflict (RoomNo) "
+    "do update set LastCheckInTime=greatest(T_Room.LastCheckInTime, excluded.LastCheckInTime)";
 constexpr const char* InsertIssueCardRecord =
     "insert into T_IssueCardRecord(RegisterId, CardNo, RoomNo, CardType, LastCheckInTime, CheckInTime, "
     "CheckOutTime, IsCopy, GuestName, OpratingTime) values($1, $2, $3, $4, $5, $6, $7, $8, $9, $10)";
+constexpr const char* InsertIssueCardRecordOnce =
+    "insert into T_IssueCardRecord(RegisterId, CardNo, RoomNo, CardType, LastCheckInTime, CheckInTime, "
+    "CheckOutTime, IsCopy, GuestName, OpratingTime, RecordId) values($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11) "
+    "on conflict (RecordId) do nothing";
+// Whether T_IssueCardRecord has a unique key on RecordId alone (a missing table fails anyway).
+constexpr const char* SelectRecordIdKey =
+    "select to_regclass('T_IssueCardRecord') is null or exists(select 1 from pg_index i join pg_attribute a on a.attrelid = i.indrelid and a.attnum = i.indkey[0] "
+    "where i.indrelid = to_regclass('T_IssueCardRecord') and i.indisunique and i.indnatts = 1 and "
+    "a.attname = 'recordid')";
 
-struct TOptionsFreer {
-  void operator()(PQconninfoOption* options) const { PQconninfoFree(options); }
-};
-
-}  // namespace
-
-void CheckRecordStoreSetting(const std::string& connectionString) {
-  char* error = nullptr;
-  const std::unique_ptr<PQconninfoOption, TOptionsFreer> options(PQconninfoParse(connectionString.c_str(), &error));
-  if (options == nullptr) {
-    const std::string message = error == nullptr ? "out of memory" : error;
-    PQfreemem(error);
-    throw ERecordStoreSetting("RecordStore is no valid connection string: " + message);
+// 128 random bits in hexadecimal: no two desks make the same.
+std::string NewRecordId() {
+  static std::random_device source;
+  std::string id;
+  for (int part = 0; part < 4; ++part) {
+    char text[9];
+    std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(source()));
+    id += text;
   }
-  for (const PQconninfoOption* option = options.get(); option->keyword != nullptr; ++option)
-    if (std::string_view(option->keyword) == "password" && option->val != nullptr && *option->val != '\0')
-      throw ERecordStoreSetting(
-          "RecordStore holds a password: keep it in the password file (PGPASSFILE or ~/.pgpass) or use a "
-          "client certificate");
-}
-
-namespace {
-
-// The message of a failed call, without the "ERROR:" the server puts first.
-std::runtime_error Failure(const char* message) {
-  std::string_view text(message == nullptr ? "" : message);
-  if (text.starts_with("ERROR:")) text.remove_prefix(6);
-  while (text.starts_with(' ')) text.remove_prefix(1);
-  return std::runtime_error(std::string(text));
+  return id;
 }
 
 }  // namespace
 
-TPostgresRecordStore::TPostgresRecordStore(std::string connectionString, const std::atomic<bool>& stopping)
-    : connectionString_(std::move(connectionString)), stopping_(stopping) {
-  CheckRecordStoreSetting(connectionString_);
+TPostgresRecordStore::TPostgresRecordStore(std::string connectionString, std::string outboxPath,
+                                           const std::atomic<bool>& stopping, TNote note)
+    : description_(DescribeRecordStore(connectionString)),
+      link_(std::move(connectionString), stopping),
+      outbox_(std::move(outboxPath)),
+      note_(std::move(note)) {}
+
+void TPostgresRecordStore::Connect() {
+  if (!link_.Connect()) return;
+  hasRecordId_ = HasRecordIdKey(link_);
+  if (hasRecordId_ || noRecordIdNoted_) return;
+  noRecordIdNoted_ = true;
+  note_("T_IssueCardRecord has no unique RecordId (" + description_ +
+        "): a record sent again after a lost answer may be kept twice; run Client.pg.upgrade-1.sql");
 }
 
-TPostgresRecordStore::~TPostgresRecordStore() { Close(); }
-
-void TPostgresRecordStore::TResultClearer::operator()(pg_result* result) const { PQclear(result); }
-
-void TPostgresRecordStore::Close() {
-  PQfinish(connection_);
-  connection_ = nullptr;
-}
-
-void TPostgresRecordStore::Open() { Connection(); }
-
-namespace {
-
-// Whether the server has closed an idle connection (a restart, say): its last message and then
-// the end of the stream are read without waiting, so that the operation runs on a new
-// connection instead of failing on the dead one.
-bool ClosedByServer(pg_conn* connection) {
-  for (int read = 0; read < 2; ++read)
-    if (PQconsumeInput(connection) == 0) return true;
-  return PQstatus(connection) != CONNECTION_OK;
-}
-
-// The server's notices (its goodbye to a dropped connection among them) are no concern of the
-// program's standard error.
-void IgnoreNotice(void*, const char*) {}
-
-}  // namespace
-
-pg_conn* TPostgresRecordStore::Connection() {
-  if (connection_ != nullptr && ClosedByServer(connection_)) Close();
-  if (connection_ != nullptr) return connection_;
-  if (stopping_) throw std::runtime_error("The program is stopping: the record store is not connected");
-  // Keywords later in the list win: the defaults come before the setting, the text encoding
-  // after it, since the store sends and reads UTF-8.
-  const char* const keywords[] = {"connect_timeout", "tcp_user_timeout", "keepalives_idle", "keepalives_interval",
-                                  "keepalives_count", "options", "application_name", "dbname", "client_encoding",
-                                  nullptr};
-  const char* const values[] = {ConnectTimeoutSeconds, TcpUserTimeoutMilliseconds, KeepalivesIdleSeconds,
-                                KeepalivesIntervalSeconds, KeepalivesCount, StatementTimeoutOption,
-                                "ZRD700KDoorlock", connectionString_.c_str(), "UTF8", nullptr};
-  pg_conn* connection = PQconnectdbParams(keywords, values, 1);
-  if (connection == nullptr) throw std::runtime_error("out of memory");
-  if (PQstatus(connection) != CONNECTION_OK) {
-    const std::runtime_error failure = Failure(PQerrorMessage(connection));
-    PQfinish(connection);
-    throw failure;
+void TPostgresRecordStore::Open() {
+  try {
+    Connect();
+  } catch (const ERecordStoreUnreachable& error) {
+    // Logged as the start-up's failure; the lost line comes with the first write kept.
+    throw std::runtime_error(error.what());
   }
-  PQsetNoticeProcessor(connection, IgnoreNotice, nullptr);
-  connection_ = connection;
-  return connection_;
+  TrySendWaiting();
 }
 
-namespace {
+void TPostgresRecordStore::SendWaiting() {
+  if (lost_ || outbox_.WaitingCount() > 0) TrySendWaiting();
+}
 
-// How often a statement's wait for its answer looks whether the program is stopping.
-constexpr int AnswerStepMilliseconds = 20;
+void TPostgresRecordStore::NoteLost(const std::string& why) {
+  if (lost_) return;
+  lost_ = true;
+  note_("The record store (" + description_ + ") cannot be reached: " + why + "; writes wait in " + outbox_.Path() +
+        " until it answers");
+}
 
-}  // namespace
+bool TPostgresRecordStore::TrySendWaiting() {
+  const std::vector<TOutboxEntry> waiting = outbox_.Waiting();
+  if (waiting.empty() && !lost_) return true;
+  int64_t sent = 0;
+  int64_t setAside = 0;
+  try {
+    Connect();
+    for (const TOutboxEntry& entry : waiting) {
+      try {
+        SendWrite(link_, entry, hasRecordId_);
+      } catch (const ERecordStoreUnreachable&) {
+        throw;
+      } catch (const std::exception& refused) {
+        // A retry will not mend it: kept for an administrator, and the others go on.
+        outbox_.SetAside(entry.Id, refused.what());
+        note_("The record store refused an entry of " + outbox_.Path() + ", set aside there: " + refused.what());
+        ++setAside;
+        continue;
+      }
+      outbox_.Remove(entry.Id);
+      ++sent;
+    }
+  } catch (const ERecordStoreUnreachable& error) {
+    NoteLost(error.what());
+    if (sent > 0) note_(std::to_string(sent) + " entries of " + outbox_.Path() + " were sent before the store was lost");
+    return false;
+  }
+  lost_ = false;
+  note_("The record store (" + description_ + ") answers: " + std::to_string(waiting.size()) + " entries waited in " +
+        outbox_.Path() + ", " + std::to_string(sent) + " sent" +
+        (setAside > 0 ? ", " + std::to_string(setAside) + " set aside" : std::string()));
+  return true;
+}
 
-TPostgresRecordStore::TResult TPostgresRecordStore::Run(const char* sql, const std::vector<std::string>& parameters) {
-  pg_conn* connection = Connection();
-  std::vector<const char*> values;
-  for (const std::string& parameter : parameters) values.push_back(parameter.c_str());
-  if (PQsendQueryParams(connection, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr,
-                        0) == 0)
-    throw Failure(PQerrorMessage(connection));
-  // Waits for the answer in short steps. A statement still waiting (for a lock, or for a server
-  // that does not answer) when the program stops is abandoned with its connection. The server
-  // may not notice at once: it completes the statement or cancels it at its statement time-out.
-  while (PQisBusy(connection) != 0) {
-    pollfd answer{PQsocket(connection), POLLIN, 0};
-    poll(&answer, 1, AnswerStepMilliseconds);
-    if (PQconsumeInput(connection) == 0) break;  // a lost connection: its error comes as the result
-    if (stopping_ && PQisBusy(connection) != 0) {
-      Close();
-      throw std::runtime_error(
-          "The program is stopping: a statement still waiting was abandoned (the server completes or cancels it "
-          "within its statement time-out)");
+bool HasRecordIdKey(TPostgresLink& link) {
+  const TPostgresLink::TResult result = link.Run(SelectRecordIdKey, {});
+  return std::string_view(PQgetvalue(result.get(), 0, 0)) == "t";
+}
+
+void SendWrite(TPostgresLink& link, const TOutboxEntry& entry, bool withRecordId) {
+  const TIssueCardRecord& record = entry.Record;
+  if (entry.Kind == TOutboxEntry::TKind::RoomTime) {
+    link.Run(UpsertRoom, {AnsiToUtf8(record.RoomNo), FormatStoredDateTime(record.LastCheckInTime)});
+    return;
+  }
+  std::vector<std::optional<std::string>> values = {
+      AnsiToUtf8(record.RegisterId), AnsiToUtf8(record.CardNo), AnsiToUtf8(record.RoomNo),
+      std::to_string(record.CardType), FormatStoredDateTime(record.LastCheckInTime),
+      FormatStoredDateTime(record.CheckInTime), FormatStoredDateTime(record.CheckOutTime),
+      record.IsCopy ? "true" : "false", AnsiToUtf8(record.GuestName), FormatStoredDateTime(record.OpratingTime)};
+  if (!withRecordId) {
+    link.Run(InsertIssueCardRecord, values);
+    return;
+  }
+  values.emplace_back(record.RecordId);
+  link.Run(InsertIssueCardRecordOnce, values);
+}
+
+void TPostgresRecordStore::Write(const TOutboxEntry& entry) {
+  if (TrySendWaiting()) {
+    try {
+      Connect();
+      SendWrite(link_, entry, hasRecordId_);
+      return;
+    } catch (const ERecordStoreUnreachable& error) {
+      NoteLost(error.what());
     }
   }
-  TResult result(PQgetResult(connection));
-  while (PGresult* rest = PQgetResult(connection)) PQclear(rest);
-  const ExecStatusType status = PQresultStatus(result.get());
-  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-    // The server's own message, without the statement it quotes; the connection's when the
-    // server gave none (a lost connection).
-    const char* message = PQresultErrorField(result.get(), PG_DIAG_MESSAGE_PRIMARY);
-    throw Failure(message != nullptr ? message : PQerrorMessage(connection));
-  }
-  return result;
+  outbox_.Add(entry);
 }
 
-
 double TPostgresRecordStore::GetLastCheckInTime(const std::string& roomNo) {
-  const TResult result = Run(SelectLastCheckInTime, {AnsiToUtf8(roomNo)});
-  if (PQntuples(result.get()) == 0 || PQgetisnull(result.get(), 0, 0)) return 0;
-  return ParseStoredDateTime(PQgetvalue(result.get(), 0, 0));
+  const std::optional<double> waiting = outbox_.LatestRoomTime(roomNo);
+  double stored = 0;
+  try {
+    if (!TrySendWaiting()) throw ERecordStoreUnreachable("the record store cannot be reached");
+    Connect();
+    const TPostgresLink::TResult result = link_.Run(SelectLastCheckInTime, {AnsiToUtf8(roomNo)});
+    if (PQntuples(result.get()) > 0 && !PQgetisnull(result.get(), 0, 0))
+      stored = ParseStoredDateTime(PQgetvalue(result.get(), 0, 0));
+  } catch (const ERecordStoreUnreachable& error) {
+    NoteLost(error.what());
+    if (waiting) return *waiting;
+    throw std::runtime_error("The time of room " + roomNo + " cannot be read: " + error.what());
+  }
+  return waiting && *waiting > stored ? *waiting : stored;
 }
 
 int64_t TPostgresRecordStore::UpdateLastCheckInTime(const std::string& roomNo, double time) {
-  const TResult result = Run(UpdateRoom, {FormatStoredDateTime(time), AnsiToUtf8(roomNo)});
-  return std::stoll(PQcmdTuples(result.get()));
+  const std::string timeText = FormatStoredDateTime(time);  // refuses a value that is no date-time first
+  if (TrySendWaiting()) {
+    try {
+      Connect();
+      const TPostgresLink::TResult result = link_.Run(UpdateRoom, {timeText, AnsiToUtf8(roomNo)});
+      return std::stoll(PQcmdTuples(result.get()));
+    } catch (const ERecordStoreUnreachable& error) {
+      NoteLost(error.what());
+    }
+  }
+  TOutboxEntry entry;
+  entry.Record.RoomNo = roomNo;
+  entry.Record.LastCheckInTime = time;
+  outbox_.Add(entry);
+  return 1;
 }
 
 void TPostgresRecordStore::AddRoom(const std::string& roomNo, double time) {
-  Run(InsertRoom, {AnsiToUtf8(roomNo), FormatStoredDateTime(time)});
+  FormatStoredDateTime(time);
+  TOutboxEntry entry;
+  entry.Record.RoomNo = roomNo;
+  entry.Record.LastCheckInTime = time;
+  Write(entry);
 }
 
 void TPostgresRecordStore::AddIssueCardRecord(const TIssueCardRecord& record) {
-  Run(InsertIssueCardRecord,
-      {AnsiToUtf8(record.RegisterId), AnsiToUtf8(record.CardNo), AnsiToUtf8(record.RoomNo),
-       std::to_string(record.CardType), FormatStoredDateTime(record.LastCheckInTime), FormatStoredDateTime(record.CheckInTime),
-       FormatStoredDateTime(record.CheckOutTime), record.IsCopy ? "true" : "false", AnsiToUtf8(record.GuestName),
-       FormatStoredDateTime(record.OpratingTime)});
+  TOutboxEntry entry;
+  entry.Kind = TOutboxEntry::TKind::IssueCardRecord;
+  entry.Record = record;
+  if (entry.Record.RecordId.empty()) entry.Record.RecordId = NewRecordId();
+  for (const double time : {record.LastCheckInTime, record.CheckInTime, record.CheckOutTime, record.OpratingTime})
+    FormatStoredDateTime(time);
+  Write(entry);
 }

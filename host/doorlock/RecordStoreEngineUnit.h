@@ -4,7 +4,11 @@
 // date-times are OLE date-time values. Every failure is thrown as an exception whose message is
 // the line the store logs. The store serialises the calls; an engine guards nothing itself.
 #include <cstdint>
+#include <functional>
 #include <string>
+
+// How an engine writes a line to the log about something that is no failure of an operation.
+using TNote = std::function<void(const std::string& line)>;
 
 struct TIssueCardRecord {
   std::string RegisterId;
@@ -17,6 +21,9 @@ struct TIssueCardRecord {
   bool IsCopy = false;
   std::string GuestName;
   double OpratingTime = 0;
+  // Made by the desk, unique among all desks: a shared store keeps one row per RecordId, so that
+  // a record sent twice is kept once. Empty until the engine that needs it gives one.
+  std::string RecordId;
 };
 
 class TRecordStoreEngine {
@@ -31,4 +38,7 @@ class TRecordStoreEngine {
   virtual int64_t UpdateLastCheckInTime(const std::string& roomNo, double time) = 0;
   virtual void AddRoom(const std::string& roomNo, double time) = 0;
   virtual void AddIssueCardRecord(const TIssueCardRecord& record) = 0;
+  // Sends writes that wait for a server that was away; an engine without such writes does
+  // nothing.
+  virtual void SendWaiting() {}
 };

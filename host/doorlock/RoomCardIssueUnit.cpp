@@ -19,7 +19,11 @@ bool IssueRoomCard(const TRoomCardIssue& issue, TBaseDoorlock* device, TDoorlock
   if (sysOption.UseNativeDoorlockDb && !issue.IsCopy) {
     lastCheckInTime = nowLessDelay();
   } else if (sysOption.UseNativeDoorlockDb) {
-    lastCheckInTime = store.GetLastCheckInTime(roomNo);
+    // A copy with a time of its own would shut out the guest's first card on locks that honour
+    // the newest time: without the room's real time there is no copy.
+    const std::optional<double> stored = store.ReadLastCheckInTime(roomNo);
+    if (!stored) return false;
+    lastCheckInTime = *stored;
     if (lastCheckInTime == 0) {
       lastCheckInTime = nowLessDelay();
       store.AddRoom(roomNo, lastCheckInTime);

@@ -2,7 +2,6 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <optional>
@@ -30,8 +29,8 @@ constexpr const char* InsertIssueCardRecord =
 
 }  // namespace
 
-TSqliteRecordStore::TSqliteRecordStore(std::string databasePath, const std::atomic<bool>& stopping)
-    : databasePath_(std::move(databasePath)), stopping_(stopping) {}
+TSqliteRecordStore::TSqliteRecordStore(std::string databasePath, const std::atomic<bool>& stopping, TNote note)
+    : databasePath_(std::move(databasePath)), stopping_(stopping), note_(std::move(note)) {}
 
 TSqliteRecordStore::~TSqliteRecordStore() { sqlite3_close_v2(connection_); }
 
@@ -47,25 +46,23 @@ int TSqliteRecordStore::WaitWhileBusy(void* store, int attempt) {
 std::optional<TSqliteRecordStore::TFileIdentity> TSqliteRecordStore::IdentityOf(const std::string& path) {
   struct stat status {};
   if (stat(path.c_str(), &status) != 0) return std::nullopt;
-  return TFileIdentity{status.st_dev, status.st_ino, status.st_size,
-                       int64_t{status.st_mtim.tv_sec} * 1000000000 + status.st_mtim.tv_nsec};
-}
-
-void TSqliteRecordStore::NoteFile() {
-  if (connection_ == nullptr) return;
-  // Gone already: the next operation lets go of it.
-  if (const std::optional<TFileIdentity> identity = IdentityOf(databasePath_)) openedFile_ = *identity;
+  return TFileIdentity{status.st_dev, status.st_ino};
 }
 
 void TSqliteRecordStore::DropReplacedFile() {
   if (connection_ == nullptr) return;
-  if (IdentityOf(databasePath_) == openedFile_) return;
-  // The log's pages belong to the file that was there: written into the file now at the path
-  // they would overwrite it, and left beside it they would be read as its own.
-  sqlite3_db_config(connection_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  const std::optional<TFileIdentity> atPath = IdentityOf(databasePath_);
+  if (atPath == openedFile_) return;
+  // The log beside the path holds rows of the file opened, and SQLite leaves it as it is when
+  // closing a file that has moved. Its rows are written into that file first, wherever it now
+  // is, and the log emptied, so that they stay with their file and the file now at the path
+  // never reads pages that are not its own. Until that succeeds the old file stays open.
+  if (sqlite3_wal_checkpoint_v2(connection_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) != SQLITE_OK)
+    throw SqliteError(connection_);
   sqlite3_close_v2(connection_);
   connection_ = nullptr;
-  for (const char* suffix : {"-wal", "-shm"}) unlink((databasePath_ + suffix).c_str());
+  note_(databasePath_ + (atPath ? " was replaced by another file" : " was removed") +
+        " while in use: the store closed it and uses the file at that path from now on");
 }
 
 sqlite3* TSqliteRecordStore::Connection() {
@@ -75,8 +72,8 @@ sqlite3* TSqliteRecordStore::Connection() {
   // Read-write without CREATE: a missing file is an error, never a new empty database.
   if (sqlite3_open_v2(databasePath_.c_str(), &connection, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
     const std::runtime_error failure = connection == nullptr
-                                           ? std::runtime_error("out of memory (" + databasePath_ + ")")
-                                           : SqliteError(connection, databasePath_);
+                                           ? std::runtime_error("out of memory")
+                                           : SqliteError(connection);
     sqlite3_close_v2(connection);
     throw failure;
   }
@@ -85,38 +82,25 @@ sqlite3* TSqliteRecordStore::Connection() {
   if (sqlite3_busy_handler(connection, WaitWhileBusy, this) != SQLITE_OK ||
       sqlite3_exec(connection, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr) !=
           SQLITE_OK) {
-    const std::runtime_error failure = SqliteError(connection, databasePath_);
+    const std::runtime_error failure = SqliteError(connection);
     sqlite3_close_v2(connection);
     throw failure;
   }
+  // The file just opened; gone already (removed in between): the next operation lets go of it.
+  openedFile_ = IdentityOf(databasePath_).value_or(TFileIdentity{});
   connection_ = connection;
-  NoteFile();
   return connection_;
 }
 
-// Notes the file as the operation leaves it, however the operation ends.
-class TSqliteRecordStore::TNoteFileAfter {
- public:
-  explicit TNoteFileAfter(TSqliteRecordStore& store) : store_(store) {}
-  ~TNoteFileAfter() { store_.NoteFile(); }
-  TNoteFileAfter(const TNoteFileAfter&) = delete;
-  TNoteFileAfter& operator=(const TNoteFileAfter&) = delete;
-
- private:
-  TSqliteRecordStore& store_;
-};
-
 double TSqliteRecordStore::GetLastCheckInTime(const std::string& roomNo) {
-  const TNoteFileAfter note(*this);
-  TSqliteStatement query(Connection(), databasePath_, SelectLastCheckInTime);
+  TSqliteStatement query(Connection(), SelectLastCheckInTime);
   query.BindText(":RoomNo", roomNo);
   return query.Step() ? query.DateTimeColumn(0) : 0;
 }
 
 int64_t TSqliteRecordStore::UpdateLastCheckInTime(const std::string& roomNo, double time) {
-  const TNoteFileAfter note(*this);
   sqlite3* connection = Connection();
-  TSqliteStatement query(connection, databasePath_, UpdateRoom);
+  TSqliteStatement query(connection, UpdateRoom);
   query.BindDateTime(":LastCheckInTime", time);
   query.BindText(":RoomNo", roomNo);
   query.Step();
@@ -124,16 +108,14 @@ int64_t TSqliteRecordStore::UpdateLastCheckInTime(const std::string& roomNo, dou
 }
 
 void TSqliteRecordStore::AddRoom(const std::string& roomNo, double time) {
-  const TNoteFileAfter note(*this);
-  TSqliteStatement query(Connection(), databasePath_, InsertRoom);
+  TSqliteStatement query(Connection(), InsertRoom);
   query.BindText(":RoomNo", roomNo);
   query.BindDateTime(":LastCheckInTime", time);
   query.Step();
 }
 
 void TSqliteRecordStore::AddIssueCardRecord(const TIssueCardRecord& record) {
-  const TNoteFileAfter note(*this);
-  TSqliteStatement query(Connection(), databasePath_, InsertIssueCardRecord);
+  TSqliteStatement query(Connection(), InsertIssueCardRecord);
   query.BindText(":RegisterId", record.RegisterId);
   query.BindText(":CardNo", record.CardNo);
   query.BindText(":RoomNo", record.RoomNo);

@@ -364,13 +364,16 @@ bool ReadChar(std::string_view& text, char c) {
   return true;
 }
 
-// One to three digits of a fraction of a second, as milliseconds.
+// The digits of a fraction of a second, as whole milliseconds: database servers print up to
+// microseconds, and what lies below the millisecond is cut off, as the stored form keeps none.
 bool ReadMilliseconds(std::string_view& text, int& milliseconds) {
   std::size_t digits = 0;
-  while (digits < text.size() && digits < 4 && text[digits] >= '0' && text[digits] <= '9') ++digits;
-  if (digits == 0 || digits > 3) return false;
-  if (!ReadDigits(text, digits, milliseconds)) return false;
-  for (std::size_t scale = digits; scale < 3; ++scale) milliseconds *= 10;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+  if (digits == 0) return false;
+  const std::size_t kept = digits < 3 ? digits : 3;
+  if (!ReadDigits(text, kept, milliseconds)) return false;
+  text.remove_prefix(digits - kept);
+  for (std::size_t scale = kept; scale < 3; ++scale) milliseconds *= 10;
   return true;
 }
 
@@ -388,11 +391,13 @@ double ParseStoredDateTime(std::string_view text) {
       !ReadChar(rest, '-') || !ReadDigits(rest, 2, parts.Day))
     throw invalid();
   parts.Hour = parts.Minute = parts.Second = parts.Millisecond = 0;
-  if (ReadChar(rest, ' ')) {
-    if (!ReadDigits(rest, 2, parts.Hour) || !ReadChar(rest, ':') || !ReadDigits(rest, 2, parts.Minute) ||
-        !ReadChar(rest, ':') || !ReadDigits(rest, 2, parts.Second))
+  if (ReadChar(rest, ' ') || ReadChar(rest, 'T')) {
+    if (!ReadDigits(rest, 2, parts.Hour) || !ReadChar(rest, ':') || !ReadDigits(rest, 2, parts.Minute))
       throw invalid();
-    if (ReadChar(rest, '.') && !ReadMilliseconds(rest, parts.Millisecond)) throw invalid();
+    if (ReadChar(rest, ':')) {
+      if (!ReadDigits(rest, 2, parts.Second)) throw invalid();
+      if (ReadChar(rest, '.') && !ReadMilliseconds(rest, parts.Millisecond)) throw invalid();
+    }
   }
   if (!rest.empty() || !IsValid(parts)) throw invalid();
   return EncodeOleDateTime(parts);

@@ -76,10 +76,12 @@ double StrToDateTime(std::string_view ansiText);
 // The form a record store keeps date-times in: local time to the millisecond.
 inline constexpr std::string_view StoredDateTimeFormat = "yyyy-mm-dd hh:nn:ss.zzz";
 
-// Reads a stored date-time "yyyy-mm-dd hh:nn:ss.zzz": the time of day may be left out (midnight)
-// and so may the fraction of a second, which has one to three digits when given, as whoever
-// wrote the row by hand or a database server printed it. Throws EConvertError ("'<text>' is not
-// a valid date and time") for any other text or a day that does not exist.
+// Reads a stored date-time "yyyy-mm-dd hh:nn:ss.zzz" and the other forms that SQLite's and
+// PostgreSQL's date-time functions write or someone types: "T" instead of the blank, the time of
+// day left out (midnight), the seconds left out, and a fraction of a second of any length (cut
+// to the millisecond). A time zone is not read: the store keeps local times. Throws
+// EConvertError ("'<text>' is not a valid date and time") for any other text or a day that does
+// not exist.
 double ParseStoredDateTime(std::string_view text);
 // A date-time in the stored form.
 std::string FormatStoredDateTime(double value);

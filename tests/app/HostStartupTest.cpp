@@ -43,11 +43,23 @@ TEST(HostStartup, LoadsBothSettingsFromOptionIni) {
 TEST(HostStartup, MissingRecordStoreIsLoggedAndStartUpGoesOn) {
   TTempFolder folder;
   THostStartup startup(folder.Folder(), [] { return JustBeforeMidnight; });
+  startup.ConnectRecordStore();
 
   EXPECT_EQ(startup.RecordStore.DatabasePath(), folder.Folder() + "Client.mdb");
   EXPECT_FALSE(std::filesystem::exists(folder / "Client.mdb")) << "the program must never create the store";
   const std::string log = ReadFileBytes(folder / "20140527.LOG");
-  EXPECT_NE(log.find("Client.mdb"), std::string::npos) << log;
+  EXPECT_NE(log.find("unable to open database file"), std::string::npos) << log;
+}
+
+// The programs that issue no door cards never connect the store: no line, no file, no server.
+TEST(HostStartup, RecordStoreIsLeftAloneUntilConnected) {
+  TTempFolder folder;
+  WriteFileBytes(folder / "Option.ini", "[DoorlockOption]\r\nRecordStore=host=127.0.0.1 port=1 dbname=x\r\n");
+  THostStartup startup(folder.Folder(), [] { return JustBeforeMidnight; });
+
+  EXPECT_EQ(startup.RecordStore.ConnectionString(), "");
+  EXPECT_EQ(startup.RecordStore.DatabasePath(), "");
+  EXPECT_FALSE(std::filesystem::exists(folder / "Client.outbox"));
 }
 
 TEST(HostStartup, RecordStoreSettingWithAPasswordIsRefusedAndLogged) {
@@ -55,6 +67,7 @@ TEST(HostStartup, RecordStoreSettingWithAPasswordIsRefusedAndLogged) {
   WriteFileBytes(folder / "Option.ini",
                  "[DoorlockOption]\r\nRecordStore=postgresql://desk:s3cret@db.hotel.lan/zrd700k\r\n");
   THostStartup startup(folder.Folder(), [] { return JustBeforeMidnight; });
+  startup.ConnectRecordStore();
 
   EXPECT_EQ(startup.RecordStore.DatabasePath(), "");
   EXPECT_EQ(startup.RecordStore.SettingError().find("RecordStore holds a password"), 0u);

@@ -641,7 +641,20 @@ TEST_F(DoorlockMessageHandler, DeviceErrorEndsTheHandlingAfterTheStepsDone) {
   EXPECT_EQ(Records(), TRows{});
 }
 
-TEST_F(DoorlockMessageHandler, MissingDatabaseLeavesTheCardIssueToGoOn) {
+// Without the database a new card is still issued, with the store's error lines; a copy card is
+// not, since without the room's time it would carry a time of its own: the device is not called,
+// the PMS gets the failure, and the log has the store's one line of why.
+struct TMissingDatabaseCase {
+  const char* name;
+  const char* copyFlag;
+  bool issued;
+  std::size_t storeLines;
+};
+
+class DoorlockMessageHandlerMissingDatabase : public DoorlockMessageHandler,
+                                              public testing::WithParamInterface<TMissingDatabaseCase> {};
+
+TEST_P(DoorlockMessageHandlerMissingDatabase, NewCardGoesOnAndCopyCardIsRefused) {
   std::filesystem::remove(folder_ / "Client.mdb");
   TDoorlockRecordManager storeWithoutFile(log_);
   storeWithoutFile.Connect(folder_.Folder());
@@ -649,29 +662,35 @@ TEST_F(DoorlockMessageHandler, MissingDatabaseLeavesTheCardIssueToGoOn) {
   sysOption_.SaveDoorlockRecord = true;
   device_.CardNoToWrite = 5;
   TIssueFields fields;
-  fields.CopyFlag = "1";
+  fields.CopyFlag = GetParam().copyFlag;
   const std::string logBefore = Log();
 
   TDoorlockMessageHandler handler(log_, sysOption_, &device_, storeWithoutFile, [] { return Now; });
   handler.Handle(connection_, Utf8ToUtf16(IssueXml(fields)));
 
-  EXPECT_EQ(connection_.Written, Reply("200", u8"发卡成功", 5));
-  ASSERT_EQ(device_.Issues.size(), 1u);
-  // No stored time could be read: the copy is written with now less the delay.
-  EXPECT_EQ(device_.Issues[0].CheckInTime, IncMinutes(NowValue, 0));
+  const bool issued = GetParam().issued;
+  EXPECT_EQ(connection_.Written, issued ? Reply("200", u8"发卡成功", 5) : Reply("500", u8"发卡失败", 0));
+  ASSERT_EQ(device_.Issues.size(), issued ? 1u : 0u);
+  if (issued) EXPECT_EQ(device_.Issues[0].CheckInTime, IncMinutes(NowValue, 0));
   const std::string log = Log().substr(logBefore.size());
   EXPECT_TRUE(log.starts_with(Entries({RequestLine(IssueXml(fields)), Acting})));
-  EXPECT_TRUE(log.ends_with(Entries({IssueLine("0301", true), Done})));
-  // Between them: the store's three error lines and the device's line, and no "新建房间".
-  const std::string between = log.substr(0, log.size() - Entries({IssueLine("0301", true), Done}).size())
+  EXPECT_TRUE(log.ends_with(Entries({IssueLine("0301", issued), Done})));
+  // Between them: the store's error lines and the device's line when it was called, and no "新建房间".
+  const std::string between = log.substr(0, log.size() - Entries({IssueLine("0301", issued), Done}).size())
                                   .substr(Entries({RequestLine(IssueXml(fields)), Acting}).size());
   std::size_t entries = 0;
   for (std::size_t at = between.find(Stamp); at != std::string::npos; at = between.find(Stamp, at + 1)) ++entries;
-  EXPECT_EQ(entries, 4u);
-  EXPECT_NE(between.find(Entries({"device"})), std::string::npos);
+  EXPECT_EQ(entries, GetParam().storeLines + (issued ? 1 : 0)) << between;
+  EXPECT_EQ(between.find(Entries({"device"})) != std::string::npos, issued);
+  EXPECT_NE(between.find("unable to open database file"), std::string::npos);
   EXPECT_EQ(between.find(NewRoom), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(folder_ / "Client.mdb"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Cards, DoorlockMessageHandlerMissingDatabase,
+                         testing::Values(TMissingDatabaseCase{"NewCard", "0", true, 2},
+                                         TMissingDatabaseCase{"CopyCard", "1", false, 1}),
+                         [](const testing::TestParamInfo<TMissingDatabaseCase>& info) { return info.param.name; });
 
 TEST_F(DoorlockMessageHandler, FailedReplyWriteStillEndsTheOperation) {
   connection_.FailWrites = true;

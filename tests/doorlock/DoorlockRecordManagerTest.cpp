@@ -1,6 +1,7 @@
 #include "doorlock/DoorlockRecordManagerUnit.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "StoreTestSupport.h"
@@ -196,7 +198,7 @@ TEST_P(DoorlockRecordManagerStoredValue, IsReadOrLogged) {
   if (GetParam().logLine.empty())
     EXPECT_TRUE(Log().empty());
   else
-    EXPECT_EQ(Log(), std::vector<std::string>{GetParam().logLine + " (" + DatabaseFile() + ")"});
+    EXPECT_EQ(Log(), std::vector<std::string>{GetParam().logLine});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -207,8 +209,20 @@ INSTANTIATE_TEST_SUITE_P(
         TStoredCase{"WithoutMilliseconds", "'2024-05-03 14:20:00'", At(2024, 5, 3, 14, 20, 0, 0), ""},
         TStoredCase{"DateAlone", "'2024-05-03'", At(2024, 5, 3, 0, 0, 0, 0), ""},
         TStoredCase{"TwoDigitFraction", "'2024-05-03 14:20:00.25'", At(2024, 5, 3, 14, 20, 0, 250), ""},
-        TStoredCase{"FourDigitFraction", "'2024-05-03 14:20:00.2500'", 0,
-                    "'2024-05-03 14:20:00.2500' is not a valid date and time"},
+        // The forms that SQLite's and PostgreSQL's date-time functions write.
+        TStoredCase{"FourDigitFraction", "'2024-05-03 14:20:00.2500'", At(2024, 5, 3, 14, 20, 0, 250), ""},
+        TStoredCase{"Microseconds", "'2024-05-03 14:20:00.123999'", At(2024, 5, 3, 14, 20, 0, 123), ""},
+        TStoredCase{"LetterT", "'2024-05-03T14:30:00'", At(2024, 5, 3, 14, 30, 0, 0), ""},
+        TStoredCase{"LetterTWithFraction", "'2024-05-03T14:30:05.5'", At(2024, 5, 3, 14, 30, 5, 500), ""},
+        TStoredCase{"WithoutSeconds", "'2024-05-03 14:30'", At(2024, 5, 3, 14, 30, 0, 0), ""},
+        TStoredCase{"LetterTWithoutSeconds", "'2024-05-03T14:30'", At(2024, 5, 3, 14, 30, 0, 0), ""},
+        TStoredCase{"SqliteDatetime", "datetime('2024-05-03 14:30:07')", At(2024, 5, 3, 14, 30, 7, 0), ""},
+        TStoredCase{"FractionWithoutSeconds", "'2024-05-03 14:30.5'", 0,
+                    "'2024-05-03 14:30.5' is not a valid date and time"},
+        TStoredCase{"EmptyFraction", "'2024-05-03 14:30:00.'", 0, "'2024-05-03 14:30:00.' is not a valid date and time"},
+        TStoredCase{"TimeZone", "'2024-05-03 14:30:00+02:00'", 0,
+                    "'2024-05-03 14:30:00+02:00' is not a valid date and time"},
+        TStoredCase{"HourAlone", "'2024-05-03 14'", 0, "'2024-05-03 14' is not a valid date and time"},
         TStoredCase{"Words", "'yesterday'", 0, "'yesterday' is not a valid date and time"},
         TStoredCase{"NoDate", "'2024-02-30 10:00:00.000'", 0, "'2024-02-30 10:00:00.000' is not a valid date and time"},
         TStoredCase{"ShortFields", "'2024-5-3 10:00:00'", 0, "'2024-5-3 10:00:00' is not a valid date and time"},
@@ -241,18 +255,17 @@ class DoorlockRecordManagerBroken : public DoorlockRecordManagerTest,
 
 TEST_P(DoorlockRecordManagerBroken, EveryOperationLogsOneLine) {
   GetParam().prepare(folder_);
-  const auto withFile = [this](const std::string& line) { return line + " (" + DatabaseFile() + ")"; };
   store_.Connect(folder_.Folder());
   std::vector<std::string> expected;
-  if (!GetParam().connectLine.empty()) expected.push_back(withFile(GetParam().connectLine));
+  if (!GetParam().connectLine.empty()) expected.push_back(GetParam().connectLine);
   EXPECT_EQ(Log(), expected);
 
   EXPECT_EQ(store_.GetLastCheckInTime("1203"), 0);
   store_.UpdateLastCheckInTime("1203", At(2024, 5, 3, 14, 20, 0, 0));
   store_.AddRoom("1203", At(2024, 5, 3, 14, 20, 0, 0));
   store_.AddIssueCardRecord("R", "1", "1203", 1, 1, 1, 2, false, "G", 1);
-  for (int line = 0; line < 3; ++line) expected.push_back(withFile(GetParam().roomLine));
-  expected.push_back(withFile(GetParam().recordLine));
+  for (int line = 0; line < 3; ++line) expected.push_back(GetParam().roomLine);
+  expected.push_back(GetParam().recordLine);
   EXPECT_EQ(Log(), expected);
 }
 
@@ -309,7 +322,7 @@ TEST_F(DoorlockRecordManagerTest, ReadOnlyDatabaseIsReadAndRefusesWrites) {
   EXPECT_EQ(store_.GetLastCheckInTime("1203"), time);
   store_.UpdateLastCheckInTime("1203", time + 1);
   store_.AddIssueCardRecord("R", "1", "1203", 1, 1, 1, 2, false, "G", 1);
-  const std::string refused = "attempt to write a readonly database (" + DatabaseFile() + ")";
+  const std::string refused = "attempt to write a readonly database";
   EXPECT_EQ(Log(), (std::vector<std::string>{refused, refused}));
   EXPECT_EQ(store_.GetLastCheckInTime("1203"), time);
 }
@@ -332,6 +345,87 @@ TEST_F(DoorlockRecordManagerTest, SecondProgramHoldingAReadTransactionStopsNoOpe
   EXPECT_EQ(reader.Rows("select count(*) from T_Room"), (TRows{{"0"}}));
   reader.Execute("commit");
   EXPECT_EQ(reader.Rows("select count(*) from T_Room"), (TRows{{"2"}}));
+}
+
+// A second program holds the write lock for a moment: the operation waits for it and succeeds.
+TEST_F(DoorlockRecordManagerTest, OperationWaitsForAWriterThatHoldsTheLockForAMoment) {
+  CopyEmptyClientDb(folder_);
+  store_.Connect(folder_.Folder());
+  TSecondConnection writer(folder_ / "Client.mdb");
+  writer.Execute("begin immediate; insert into T_Room values('0101', NULL)");
+  std::thread release([&writer] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    writer.Execute("commit");
+  });
+  store_.AddRoom("1203", At(2024, 5, 3, 14, 20, 0, 0));
+  release.join();
+  EXPECT_EQ(Rows("select RoomNo from T_Room order by RoomNo"), (TRows{{"0101"}, {"1203"}}));
+  EXPECT_EQ(Log(), std::vector<std::string>{NewRoom + "1203"});
+}
+
+// What the store keeps when someone handles Client.mdb while the program runs: every row it
+// acknowledged stays in the file it was written to.
+class DoorlockRecordManagerFileTest : public DoorlockRecordManagerTest {
+ protected:
+  void SetUp() override {
+    CopyEmptyClientDb(folder_);
+    store_.Connect(folder_.Folder());
+    store_.AddRoom("A", At(2024, 5, 3, 14, 20, 0, 0));
+  }
+  static TRows Rooms(const fs::path& file) {
+    return TSecondConnection(file).Rows("select RoomNo from T_Room order by RoomNo");
+  }
+  std::string Store() const { return DatabaseFile(); }
+};
+
+TEST_F(DoorlockRecordManagerFileTest, TouchOrReadChangesNothing) {
+  ASSERT_EQ(utimensat(AT_FDCWD, Store().c_str(), nullptr, 0), 0);  // a touch: the current time
+  EXPECT_EQ(Rooms(Store()), (TRows{{"A"}}));
+  fs::copy_file(Store(), folder_ / "copy.mdb");
+  store_.AddRoom("B", At(2024, 5, 3, 14, 20, 0, 0));
+  EXPECT_EQ(Rooms(Store()), (TRows{{"A"}, {"B"}}));
+  EXPECT_TRUE(fs::exists(Store() + "-wal"));
+  EXPECT_EQ(Log(), (std::vector<std::string>{NewRoom + "A", NewRoom + "B"}));
+}
+
+TEST_F(DoorlockRecordManagerFileTest, FileMovedAwayKeepsItsRowsAndIsUsedAgainWhenBack) {
+  const fs::path away = folder_ / "away.mdb";
+  fs::rename(Store(), away);
+  store_.AddRoom("B", At(2024, 5, 3, 14, 20, 0, 0));
+  EXPECT_EQ(Rooms(away), (TRows{{"A"}}));
+  fs::rename(away, Store());
+  store_.AddRoom("C", At(2024, 5, 3, 14, 20, 0, 0));
+  EXPECT_EQ(Rooms(Store()), (TRows{{"A"}, {"C"}}));
+  EXPECT_EQ(Log(), (std::vector<std::string>{
+                       NewRoom + "A",
+                       Store() + " was removed while in use: the store closed it and uses the file at that path from now on",
+                       "unable to open database file", NewRoom + "C"}));
+}
+
+TEST_F(DoorlockRecordManagerFileTest, MovedAwayAndBackBetweenOperationsChangesNothing) {
+  fs::rename(Store(), folder_ / "away.mdb");
+  fs::rename(folder_ / "away.mdb", Store());
+  store_.AddRoom("B", At(2024, 5, 3, 14, 20, 0, 0));
+  EXPECT_EQ(Rooms(Store()), (TRows{{"A"}, {"B"}}));
+  EXPECT_EQ(Log(), (std::vector<std::string>{NewRoom + "A", NewRoom + "B"}));
+}
+
+TEST_F(DoorlockRecordManagerFileTest, BackupRenamedOverItTakesTheNextRowsAndTheOldFileKeepsItsOwn) {
+  // A second name for the file in use, to look into it once the path names another file.
+  const fs::path old = folder_ / "old.mdb";
+  fs::create_hard_link(Store(), old);
+  const fs::path backup = folder_ / "backup.mdb";
+  fs::copy_file(ZRD_CLIENT_DB, backup);
+  TSecondConnection(backup).Execute("insert into T_Room values('backup', NULL)");
+  fs::rename(backup, Store());
+
+  store_.AddRoom("B", At(2024, 5, 3, 14, 20, 0, 0));
+  EXPECT_EQ(Rooms(Store()), (TRows{{"B"}, {"backup"}}));
+  EXPECT_EQ(Rooms(old), (TRows{{"A"}}));
+  EXPECT_EQ(Log(), (std::vector<std::string>{NewRoom + "A",
+                                             Store() + " was replaced by another file while in use: the store closed "
+                                                       "it and uses the file at that path from now on",
+                                             NewRoom + "B"}));
 }
 
 }  // namespace

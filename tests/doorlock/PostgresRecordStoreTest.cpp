@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,18 +18,36 @@
 
 namespace {
 
-class PostgresRecordStoreTest : public testing::Test {
+// A case on a database of its own, with a store and a log in a folder of its own.
+class PostgresStoreCase : public testing::Test {
  protected:
-  void SetUp() override { cluster_.CreateDatabase("hotel", ZRD_CLIENT_PG_SQL); }
+  explicit PostgresStoreCase(std::string setting) : setting_(std::move(setting)) {}
 
-  std::string Setting() const { return cluster_.ConnectionString("hotel"); }
+  const std::string& Setting() const { return setting_; }
   std::vector<std::string> Log() const { return LogMessages(folder_ / "20240503.LOG"); }
   TRows Rows(const std::string& sql) const { return TPostgresConnection(Setting()).Rows(sql); }
 
-  TPostgresCluster cluster_;
+  const std::string setting_;
   TTempFolder folder_;
   TLogFile log_{(folder_ / "20240503.LOG").string(), [] { return TDateTimeParts{2024, 5, 3, 9, 0, 0, 0}; }};
   TDoorlockRecordManager store_{log_};
+};
+
+// On the cluster that the test program shares.
+class PostgresRecordStoreTest : public PostgresStoreCase {
+ protected:
+  PostgresRecordStoreTest() : PostgresStoreCase(SharedDatabase(ZRD_CLIENT_PG_SQL)) {}
+};
+
+// On a cluster of its own, for cases that stop or reconfigure the server (made before the case).
+struct TOwnCluster {
+  TPostgresCluster cluster_;
+};
+
+class PostgresRecordStoreServerTest : public TOwnCluster, public PostgresStoreCase {
+ protected:
+  PostgresRecordStoreServerTest()
+      : PostgresStoreCase((cluster_.CreateDatabase("hotel", ZRD_CLIENT_PG_SQL), cluster_.ConnectionString("hotel"))) {}
 };
 
 TEST_F(PostgresRecordStoreTest, OperationsKeepEveryValueAsThePsqlUserReadsIt) {
@@ -60,15 +79,15 @@ TEST_F(PostgresRecordStoreTest, OperationsKeepEveryValueAsThePsqlUserReadsIt) {
   EXPECT_EQ(Log(), expectedLog);
 }
 
-TEST_F(PostgresRecordStoreTest, SecondRowForARoomIsRefusedAndOnlyLogged) {
+// A room's time only moves forward, whichever desk adds the room and in whatever order.
+TEST_F(PostgresRecordStoreTest, RoomAddedAgainKeepsTheLaterTime) {
   store_.Connect(folder_.Folder(), Setting());
   store_.AddRoom("1203", At(2024, 5, 3, 14, 20, 0, 0));
   store_.AddRoom("1203", At(2024, 5, 4, 14, 20, 0, 0));
-  EXPECT_EQ(Rows("select RoomNo, LastCheckInTime from T_Room"), (TRows{{"1203", "2024-05-03 14:20:00"}}));
-  const std::vector<std::string> log = Log();
-  ASSERT_EQ(log.size(), 2u);
-  EXPECT_EQ(log[0], NewRoom + "1203");
-  EXPECT_EQ(log[1].find("duplicate key value violates unique constraint"), 0u) << log[1];
+  store_.AddRoom("1203", At(2024, 5, 2, 14, 20, 0, 0));
+  store_.UpdateLastCheckInTime("1203", At(2024, 5, 1, 14, 20, 0, 0));
+  EXPECT_EQ(Rows("select RoomNo, LastCheckInTime from T_Room"), (TRows{{"1203", "2024-05-04 14:20:00"}}));
+  EXPECT_EQ(Log(), std::vector<std::string>(3, NewRoom + "1203"));
 }
 
 TEST_F(PostgresRecordStoreTest, ValuesWrittenByHandAreRead) {
@@ -82,8 +101,8 @@ TEST_F(PostgresRecordStoreTest, ValuesWrittenByHandAreRead) {
 }
 
 TEST_F(PostgresRecordStoreTest, DatabaseWithoutTablesMakesEveryOperationLogOneLine) {
-  cluster_.CreateDatabase("empty", "");
-  store_.Connect(folder_.Folder(), cluster_.ConnectionString("empty"));
+  const std::string empty = SharedDatabase("");
+  store_.Connect(folder_.Folder(), empty);
   EXPECT_TRUE(Log().empty());
   EXPECT_EQ(store_.GetLastCheckInTime("1203"), 0);
   store_.UpdateLastCheckInTime("1203", 1);
@@ -91,39 +110,55 @@ TEST_F(PostgresRecordStoreTest, DatabaseWithoutTablesMakesEveryOperationLogOneLi
   EXPECT_EQ(Log(), (std::vector<std::string>{"relation \"t_room\" does not exist", "relation \"t_room\" does not exist",
                                              "relation \"t_issuecardrecord\" does not exist"}));
   // The store never creates a table.
-  EXPECT_EQ(TPostgresConnection(cluster_.ConnectionString("empty"))
+  EXPECT_EQ(TPostgresConnection(empty)
                 .Rows("select count(*) from pg_tables where schemaname = 'public'"),
             (TRows{{"0"}}));
 }
 
-TEST_F(PostgresRecordStoreTest, ServerThatGoesAwayCostsOneLinePerOperationAndIsFoundAgain) {
+// While the server is away the writes wait in the outbox, reads see them, and the log has one
+// line for the loss; once it is back they are sent by themselves, in order, with one line.
+TEST_F(PostgresRecordStoreServerTest, WritesWaitInTheOutboxWhileTheServerIsAwayAndAreSentWhenItIsBack) {
   store_.Connect(folder_.Folder(), Setting());
   store_.AddRoom("1201", At(2024, 5, 3, 14, 20, 0, 0));
   cluster_.Stop();
-  store_.AddRoom("1202", At(2024, 5, 3, 14, 20, 0, 0));
-  EXPECT_EQ(store_.GetLastCheckInTime("1201"), 0);
+  store_.UpdateLastCheckInTime("1201", At(2024, 5, 3, 15, 0, 0, 0));
+  store_.AddRoom("1202", At(2024, 5, 3, 16, 0, 0, 0));
   store_.AddIssueCardRecord("R", "1", "1202", 1, 1, 1, 2, false, "G", 1);
+  EXPECT_EQ(store_.GetLastCheckInTime("1201"), At(2024, 5, 3, 15, 0, 0, 0));
+  EXPECT_EQ(store_.GetLastCheckInTime("1202"), At(2024, 5, 3, 16, 0, 0, 0));
+  EXPECT_EQ(store_.ReadLastCheckInTime("1299"), std::nullopt);
   const std::vector<std::string> down = Log();
-  ASSERT_EQ(down.size(), 4u);
-  for (std::size_t line = 1; line < down.size(); ++line)
-    EXPECT_NE(down[line].find("127.0.0.1"), std::string::npos) << down[line];
+  ASSERT_EQ(down.size(), 4u) << testing::PrintToString(down);
+  EXPECT_EQ(down[1].find("The record store (host=127.0.0.1 port=" + std::to_string(cluster_.Port()) +
+                         " dbname=hotel user=zrd) cannot be reached: "),
+            0u)
+      << down[1];
+  EXPECT_NE(down[1].find("writes wait in " + (folder_ / "Client.outbox").string()), std::string::npos) << down[1];
+  EXPECT_EQ(down[2], NewRoom + "1202");
+  EXPECT_EQ(down[3].find("The time of room 1299 cannot be read: "), 0u) << down[3];
+  EXPECT_EQ(TSecondConnection(folder_ / "Client.outbox").Rows("select count(*) from Outbox"), (TRows{{"3"}}));
 
   cluster_.Start();
-  store_.AddRoom("1203", At(2024, 5, 3, 14, 20, 0, 0));
-  EXPECT_EQ(store_.GetLastCheckInTime("1201"), At(2024, 5, 3, 14, 20, 0, 0));
-  EXPECT_EQ(Log().size(), 5u);
-  EXPECT_EQ(Log().back(), NewRoom + "1203");
-  EXPECT_EQ(Rows("select RoomNo from T_Room order by RoomNo"), (TRows{{"1201"}, {"1203"}}));
+  EXPECT_TRUE(WaitFor([&] { return Rows("select count(*) from T_IssueCardRecord") == TRows{{"1"}}; }));
+  EXPECT_EQ(Rows("select RoomNo, LastCheckInTime from T_Room order by RoomNo"),
+            (TRows{{"1201", "2024-05-03 15:00:00"}, {"1202", "2024-05-03 16:00:00"}}));
+  EXPECT_EQ(TSecondConnection(folder_ / "Client.outbox").Rows("select count(*) from Outbox"), (TRows{{"0"}}));
+  const std::vector<std::string> back = Log();
+  ASSERT_EQ(back.size(), 5u) << testing::PrintToString(back);
+  EXPECT_EQ(back[4], "The record store (host=127.0.0.1 port=" + std::to_string(cluster_.Port()) +
+                         " dbname=hotel user=zrd) answers: 3 entries waited in " +
+                         (folder_ / "Client.outbox").string() + ", 3 sent");
 }
 
-TEST_F(PostgresRecordStoreTest, ServerThatIsDownAtStartUpIsConnectedByALaterOperation) {
+TEST_F(PostgresRecordStoreServerTest, ServerThatIsDownAtStartUpIsConnectedByALaterOperation) {
   cluster_.Stop();
   store_.Connect(folder_.Folder(), Setting());
   ASSERT_EQ(Log().size(), 1u);
   cluster_.Start();
   store_.AddRoom("1203", At(2024, 5, 3, 14, 20, 0, 0));
-  EXPECT_EQ(Log().back(), NewRoom + "1203");
-  EXPECT_EQ(Rows("select count(*) from T_Room"), (TRows{{"1"}}));
+  EXPECT_TRUE(WaitFor([&] { return Rows("select count(*) from T_Room") == TRows{{"1"}}; }));
+  EXPECT_EQ(Log()[1].find("The record store"), 0u);
+  EXPECT_EQ(Log()[2], NewRoom + "1203");
 }
 
 // A statement that waits for a table another desk holds locked gives up at once when the program
@@ -140,7 +175,7 @@ TEST_F(PostgresRecordStoreTest, StopEndsAStatementThatWaitsForALock) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   bool waiting = false;
   while (!(waiting = observer.Rows("select count(*) from pg_stat_activity where application_name = "
-                                   "'ZRD700KDoorlock' and wait_event_type = 'Lock'") == TRows{{"1"}}) &&
+                                   "'ZRD700KDoorlock' and wait_event_type = 'Lock' and datname = current_database()") == TRows{{"1"}}) &&
          std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   store_.StopWaiting();
@@ -150,17 +185,20 @@ TEST_F(PostgresRecordStoreTest, StopEndsAStatementThatWaitsForALock) {
   otherDesk.Execute("rollback");
   store_.AddRoom("1204", 1);
 
-  const std::string stopping = "The program is stopping: the record store is not connected";
+  // Both writes wait in the outbox for the next start.
   const std::vector<std::string> log = Log();
-  ASSERT_EQ(log.size(), 2u);
-  EXPECT_EQ(log[0].find("The program is stopping: a statement still waiting was abandoned"), 0u) << log[0];
-  EXPECT_EQ(log[1], stopping);
+  ASSERT_EQ(log.size(), 2u) << testing::PrintToString(log);
+  EXPECT_NE(log[0].find("The program is stopping: a statement still waiting was abandoned"), std::string::npos)
+      << log[0];
+  EXPECT_EQ(log[1], NewRoom + "1204");
   EXPECT_EQ(Rows("select count(*) from T_Room where RoomNo = '1204'"), (TRows{{"0"}}));
+  EXPECT_EQ(TSecondConnection(folder_ / "Client.outbox").Rows("select RoomNo from Outbox order by Id"),
+            (TRows{{"1203"}, {"1204"}}));
 }
 
 // The password comes from libpq's password file, and libpq's own settings (TLS among them) pass
 // through the setting to libpq.
-TEST_F(PostgresRecordStoreTest, PasswordFileAndLibpqSettingsReachLibpq) {
+TEST_F(PostgresRecordStoreServerTest, PasswordFileAndLibpqSettingsReachLibpq) {
   cluster_.AddPasswordRole("frontdesk", "desk-pw", "hotel");
   const std::string setting = Setting() + " user=frontdesk";
   const TTempFolder home;
@@ -222,6 +260,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "RecordStore holds a password"},
         TRefusedCase{"PasswordInUri", "postgresql://desk:s3cret@db.hotel.lan/hotel", "RecordStore holds a password"},
         TRefusedCase{"PasswordInUriQuery", "postgresql://db.hotel.lan/hotel?password=s3cret",
+                     "RecordStore holds a password"},
+        TRefusedCase{"PasswordInQuotedValue", "host=db.hotel.lan dbname='user=x password=s3cret'",
                      "RecordStore holds a password"},
         TRefusedCase{"Malformed", "host=db.hotel.lan nonsense", "RecordStore is no valid connection string"},
         TRefusedCase{"UnknownKeyword", "host=db.hotel.lan passwrd=s3cret",

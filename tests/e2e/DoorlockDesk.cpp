@@ -15,8 +15,8 @@ void WriteDeskOptions(const THostProcess& desk, const std::string& recordStore) 
 }
 
 std::string IssueRequest(const TIssue& issue) {
-  return "<Request type=\"IssueCard\"><RequestID>7</RequestID><RegisterId>R-1</RegisterId>"
-         "<BuildingCode>01</BuildingCode><FloorCode>02</FloorCode><RoomCode>" +
+  return "<Request type=\"IssueCard\"><RequestID>7</RequestID><RegisterId>" + issue.RegisterId +
+         "</RegisterId><BuildingCode>01</BuildingCode><FloorCode>02</FloorCode><RoomCode>" +
          issue.RoomCode + "</RoomCode><GuestName>" + issue.GuestName + "</GuestName><CheckInDate>" + issue.CheckInDate +
          "</CheckInDate><CheckInTime>" + issue.CheckInTime + "</CheckInTime><CheckOutDate>" + issue.CheckOutDate +
          "</CheckOutDate><CheckOutTime>" + issue.CheckOutTime + "</CheckOutTime><IsCopy>" + issue.IsCopy +
@@ -35,6 +35,11 @@ std::string IssuedCard(int64_t cardNo) {
   return "<DoorResponse><RequestID></RequestID><ResultCode>200</ResultCode><ResultMessage>发卡成功</ResultMessage>"
          "<CardNo>" +
          std::to_string(cardNo) + "</CardNo></DoorResponse>";
+}
+
+std::string NotIssuedCard() {
+  return "<DoorResponse><RequestID></RequestID><ResultCode>500</ResultCode><ResultMessage>发卡失败</ResultMessage>"
+         "<CardNo>0</CardNo></DoorResponse>";
 }
 
 std::size_t CountLinesWith(const std::vector<std::string>& logEntries, const std::string& text) {

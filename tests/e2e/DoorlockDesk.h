@@ -11,7 +11,7 @@
 // Option.ini: the door lock port, both store settings on, and the RecordStore setting.
 void WriteDeskOptions(const THostProcess& desk, const std::string& recordStore);
 
-// An issue request of registration R-1 for room 01 02 <RoomCode>, the rest as given.
+// An issue request for room 01 02 <RoomCode>, the rest as given.
 struct TIssue {
   std::string RoomCode = "03";
   std::string GuestName = "张三";
@@ -20,6 +20,7 @@ struct TIssue {
   std::string CheckInTime = "14:30";
   std::string CheckOutDate = "2024-05-05";
   std::string CheckOutTime = "12:00";
+  std::string RegisterId = "R-1";
 };
 std::string IssueRequest(const TIssue& issue);
 
@@ -27,6 +28,8 @@ std::string IssueRequest(const TIssue& issue);
 std::string IssueCardRequest(const std::string& roomCode, bool isCopy);
 // The reply to a card issued with the virtual encoder's card number.
 std::string IssuedCard(int64_t cardNo);
+// The reply to an issue the desk refused without calling the encoder.
+std::string NotIssuedCard();
 
 // The log entries (UTF-8) that hold text.
 std::size_t CountLinesWith(const std::vector<std::string>& logEntries, const std::string& text);

@@ -85,22 +85,36 @@ TEST_F(SharedStoreEndToEnd, IssuesFromBothDesksAtOnceAllLeaveTheirRows) {
             (TRows{{std::to_string(RoomsPerDesk), std::to_string(RoomsPerDesk)}}));
 }
 
-TEST_F(SharedStoreEndToEnd, ServerStoppedDuringIssuesIsLoggedAndFoundAgainWithoutARestart) {
+// While the server is stopped, desk A's new card is issued and its writes wait in its outbox; a
+// copy at desk A takes the time from there, a copy at desk B (which knows no time for the room)
+// is refused. Once the server is back, desk A sends its outbox by itself, and a copy at desk B
+// carries desk A's time. Each desk logs the loss and the return once.
+TEST_F(SharedStoreEndToEnd, ServerStoppedDuringIssuesKeepsTheWritesAndRefusesCopiesWithoutATime) {
   EXPECT_EQ(SendRequest(deskA_.Port(), IssueCardRequest("01", false)), IssuedCard(1));
   cluster_.Stop();
   EXPECT_EQ(SendRequest(deskA_.Port(), IssueCardRequest("02", false)), IssuedCard(2));
-  EXPECT_EQ(SendRequest(deskB_.Port(), IssueCardRequest("02", true)), IssuedCard(1));
+  EXPECT_EQ(SendRequest(deskA_.Port(), IssueCardRequest("02", true)), IssuedCard(3));
+  EXPECT_EQ(SendRequest(deskB_.Port(), IssueCardRequest("02", true)), NotIssuedCard());
   cluster_.Start();
-  EXPECT_EQ(SendRequest(deskB_.Port(), IssueCardRequest("03", false)), IssuedCard(2));
+  ASSERT_TRUE(WaitForLogLines(deskA_, "entries waited", 1)) << deskA_.LogBytes();
+  EXPECT_EQ(SendRequest(deskB_.Port(), IssueCardRequest("02", true)), IssuedCard(1));
   EXPECT_EQ(deskA_.Terminate(), 0) << deskA_.StandardError();
   EXPECT_EQ(deskB_.Terminate(), 0) << deskB_.StandardError();
 
-  // While the server was down: desk A's new card (room time, journal) and desk B's copy (look
-  // up, adding the room, journal) each logged the server's refusal.
-  EXPECT_EQ(CountLinesWith(LogEntries(deskA_.LogBytes()), "127.0.0.1"), 2u) << deskA_.LogBytes();
-  EXPECT_EQ(CountLinesWith(LogEntries(deskB_.LogBytes()), "127.0.0.1"), 3u) << deskB_.LogBytes();
-  EXPECT_EQ(Rows("select RoomNo from T_Room order by RoomNo"), (TRows{{"010201"}, {"010203"}}));
-  EXPECT_EQ(Rows("select RoomNo from T_IssueCardRecord order by RoomNo"), (TRows{{"010201"}, {"010203"}}));
+  const std::vector<std::string> logA = LogEntries(deskA_.LogBytes());
+  EXPECT_EQ(CountLinesWith(logA, "cannot be reached"), 1u) << deskA_.LogBytes();
+  EXPECT_EQ(CountLinesWith(logA, "answers: 3 entries waited"), 1u) << deskA_.LogBytes();
+  EXPECT_EQ(CountLinesWith(LogEntries(deskB_.LogBytes()), "The time of room 010202 cannot be read"), 1u)
+      << deskB_.LogBytes();
+  const std::vector<std::string> timesA = EncodedLastCheckInTimes(deskA_);
+  const std::vector<std::string> timesB = EncodedLastCheckInTimes(deskB_);
+  ASSERT_EQ(timesA.size(), 3u);
+  ASSERT_EQ(timesB.size(), 1u);
+  EXPECT_EQ(timesA[2], timesA[1]);
+  EXPECT_EQ(timesB[0], timesA[1]);
+  EXPECT_EQ(Rows("select RoomNo from T_Room order by RoomNo"), (TRows{{"010201"}, {"010202"}}));
+  EXPECT_EQ(Rows("select RoomNo, IsCopy from T_IssueCardRecord order by OpratingTime"),
+            (TRows{{"010201", "f"}, {"010202", "f"}, {"010202", "t"}, {"010202", "t"}}));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "PostgresCluster.h"
 #include "StoreTestSupport.h"
+#include "doorlock/RecordOutboxUnit.h"
 
 namespace {
 
@@ -37,7 +39,6 @@ TRun RunStoreCopy(const std::vector<std::string>& arguments) {
 class StoreCopy : public testing::Test {
  protected:
   void SetUp() override {
-    cluster_.CreateDatabase("hotel", ZRD_CLIENT_PG_SQL);
     std::filesystem::copy_file(ZRD_CLIENT_DB, ClientMdb());
     TSecondConnection(ClientMdb())
         .Execute(
@@ -50,9 +51,9 @@ class StoreCopy : public testing::Test {
   }
 
   std::filesystem::path ClientMdb() const { return folder_ / "Client.mdb"; }
-  TRows Rows(const std::string& sql) const { return TPostgresConnection(cluster_.ConnectionString("hotel")).Rows(sql); }
+  TRows Rows(const std::string& sql) const { return TPostgresConnection(setting_).Rows(sql); }
 
-  TPostgresCluster cluster_;
+  const std::string setting_ = SharedDatabase(ZRD_CLIENT_PG_SQL);
   TTempFolder folder_;
 };
 
@@ -71,23 +72,92 @@ const TRows CopiedRecords = {
      "2024-05-03 10:46:00.000"}};
 
 TEST_F(StoreCopy, CopiesEveryRowOnceAndAgainOnlyWhenTold) {
-  const TRun first = RunStoreCopy({ClientMdb().string(), cluster_.ConnectionString("hotel")});
+  const TRun first = RunStoreCopy({ClientMdb().string(), setting_});
   EXPECT_EQ(first.Status, 0) << first.Output;
   EXPECT_NE(first.Output.find("copied 3 rooms and 2 issued cards"), std::string::npos) << first.Output;
   EXPECT_EQ(Rows(RoomsQuery), CopiedRooms);
   EXPECT_EQ(Rows(RecordsQuery), CopiedRecords);
 
-  const TRun second = RunStoreCopy({ClientMdb().string(), cluster_.ConnectionString("hotel")});
+  const TRun second = RunStoreCopy({ClientMdb().string(), setting_});
   EXPECT_EQ(second.Status, 1) << second.Output;
   EXPECT_NE(second.Output.find("already holds 5 rows; nothing was copied"), std::string::npos) << second.Output;
   EXPECT_EQ(Rows("select count(*) from T_IssueCardRecord"), (TRows{{"2"}}));
 
-  // A second desk's file: rooms keep one row with the latest time, the journal adds up.
+  // The same file again adds no record twice; a room keeps one row with the latest time, and a
+  // row new in the file is added.
   TSecondConnection(ClientMdb()).Execute("update T_Room set LastCheckInTime = '2024-06-01 07:00:00.000' where RoomNo = ''");
-  const TRun again = RunStoreCopy({"--again", ClientMdb().string(), cluster_.ConnectionString("hotel")});
+  const TRun again = RunStoreCopy({"--again", ClientMdb().string(), setting_});
   EXPECT_EQ(again.Status, 0) << again.Output;
   EXPECT_EQ(Rows(RoomsQuery), (TRows{{"", "2024-06-01 07:00:00.000"}, CopiedRooms[1], CopiedRooms[2]}));
-  EXPECT_EQ(Rows("select count(*) from T_IssueCardRecord"), (TRows{{"4"}}));
+  EXPECT_EQ(Rows(RecordsQuery), CopiedRecords);
+  TSecondConnection(ClientMdb()).Execute("insert into T_IssueCardRecord(RegisterId, CardNo, RoomNo) values ('R-2', '125', '')");
+  EXPECT_EQ(RunStoreCopy({"--again", ClientMdb().string(), setting_}).Status, 0);
+  EXPECT_EQ(Rows("select CardNo, count(*) from T_IssueCardRecord group by CardNo order by CardNo"),
+            (TRows{{"123", "1"}, {"124", "1"}, {"125", "1"}}));
+}
+
+// A store that takes the rooms and the first record and then refuses the second: the copy is one
+// transaction, so nothing stays.
+TEST_F(StoreCopy, CopyFailingHalfWayLeavesNothing) {
+  TPostgresConnection(setting_)
+      .Execute("alter table T_IssueCardRecord add constraint NoCard124 check (CardNo <> '124')");
+  const TRun run = RunStoreCopy({ClientMdb().string(), setting_});
+  EXPECT_EQ(run.Status, 1) << run.Output;
+  EXPECT_NE(run.Output.find("violates check constraint \"nocard124\""), std::string::npos) << run.Output;
+  EXPECT_NE(run.Output.find("nothing was copied"), std::string::npos) << run.Output;
+  EXPECT_EQ(Rows("select (select count(*) from T_Room) + (select count(*) from T_IssueCardRecord)"), (TRows{{"0"}}));
+}
+
+// A frozen server (of its own): the tool gives up by itself within its deadlines.
+TEST(StoreCopyFrozen, FrozenServerEndsTheCopyWithinItsDeadline) {
+  TPostgresCluster cluster;
+  cluster.CreateDatabase("hotel", ZRD_CLIENT_PG_SQL);
+  const TTempFolder folder;
+  std::filesystem::copy_file(ZRD_CLIENT_DB, folder / "Client.mdb");
+  cluster.Freeze();
+  const auto start = std::chrono::steady_clock::now();
+  const TRun run = RunStoreCopy({(folder / "Client.mdb").string(), cluster.ConnectionString("hotel")});
+  const auto took = std::chrono::steady_clock::now() - start;
+  cluster.Thaw();
+  EXPECT_EQ(run.Status, 1) << run.Output;
+  EXPECT_NE(run.Output.find("did not answer within 3 s"), std::string::npos) << run.Output;
+  EXPECT_LT(took, std::chrono::seconds(10));
+}
+
+// A desk's outbox sent by hand: one transaction, each entry kept once even when the store had it
+// already, and the outbox emptied; a refused entry sends nothing and keeps the outbox.
+TEST_F(StoreCopy, OutboxIsSentOnceInOneTransaction) {
+  const std::filesystem::path outboxFile = folder_ / "Client.outbox";
+  {
+    TRecordOutbox outbox(outboxFile.string());
+    TOutboxEntry room;
+    room.Record.RoomNo = "1201";
+    room.Record.LastCheckInTime = At(2024, 5, 3, 15, 0);
+    outbox.Add(room);
+    for (const char* id : {"id-1", "id-2"}) {
+      TOutboxEntry record;
+      record.Kind = TOutboxEntry::TKind::IssueCardRecord;
+      record.Record = {"R", id, "1201", 1, At(2024, 5, 3, 15, 0), At(2024, 5, 3, 15, 0), At(2024, 5, 5, 12, 0),
+                       false, "G", At(2024, 5, 3, 15, 1), id};
+      outbox.Add(record);
+    }
+  }
+  TPostgresConnection store(setting_);
+  store.Execute("insert into T_IssueCardRecord(RecordId, CardNo) values ('id-1', 'id-1')");
+  store.Execute("alter table T_IssueCardRecord add constraint NoId2 check (CardNo <> 'id-2')");
+  const TRun refused = RunStoreCopy({"--outbox", outboxFile.string(), setting_});
+  EXPECT_EQ(refused.Status, 1) << refused.Output;
+  EXPECT_EQ(Rows("select count(*) from T_Room"), (TRows{{"0"}}));
+  EXPECT_EQ(TSecondConnection(outboxFile).Rows("select count(*) from Outbox"), (TRows{{"3"}}));
+
+  store.Execute("alter table T_IssueCardRecord drop constraint NoId2");
+  const TRun sent = RunStoreCopy({"--outbox", outboxFile.string(), setting_});
+  EXPECT_EQ(sent.Status, 0) << sent.Output;
+  EXPECT_NE(sent.Output.find("sent 3 entries"), std::string::npos) << sent.Output;
+  EXPECT_EQ(Rows("select RecordId, count(*) from T_IssueCardRecord group by RecordId order by RecordId"),
+            (TRows{{"id-1", "1"}, {"id-2", "1"}}));
+  EXPECT_EQ(Rows("select RoomNo, LastCheckInTime from T_Room"), (TRows{{"1201", "2024-05-03 15:00:00"}}));
+  EXPECT_EQ(TSecondConnection(outboxFile).Rows("select count(*) from Outbox"), (TRows{{"0"}}));
 }
 
 // What the tool refuses, leaving the store as it was.
@@ -96,22 +166,20 @@ TEST_F(StoreCopy, RefusalsCopyNothing) {
   const std::filesystem::path odd = folder_ / "odd.mdb";
   std::filesystem::copy_file(ClientMdb(), odd);
   TSecondConnection(odd).Execute("insert into T_Room values ('9999', 'yesterday')");
-  // A store that takes the rooms and then refuses the journal: the rooms go back out with it.
-  cluster_.CreateDatabase("half", "");
-  TPostgresConnection(cluster_.ConnectionString("half")).Execute("create table T_Room(RoomNo text, LastCheckInTime timestamp(3))");
 
-  const std::string setting = cluster_.ConnectionString("hotel");
+  const std::string setting = setting_;
   const struct {
     std::vector<std::string> arguments;
     int status;
     std::string message;
   } cases[] = {
       {{odd.string(), setting}, 1, "T_Room, RoomNo '9999': 'yesterday' is not a valid date and time"},
-      {{ClientMdb().string(), cluster_.ConnectionString("half")}, 1, "relation \"t_issuecardrecord\" does not exist"},
       {{ClientMdb().string(), setting + " password=s3cret"}, 1, "RecordStore holds a password"},
       {{(folder_ / "missing.mdb").string(), setting}, 1, "unable to open database file"},
       {{ClientMdb().string()}, 2, "usage: zrd_store_copy"},
       {{"--force", ClientMdb().string(), setting}, 2, "usage: zrd_store_copy"},
+      {{"--outbox", "--again", ClientMdb().string(), setting}, 2, "usage: zrd_store_copy"},
+      {{"--outbox", (folder_ / "missing.outbox").string(), setting}, 1, "no such file"},
   };
   for (const auto& refusal : cases) {
     const TRun run = RunStoreCopy(refusal.arguments);
@@ -120,7 +188,6 @@ TEST_F(StoreCopy, RefusalsCopyNothing) {
     EXPECT_EQ(run.Output.find("s3cret"), std::string::npos) << run.Output;
   }
   EXPECT_EQ(Rows("select (select count(*) from T_Room) + (select count(*) from T_IssueCardRecord)"), (TRows{{"0"}}));
-  EXPECT_EQ(TPostgresConnection(cluster_.ConnectionString("half")).Rows("select count(*) from T_Room"), (TRows{{"0"}}));
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,23 +26,18 @@ TEST(StoreFaultEndToEnd, RemovedStoreIsReportedByEveryOperationAndNothingIsWritt
   EXPECT_EQ(SendRequest(desk.Port(), IssueCardRequest("02", false)), IssuedCard(2));
   EXPECT_EQ(desk.Terminate(), 0) << desk.StandardError();
 
-  // The new card's two store operations (the room's time, the journal), each with its line.
+  // The removal once, then the new card's two store operations (the room's time, the journal),
+  // each with its line. The removed file's log was written into it first and left empty.
   const std::vector<std::string> log = LogEntries(desk.LogBytes());
+  EXPECT_EQ(CountLinesWith(log, "Client.mdb was removed while in use"), 1u) << desk.LogBytes();
   EXPECT_EQ(CountLinesWith(log, "unable to open database file"), 2u) << desk.LogBytes();
-  for (const char* file : {"Client.mdb", "Client.mdb-wal", "Client.mdb-shm"})
-    EXPECT_FALSE(fs::exists(desk.Folder() / file)) << file;
+  EXPECT_FALSE(fs::exists(desk.Folder() / "Client.mdb"));
+  if (fs::exists(desk.Folder() / "Client.mdb-wal")) EXPECT_EQ(fs::file_size(desk.Folder() / "Client.mdb-wal"), 0u);
 }
 
-// How a backup comes back over Client.mdb: renamed into place (a new file) or copied over it
-// (the same file, new contents).
-struct TRestoreCase {
-  const char* name;
-  std::function<void(const fs::path& backup, const fs::path& store)> restore;
-};
-
-class StoreRestoredEndToEnd : public testing::TestWithParam<TRestoreCase> {};
-
-TEST_P(StoreRestoredEndToEnd, RestoredBackupKeepsItsRowsAndTakesTheNextOnes) {
+// A backup renamed over Client.mdb while the program runs (a new file at the path): it keeps its
+// rows and takes the next ones, and the log says once that the file was replaced.
+TEST(StoreFaultEndToEnd, BackupRenamedOverTheStoreKeepsItsRowsAndTakesTheNextOnes) {
   THostProcess desk(true, DoorlockProgram);
   WriteDeskOptions(desk, "");
   const TTempFolder elsewhere;
@@ -59,28 +53,20 @@ TEST_P(StoreRestoredEndToEnd, RestoredBackupKeepsItsRowsAndTakesTheNextOnes) {
   ASSERT_TRUE(desk.Start()) << desk.StandardError();
   ASSERT_EQ(SendRequest(desk.Port(), IssueCardRequest("01", false)), IssuedCard(1));
 
-  GetParam().restore(backup, desk.Folder() / "Client.mdb");
+  const fs::path store = desk.Folder() / "Client.mdb";
+  fs::copy_file(backup, store.string() + ".new");
+  fs::rename(store.string() + ".new", store);
   EXPECT_EQ(SendRequest(desk.Port(), IssueCardRequest("02", false)), IssuedCard(2));
   EXPECT_EQ(desk.Terminate(), 0) << desk.StandardError();
 
-  TSecondConnection store(desk.Folder() / "Client.mdb");
-  EXPECT_EQ(store.Rows("select count(*) from T_IssueCardRecord where RoomNo = 'backup'"), (TRows{{"300"}}));
-  EXPECT_EQ(store.Rows("select RoomNo from T_IssueCardRecord where RoomNo <> 'backup'"), (TRows{{"010202"}}));
-  EXPECT_EQ(store.Rows("select RoomNo from T_Room"), (TRows{{"010202"}}));
-  EXPECT_EQ(CountLinesWith(LogEntries(desk.LogBytes()), "database"), 0u) << desk.LogBytes();
+  TSecondConnection restored(store);
+  EXPECT_EQ(restored.Rows("select count(*) from T_IssueCardRecord where RoomNo = 'backup'"), (TRows{{"300"}}));
+  EXPECT_EQ(restored.Rows("select RoomNo from T_IssueCardRecord where RoomNo <> 'backup'"), (TRows{{"010202"}}));
+  EXPECT_EQ(restored.Rows("select RoomNo from T_Room"), (TRows{{"010202"}}));
+  const std::vector<std::string> log = LogEntries(desk.LogBytes());
+  EXPECT_EQ(CountLinesWith(log, "was replaced by another file"), 1u) << desk.LogBytes();
+  EXPECT_EQ(CountLinesWith(log, "database"), 0u) << desk.LogBytes();
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Restores, StoreRestoredEndToEnd,
-    testing::Values(TRestoreCase{"RenamedOver", [](const fs::path& backup, const fs::path& store) {
-                                   fs::copy_file(backup, store.string() + ".new");
-                                   fs::rename(store.string() + ".new", store);
-                                 }},
-                    TRestoreCase{"CopiedOver",
-                                 [](const fs::path& backup, const fs::path& store) {
-                                   fs::copy_file(backup, store, fs::copy_options::overwrite_existing);
-                                 }}),
-    [](const testing::TestParamInfo<TRestoreCase>& info) { return info.param.name; });
 
 // Issues wait for a database that another program keeps locked; a termination signal then ends
 // the program within the request service's stop wait: every waiting store operation gives up

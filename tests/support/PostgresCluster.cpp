@@ -7,8 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <thread>
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
 
 #include "PmsTestClient.h"
@@ -62,6 +67,22 @@ TPostgresCluster::TPostgresCluster() {
   std::string pattern = (fs::temp_directory_path() / "zrd-pg-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
   folder_ = pattern;
+  Make();
+}
+
+TPostgresCluster::TPostgresCluster(const fs::path& folder, bool keep) : keep_(keep), folder_(folder) {
+  if (!fs::exists(folder_ / "port")) {
+    fs::create_directories(folder_);
+    Make();
+    return;
+  }
+  dataFolder_ = folder_ / "data";
+  socketFolder_ = folder_ / "socket";
+  port_ = static_cast<uint16_t>(std::stoi(ReadFileBytes(folder_ / "port")));
+  running_ = true;
+}
+
+void TPostgresCluster::Make() {
   dataFolder_ = folder_ / "data";
   socketFolder_ = folder_ / "socket";
   fs::create_directory(socketFolder_);
@@ -76,9 +97,11 @@ TPostgresCluster::TPostgresCluster() {
               "--auth=trust", "--encoding=UTF8", "--no-locale", "--no-sync"});
   port_ = FreePort();
   Start();
+  WriteFileBytes(folder_ / "port", std::to_string(port_));
 }
 
 TPostgresCluster::~TPostgresCluster() {
+  if (keep_) return;
   try {
     Stop();
   } catch (const std::exception&) {
@@ -103,6 +126,34 @@ void TPostgresCluster::Stop() {
   running_ = false;
 }
 
+void TPostgresCluster::SignalAll(int signal) const {
+  std::ifstream lockFile(dataFolder_ / "postmaster.pid");
+  pid_t server = 0;
+  if (!(lockFile >> server) || server <= 0) throw std::runtime_error("the server's process is not known");
+  std::vector<pid_t> processes{server};
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+    std::ifstream status(entry.path() / "status");
+    for (std::string line; std::getline(status, line);)
+      if (line.starts_with("PPid:") && std::atoi(line.c_str() + 5) == server)
+        processes.push_back(std::atoi(entry.path().filename().c_str()));
+  }
+  for (const pid_t process : processes) kill(process, signal);
+}
+
+void TPostgresCluster::Kill() {
+  SignalAll(SIGKILL);
+  // Gone once nothing holds the data folder's shared memory: the lock file's process is dead.
+  std::ifstream lockFile(dataFolder_ / "postmaster.pid");
+  pid_t server = 0;
+  lockFile >> server;
+  while (kill(server, 0) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  running_ = false;
+}
+
+void TPostgresCluster::Freeze() { SignalAll(SIGSTOP); }
+
+void TPostgresCluster::Thaw() { SignalAll(SIGCONT); }
+
 std::string TPostgresCluster::ConnectionString(const std::string& database) const {
   return "host=127.0.0.1 port=" + std::to_string(port_) + " user=zrd dbname=" + database;
 }
@@ -122,6 +173,29 @@ void TPostgresCluster::AddPasswordRole(const std::string& role, const std::strin
   WriteFileBytes(rules, "host all " + role + " 127.0.0.1/32 scram-sha-256\n" + ReadFileBytes(rules));
   RunProgram({(ServerPrograms / "pg_ctl").string(), "reload", "--silent", "--pgdata=" + dataFolder_.string()});
 }
+
+namespace {
+
+TPostgresCluster& SharedCluster() {
+  static const std::unique_ptr<TPostgresCluster> cluster = [] {
+    const char* folder = std::getenv("ZRD_SHARED_POSTGRES");
+    return folder != nullptr && *folder != '\0' ? std::make_unique<TPostgresCluster>(folder, true)
+                                                 : std::make_unique<TPostgresCluster>();
+  }();
+  return *cluster;
+}
+
+}  // namespace
+
+std::string SharedDatabase(const fs::path& schemaFile) {
+  // Unique among the processes that share the cluster at once.
+  static int made = 0;
+  const std::string name = "t" + std::to_string(getpid()) + "_" + std::to_string(++made);
+  SharedCluster().CreateDatabase(name, schemaFile);
+  return SharedCluster().ConnectionString(name);
+}
+
+uint16_t SharedPostgresPort() { return SharedCluster().Port(); }
 
 TPostgresConnection::TPostgresConnection(const std::string& connectionString)
     : connection_(PQconnectdb(connectionString.c_str())) {

@@ -4,8 +4,11 @@
 // program would.
 #include <sqlite3.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TempFolder.h"
@@ -26,6 +29,16 @@ inline const std::string NewRoom = Utf8ToAnsi(u8"新建房间");
 
 // The log's messages, without their time stamps and line ends.
 std::vector<std::string> LogMessages(const std::filesystem::path& logFile);
+
+// Whether the condition holds within 30 s: the shared store's own retry runs every few seconds.
+inline bool WaitFor(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return true;
+}
 
 // Copies the empty database that the build made into the folder as Client.mdb.
 void CopyEmptyClientDb(const TTempFolder& folder);
