@@ -28,7 +28,7 @@ struct TFileModeCase {
   const THostProgram* Program;
   std::string Settings;  // more Option.ini lines after the port
   std::string Request;
-  std::set<std::string> Made;  // the files the request makes, besides the day's log and the store's side files
+  std::set<std::string> Made;  // the files the program and the request make, besides the day's log
 };
 
 class ProgramFiles : public testing::TestWithParam<TFileModeCase> {};
@@ -56,8 +56,7 @@ TEST_P(ProgramFiles, AreTheOwnersOnlyUnderUmask000) {
     EXPECT_EQ(mode, fs::perms::owner_read | fs::perms::owner_write) << name;
   }
   std::set<std::string> expected = test.Made;
-  // Every program opens the record store at start-up.
-  expected.insert({"day's log", "Client.mdb-wal", "Client.mdb-shm"});
+  expected.insert("day's log");
   EXPECT_EQ(made, expected);
   EXPECT_EQ(host.Terminate(), 0) << host.StandardError();
 }
@@ -69,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   &DoorlockProgram,
                                   "[DoorlockOption]\r\nUseNativeDoorlockDb=1\r\nSaveDoorlockRecord=1\r\n",
                                   IssueCardRequest("03", false),
-                                  {"encoder.txt", "encoder.log"}},
+                                  // Only the door lock program opens the record store.
+                                  {"encoder.txt", "encoder.log", "Client.mdb-wal", "Client.mdb-shm"}},
                     TFileModeCase{"MemberCardAndJournal",
                                   &MemberProgram,
                                   "",

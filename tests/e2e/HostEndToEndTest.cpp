@@ -182,7 +182,7 @@ TEST(HostEndToEnd, KeepsAnOldGbkLogAndSettingsFileAsTheyWere) {
   const std::string grown = log.substr(oldLog.size());
   EXPECT_NE(grown.find(" \xB6\xCB\xBF\xDA\xB4\xF2\xBF\xAA\xCA\xA7\xB0\xDC: \xB4\xAE\xBF\xDA\xD2\xBB\r\n"),
             std::string::npos);
-  EXPECT_EQ(LogEntries(grown), RequestEntries("x", {"端口打开失败: 串口一", "读卡内信息失败: "}, EmptyReply));
+  EXPECT_EQ(LogEntries(grown), RequestEntries("x", {"端口打开失败: 串口一", "读卡器不可用: 串口一", "读卡内信息失败: "}, EmptyReply));
   EXPECT_EQ(LogEntries(oldLog), (std::vector<std::string>{"收到消息: \r\n张三 €"}));
 }
 

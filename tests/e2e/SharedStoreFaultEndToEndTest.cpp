@@ -25,8 +25,10 @@ namespace {
 using namespace std::chrono_literals;
 using TClock = std::chrono::steady_clock;
 
-// The store gives up connecting after 3 s; the rest of a request takes far less.
-constexpr auto AnswerLimit = 3s + 2500ms;
+// The store gives up connecting after 3 s; the rest of a request takes far less. The margin leaves
+// room for a loaded machine and still lies far below the 30 s that the server is frozen for: a
+// request that waited for the server fails it.
+constexpr auto AnswerLimit = 3s + 5s;
 constexpr int RoomsPerDesk = 6;
 
 struct TFaultCase {

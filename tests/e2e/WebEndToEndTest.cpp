@@ -128,7 +128,7 @@ const std::string PoliceReply =
     "<PoliceResponse><Guest><RoomNo></RoomNo><EnterTime></EnterTime><IdCardTypeID>11</IdCardTypeID>"
     "<IdCardNo>110101199001011234</IdCardNo><Name>张三丰</Name><Nationality>汉</Nationality>"
     "<GenderID>0</GenderID><SalutationID>1</SalutationID><CountryCode></CountryCode><ProvinceCode></ProvinceCode>"
-    "<Address>北京市东城区<景山>前街4号&1</Address><Birthday>19900101</Birthday></Guest></PoliceResponse>";
+    "<Address>北京市东城区&lt;景山&gt;前街4号&amp;1</Address><Birthday>19900101</Birthday></Guest></PoliceResponse>";
 
 const std::string IssueRequest =
     "<Request type=\"IssueCard\"><RequestID>7</RequestID><RegisterId>R-1</RegisterId>"
@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
         TWebCase{"MemberRead", &MemberProgram,
                  "<Request type=\"ReadMemberCard\"><RequestID/><RequestFlag>1</RequestFlag><Channel>-1</Channel></Request>",
                  {{"member.txt", MemberCard}}, "member.log",
-                 MemberReply("200", "读卡成功", "123456", "2030-12-31", "张三", "120", "pw<&>")},
+                 MemberReply("200", "读卡成功", "123456", "2030-12-31", "张三", "120", "pw&lt;&amp;&gt;")},
         TWebCase{"MemberWrite", &MemberProgram,
                  "<Request type=\"WriteMemberCard\"><a/><CardNo>8001</CardNo><b>v2</b><c>v3</c><d>v4</d></Request>",
                  {{"member.txt", ""}}, "member.log", MemberReply("200", "写卡成功", "8001")}),
