@@ -721,26 +721,12 @@ class DoorlockMessageHandlerConcurrency : public DoorlockMessageHandler {
   // Handles request on a thread of its own while the device is busy with a dialog; pmsLeaves is
   // set on the connection while the request waits, then the dialog lets the device go.
   void HandleWhileTheDeviceIsBusy(const std::string& request, bool pmsLeaves) {
-    std::promise<void> holding;
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    device_.WhileBeeping = [&] {
-      holding.set_value();
-      released.wait();
-    };
-    std::thread dialog([this] { device_.Beep(); });
-    holding.get_future().wait();
-    std::promise<pid_t> pmsThread;
-    std::thread pms([&] {
-      pmsThread.set_value(CurrentThreadId());
-      Handle(request);
-    });
-    // The device is busy until released: the request's thread stops at its lock.
-    EXPECT_TRUE(WaitUntilWaitingForALock(pmsThread.get_future().get()));
-    if (pmsLeaves) connection_.PeerGone = true;
-    release.set_value();
-    dialog.join();
-    pms.join();
+    EXPECT_TRUE(HandleWhileTheDeviceIsHeld(
+        [this](const std::function<void()>& whileHeld) {
+          device_.WhileBeeping = whileHeld;
+          device_.Beep();
+        },
+        [&] { Handle(request); }, [&] { connection_.PeerGone = pmsLeaves; }));
   }
 };
 

@@ -8,30 +8,11 @@
 #include <thread>
 #include <vector>
 
-#include "DoorlockDesk.h"
-#include "HostProcess.h"
-#include "PostgresCluster.h"
+#include "TwoDesks.h"
 
 namespace {
 
-using TRows = std::vector<std::vector<std::string>>;
-
-class SharedStoreEndToEnd : public testing::Test {
- protected:
-  void SetUp() override {
-    cluster_.CreateDatabase("hotel", ZRD_CLIENT_PG_SQL);
-    for (THostProcess* desk : {&deskA_, &deskB_}) {
-      WriteDeskOptions(*desk, cluster_.ConnectionString("hotel"));
-      ASSERT_TRUE(desk->Start()) << desk->StandardError();
-    }
-  }
-
-  TRows Rows(const std::string& sql) const { return TPostgresConnection(cluster_.ConnectionString("hotel")).Rows(sql); }
-
-  TPostgresCluster cluster_;
-  THostProcess deskA_{true, DoorlockProgram};
-  THostProcess deskB_{true, DoorlockProgram};
-};
+class SharedStoreEndToEnd : public TTwoDesksOnOneStore<testing::Test> {};
 
 TEST_F(SharedStoreEndToEnd, CopyCardAtTheSecondDeskCarriesTheFirstDesksCheckInTime) {
   EXPECT_EQ(SendRequest(deskA_.Port(), IssueCardRequest("03", false)), IssuedCard(1));

@@ -15,10 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "DoorlockDesk.h"
-#include "HostProcess.h"
-#include "PostgresCluster.h"
-#include "StoreTestSupport.h"
+#include "TwoDesks.h"
 
 namespace {
 
@@ -49,18 +46,8 @@ struct TSent {
   TClock::duration took{};
 };
 
-class SharedStoreFaultEndToEnd : public testing::TestWithParam<TFaultCase> {
+class SharedStoreFaultEndToEnd : public TTwoDesksOnOneStore<testing::TestWithParam<TFaultCase>> {
  protected:
-  void SetUp() override {
-    cluster_.CreateDatabase("hotel", ZRD_CLIENT_PG_SQL);
-    for (THostProcess* desk : {&deskA_, &deskB_}) {
-      WriteDeskOptions(*desk, cluster_.ConnectionString("hotel"));
-      ASSERT_TRUE(desk->Start()) << desk->StandardError();
-    }
-  }
-
-  TRows Rows(const std::string& sql) const { return TPostgresConnection(cluster_.ConnectionString("hotel")).Rows(sql); }
-
   // Sends one request and notes it with its reply and how long it took.
   void Send(uint16_t port, TSent sent, bool isCopy) {
     TIssue issue;
@@ -91,9 +78,6 @@ class SharedStoreFaultEndToEnd : public testing::TestWithParam<TFaultCase> {
     }
   }
 
-  TPostgresCluster cluster_;
-  THostProcess deskA_{true, DoorlockProgram};
-  THostProcess deskB_{true, DoorlockProgram};
   std::atomic<bool> stop_{false};
   std::mutex lock_;
   std::vector<TSent> sent_;

@@ -390,26 +390,12 @@ TEST_F(MemberMessageHandler, WriteEchoesTheCardNumberEscaped) {
 // A write or read that waited for the device while its PMS closed the connection.
 TEST_F(MemberMessageHandler, ACallWhosePmsLeftWhileItWaitedIsNotCarriedOut) {
   for (const std::string& request : {WriteRequest(FiveWriteChildren), ReadRequest("<a/><b>1</b>")}) {
-    std::promise<void> holding;
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    device_.WhileBeeping = [&] {
-      holding.set_value();
-      released.wait();
-    };
-    std::thread dialog([this] { device_.Beep(); });
-    holding.get_future().wait();
-    std::promise<pid_t> pmsThread;
-    std::thread pms([&] {
-      pmsThread.set_value(CurrentThreadId());
-      Handle(request);
-    });
-    // The device is busy until released: the request's thread stops at its lock.
-    EXPECT_TRUE(WaitUntilWaitingForALock(pmsThread.get_future().get()));
-    connection_.PeerGone = true;
-    release.set_value();
-    dialog.join();
-    pms.join();
+    EXPECT_TRUE(HandleWhileTheDeviceIsHeld(
+        [this](const std::function<void()>& whileHeld) {
+          device_.WhileBeeping = whileHeld;
+          device_.Beep();
+        },
+        [&] { Handle(request); }, [this] { connection_.PeerGone = true; }));
   }
   EXPECT_EQ(device_.CallTexts(), (std::vector<std::string>{"Beep", "Beep"}));
   EXPECT_EQ(connection_.Written, "");

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -25,4 +26,30 @@ bool WaitUntilWaitingForALock(pid_t tid) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return false;
+}
+
+bool HandleWhileTheDeviceIsHeld(const std::function<void(const std::function<void()>& whileHeld)>& holdDevice,
+                                const std::function<void()>& handle, const std::function<void()>& whileWaiting) {
+  std::promise<void> holding;
+  std::promise<void> release;
+  const std::shared_future<void> released = release.get_future().share();
+  std::thread holder([&] {
+    holdDevice([&] {
+      holding.set_value();
+      released.wait();
+    });
+  });
+  holding.get_future().wait();
+  std::promise<pid_t> handlerThread;
+  std::thread handler([&] {
+    handlerThread.set_value(CurrentThreadId());
+    handle();
+  });
+  // The device is held until released: the handler's thread stops at its lock.
+  const bool waited = WaitUntilWaitingForALock(handlerThread.get_future().get());
+  if (waited) whileWaiting();
+  release.set_value();
+  holder.join();
+  handler.join();
+  return waited;
 }
