@@ -130,6 +130,6 @@ void TDoorlockRecordManager::AddIssueCardRecord(const std::string& registerId, c
   const std::lock_guard hold(lock_);
   Trapped([&] {
     Engine().AddIssueCardRecord({registerId, cardNo, roomNo, cardType, lastCheckInTime, checkInTime, checkOutTime,
-                                 isCopy, guestName, opratingTime});
+                                 isCopy, guestName, opratingTime, {}});
   });
 }

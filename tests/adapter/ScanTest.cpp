@@ -152,7 +152,9 @@ TEST_P(LastFieldCut, EndsInsideTheRecordAtAWholeCharacter) {
   ASSERT_EQ(adapter_.Scan(0, 0, 0, info.get()), 0);
 
   EXPECT_EQ(std::string(info->ExtraText3), text.substr(0, cut.KeptBytes));
-  if (cut.KeptBytes < 255) EXPECT_EQ(static_cast<unsigned char>(info->ExtraText3[255]), CallerByte);
+  if (cut.KeptBytes < 255) {
+    EXPECT_EQ(static_cast<unsigned char>(info->ExtraText3[255]), CallerByte);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Adapter, LastFieldCut,

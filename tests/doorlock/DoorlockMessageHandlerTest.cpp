@@ -671,7 +671,9 @@ TEST_P(DoorlockMessageHandlerMissingDatabase, NewCardGoesOnAndCopyCardIsRefused)
   const bool issued = GetParam().issued;
   EXPECT_EQ(connection_.Written, issued ? Reply("200", u8"发卡成功", 5) : Reply("500", u8"发卡失败", 0));
   ASSERT_EQ(device_.Issues.size(), issued ? 1u : 0u);
-  if (issued) EXPECT_EQ(device_.Issues[0].CheckInTime, IncMinutes(NowValue, 0));
+  if (issued) {
+    EXPECT_EQ(device_.Issues[0].CheckInTime, IncMinutes(NowValue, 0));
+  }
   const std::string log = Log().substr(logBefore.size());
   EXPECT_TRUE(log.starts_with(Entries({RequestLine(IssueXml(fields)), Acting})));
   EXPECT_TRUE(log.ends_with(Entries({IssueLine("0301", issued), Done})));

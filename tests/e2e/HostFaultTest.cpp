@@ -202,8 +202,9 @@ TEST_P(HostAllowedClients, ServesOrRefusesTheClient) {
     // the start-up's probe as well.
     EXPECT_TRUE(Contains(entries, refusal));
     for (const auto& entry : entries) {
-      if (entry != refusal && entry != "拒绝连接: 127.0.0.1")
+      if (entry != refusal && entry != "拒绝连接: 127.0.0.1") {
         EXPECT_TRUE(entry.starts_with("ZRD700KPolice admits no client")) << entry;
+      }
     }
   }
   // One line on standard error and one entry in the log name who may connect.

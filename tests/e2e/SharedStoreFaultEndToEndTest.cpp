@@ -48,13 +48,20 @@ struct TSent {
 
 class SharedStoreFaultEndToEnd : public TTwoDesksOnOneStore<testing::TestWithParam<TFaultCase>> {
  protected:
-  // Sends one request and notes it with its reply and how long it took.
-  void Send(uint16_t port, TSent sent, bool isCopy) {
+  // Sends one request and notes it with its reply and how long it took; a copy names the new
+  // card issued for its room just before it.
+  void Send(uint16_t port, const std::string& registerId, const std::string& roomNo,
+            const std::string& copyOf = "", bool ownDesk = true) {
+    TSent sent;
+    sent.registerId = registerId;
+    sent.roomNo = roomNo;
+    sent.isCopy = !copyOf.empty();
+    sent.newCardId = copyOf;
+    sent.ownDesk = ownDesk;
     TIssue issue;
-    issue.RoomCode = sent.roomNo.substr(4);
-    issue.RegisterId = sent.registerId;
-    issue.IsCopy = isCopy ? "1" : "0";
-    sent.isCopy = isCopy;
+    issue.RoomCode = roomNo.substr(4);
+    issue.RegisterId = registerId;
+    issue.IsCopy = sent.isCopy ? "1" : "0";
     const TClock::time_point start = TClock::now();
     sent.reply = SendRequest(port, IssueRequest(issue));
     sent.took = TClock::now() - start;
@@ -70,10 +77,10 @@ class SharedStoreFaultEndToEnd : public TTwoDesksOnOneStore<testing::TestWithPar
     const std::string roomNo = std::string("0102") + (desk == 'A' ? "1" : "2") + std::to_string(room);
     for (int round = 0; !stop_; ++round) {
       const std::string prefix = std::string(1, desk) + std::to_string(room) + "-" + std::to_string(round);
-      Send(own, {prefix + "-new", roomNo}, false);
+      Send(own, prefix + "-new", roomNo);
       std::this_thread::sleep_for(100ms);
-      Send(own, {prefix + "-copy", roomNo, true, prefix + "-new", true}, true);
-      Send(other, {prefix + "-other", roomNo, true, prefix + "-new", false}, true);
+      Send(own, prefix + "-copy", roomNo, prefix + "-new");
+      Send(other, prefix + "-other", roomNo, prefix + "-new", false);
       std::this_thread::sleep_for(150ms);
     }
   }
@@ -124,8 +131,12 @@ TEST_P(SharedStoreFaultEndToEnd, EveryAcknowledgedIssueIsKeptOnceAndCopiesCarryT
                                       << std::chrono::duration_cast<std::chrono::milliseconds>(sent.took).count() << " ms";
     const bool issued = sent.reply->find("<ResultCode>200</ResultCode>") != std::string::npos;
     // Only a copy may be refused: when its room's time cannot be read.
-    if (!sent.isCopy) EXPECT_TRUE(issued) << sent.registerId << ": " << *sent.reply;
-    if (!issued) EXPECT_EQ(*sent.reply, NotIssuedCard()) << sent.registerId;
+    if (!sent.isCopy) {
+      EXPECT_TRUE(issued) << sent.registerId << ": " << *sent.reply;
+    }
+    if (!issued) {
+      EXPECT_EQ(*sent.reply, NotIssuedCard()) << sent.registerId;
+    }
     const std::size_t rows = stored.contains(sent.registerId) ? stored[sent.registerId].size() : 0;
     EXPECT_EQ(rows, issued ? 1u : 0u) << sent.registerId;
     if (issued) ++acknowledged[sent.registerId[0] == 'A' ? 0 : 1];

@@ -32,7 +32,9 @@ TEST(StoreFaultEndToEnd, RemovedStoreIsReportedByEveryOperationAndNothingIsWritt
   EXPECT_EQ(CountLinesWith(log, "Client.mdb was removed while in use"), 1u) << desk.LogBytes();
   EXPECT_EQ(CountLinesWith(log, "unable to open database file"), 2u) << desk.LogBytes();
   EXPECT_FALSE(fs::exists(desk.Folder() / "Client.mdb"));
-  if (fs::exists(desk.Folder() / "Client.mdb-wal")) EXPECT_EQ(fs::file_size(desk.Folder() / "Client.mdb-wal"), 0u);
+  if (fs::exists(desk.Folder() / "Client.mdb-wal")) {
+    EXPECT_EQ(fs::file_size(desk.Folder() / "Client.mdb-wal"), 0u);
+  }
 }
 
 // A backup renamed over Client.mdb while the program runs (a new file at the path): it keeps its

@@ -40,9 +40,11 @@ TEST_P(ZeroReference, NoReplyHoldsAZeroByteBeforeItsEnd) {
   EXPECT_EQ(served.find('\0'), served.size() - 1);
   EXPECT_EQ(host.Terminate(), 0) << host.StandardError();
 
-  for (const char* deviceFile : {"member.txt", "encoder.txt"})
-    if (std::filesystem::exists(host.Folder() / deviceFile))
+  for (const char* deviceFile : {"member.txt", "encoder.txt"}) {
+    if (std::filesystem::exists(host.Folder() / deviceFile)) {
       EXPECT_EQ(ReadFileBytes(host.Folder() / deviceFile).find('\0'), std::string::npos) << deviceFile;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -425,15 +425,13 @@ class TMainFormTest : public QObject {
   }
 
   void AboutBoxByRunMode_data() {
-    QTest::addColumn<int>("runMode");
     QTest::addColumn<QString>("title");
-    QTest::newRow("door lock") << 1 << Ui(u8"TavrinMovo门锁接口");
-    QTest::newRow("police") << 2 << Ui(u8"TavrinMovo公安接口");
-    QTest::newRow("member card") << 3 << Ui(u8"TavrinMovo会员卡接口");
+    QTest::newRow("door lock") << Ui(u8"TavrinMovo门锁接口");
+    QTest::newRow("police") << Ui(u8"TavrinMovo公安接口");
+    QTest::newRow("member card") << Ui(u8"TavrinMovo会员卡接口");
   }
 
   void AboutBoxByRunMode() {
-    QFETCH(int, runMode);
     QFETCH(QString, title);
     TAboutForm form(title, nullptr);
     QCOMPARE(form.objectName(), QString("AboutForm"));

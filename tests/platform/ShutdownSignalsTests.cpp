@@ -40,12 +40,6 @@ class TCalls {
   int count_ = 0;
 };
 
-bool IsPending(int signal) {
-  sigset_t pending;
-  sigpending(&pending);
-  return sigismember(&pending, signal) == 1;
-}
-
 bool IsBlockedHere(int signal) {
   sigset_t mask;
   pthread_sigmask(SIG_SETMASK, nullptr, &mask);
