@@ -337,6 +337,35 @@ TEST_P(HeadlessStartup, AWebPortInUseIsReportedAndTheTcpPortServes) {
 INSTANTIATE_TEST_SUITE_P(Programs, HeadlessStartup, testing::ValuesIn(Programs),
                          [](const auto& info) { return info.param->Name; });
 
+// Another program took a port between the test's choice and the program's start: the program is
+// started again on another port, written to its Option.ini, and it is the program that serves there.
+TEST(TakenPortAtTheStart, IsMovedAndTheProgramServesOnTheNewOne) {
+  for (const bool webPort : {false, true}) {
+    SCOPED_TRACE(webPort ? "web port" : "TCP port");
+    THostProcess host;
+    WriteFileBytes(host.Folder() / "Option.ini", "[SysOption]\r\nPolicePortNo=" + std::to_string(host.Port()) +
+                                                     "\r\nPoliceWebPortNo=" + std::to_string(host.WebPort()) + "\r\n");
+    const uint16_t taken = webPort ? host.WebPort() : host.Port();
+    const TPortHolder holder(taken);
+    ASSERT_TRUE(holder.Bound());
+
+    ASSERT_TRUE(host.Start()) << host.StandardError();
+
+    const uint16_t moved = webPort ? host.WebPort() : host.Port();
+    EXPECT_NE(moved, taken);
+    const std::string ini = ReadFileBytes(host.Folder() / "Option.ini");
+    EXPECT_NE(ini.find("=" + std::to_string(moved) + "\r\n"), std::string::npos) << ini;
+    EXPECT_EQ(ini.find("=" + std::to_string(taken) + "\r\n"), std::string::npos) << ini;
+    const std::string listens = "ZRD700KPolice listens on port " + std::to_string(host.Port()) +
+                                " and on http://127.0.0.1:" + std::to_string(host.WebPort()) + "/\n";
+    EXPECT_NE(host.StandardError().find(listens), std::string::npos) << host.StandardError();
+    const auto reply = SendRequest(host.Port(), "<GetGuest/>");
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_TRUE(reply->starts_with("<PoliceResponse>")) << *reply;
+    EXPECT_EQ(host.Terminate(), 0) << host.StandardError();
+  }
+}
+
 // Only the police program reads cards: the door lock and member programs start and serve with
 // no scanner engine beside them, and with no adapter either.
 struct TWithoutCardReadingCase {

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <regex>
 #include <stdexcept>
@@ -21,6 +22,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// How often a program is started on other ports when another program took its port first.
+constexpr int PortAttempts = 5;
 
 // Waits for a child with a bound; -1 when it did not end in time or ended by a signal.
 int WaitFor(pid_t& pid, std::chrono::seconds limit) {
@@ -45,7 +49,8 @@ bool InSignalMask(const std::string& status, const std::string& field, int signa
 
 }  // namespace
 
-THostProcess::THostProcess(bool withEngine, const THostProgram& program) : programName_(program.Name) {
+THostProcess::THostProcess(bool withEngine, const THostProgram& program)
+    : programName_(program.Name), portKey_(program.PortKey) {
   const fs::path dist = ZRD_DIST_DIR;
   for (const auto& entry : fs::directory_iterator(dist)) {
     const std::string name = entry.path().filename().string();
@@ -85,19 +90,68 @@ void THostProcess::Launch() {
   }
 }
 
+uint16_t THostProcess::WebPort() {
+  if (webPort_ == 0) webPort_ = FreePortBeside(port_);
+  return webPort_;
+}
+
 bool THostProcess::Start() {
-  Launch();
+  for (int attempt = 0; attempt < PortAttempts; ++attempt) {
+    Launch();
+    const EListening listening = WaitUntilListening();
+    if (listening != EListening::Clash) return listening == EListening::Listens;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  return false;
+}
+
+// Reads the program's standard error until it names its own port as listening, or a port of
+// ours as taken.
+THostProcess::EListening THostProcess::WaitUntilListening() {
+  const std::string listens = programName_ + " listens on port " + std::to_string(port_);
+  const auto taken = [this](const std::string& errors, const std::string& door, uint16_t port) {
+    return port != 0 && errors.find(programName_ + " could not listen on " + door + std::to_string(port) + ": ") !=
+                            std::string::npos;
+  };
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (std::chrono::steady_clock::now() < deadline) {
     if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
       pid_ = -1;
-      return false;
+      return EListening::Ended;
     }
-    // An empty connection: the service reads nothing and closes when we do.
-    if (CanConnect(port_)) return true;
+    // The failure lines come before the listening line.
+    const std::string errors = StandardError();
+    if (taken(errors, "port ", port_)) {
+      MoveToAnotherPort(port_);
+      return EListening::Clash;
+    }
+    if (taken(errors, "web port ", webPort_)) {
+      MoveToAnotherPort(webPort_);
+      return EListening::Clash;
+    }
+    if (errors.find(listens + "\n") != std::string::npos || errors.find(listens + " and on ") != std::string::npos)
+      return EListening::Listens;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  return false;
+  return EListening::TimedOut;
+}
+
+// Moves port (port_ or webPort_) to another free port, in Option.ini too, wherever a key holds it.
+void THostProcess::MoveToAnotherPort(uint16_t& port) {
+  uint16_t next = 0;
+  do next = FreePort();
+  while (next == port_ || next == webPort_);
+  const std::string old = "=" + std::to_string(port);
+  std::string ini = ReadFileBytes(folder_ / "Option.ini");
+  for (std::size_t at = ini.find(old); at != std::string::npos; at = ini.find(old, at + 1)) {
+    const std::size_t end = at + old.size();
+    if (end == ini.size() || !std::isdigit(static_cast<unsigned char>(ini[end])))
+      ini.replace(at, old.size(), "=" + std::to_string(next));
+  }
+  WriteFileBytes(folder_ / "Option.ini", ini);
+  port = next;
 }
 
 bool THostProcess::StartWithoutListening() {

@@ -31,6 +31,8 @@ class THostProcess {
 
   const TTempFolder& Folder() const { return folder_; }
   uint16_t Port() const { return port_; }
+  // A free port for the program's web door, other than Port(); the test writes it to Option.ini.
+  uint16_t WebPort();
 
   // Puts a card on the virtual reader: UTF-8 "Key=Value" lines.
   void PutCard(const std::string& cardText);
@@ -41,8 +43,10 @@ class THostProcess {
   // The umask the program starts with (its parent's unless set).
   void SetUmask(mode_t mask) { umask_ = mask; }
 
-  // Starts the program with the folder as its current directory; returns once the service
-  // accepts connections (false when the program ended first or did not listen in time).
+  // Starts the program with the folder as its current directory; returns once the program says
+  // it listens on Port() (false when it ended first or did not listen in time). Another program
+  // may take a port between its choice and the program's start: the program is then started
+  // again on another one, written over the old one in Option.ini; so too for WebPort().
   bool Start();
   // Starts the program and returns once it takes a termination signal in order (its signal
   // thread runs), without waiting for the service; false when it ended first or took too long.
@@ -58,10 +62,15 @@ class THostProcess {
 
  private:
   void Launch();
+  enum class EListening { Listens, Ended, Clash, TimedOut };
+  EListening WaitUntilListening();
+  void MoveToAnotherPort(uint16_t& port);
 
   TTempFolder folder_;
   const std::string programName_;
+  const std::string portKey_;
   uint16_t port_ = 0;
+  uint16_t webPort_ = 0;
   pid_t pid_ = -1;
   std::optional<mode_t> umask_;
 };

@@ -48,12 +48,12 @@ struct TWebCase {
 class WebEndToEnd : public testing::TestWithParam<TWebCase> {
  protected:
   void SetUp() override {
-    webPort_ = FreePortBeside(host_.Port());
     WriteFileBytes(host_.Folder() / "Option.ini",
                    "[SysOption]\r\n" + GetParam().Program->PortKey + "=" + std::to_string(host_.Port()) + "\r\n" +
-                       WebPortKey() + "=" + std::to_string(webPort_) + "\r\nWebOrigins=" + PageOrigin + "\r\n");
+                       WebPortKey() + "=" + std::to_string(host_.WebPort()) + "\r\nWebOrigins=" + PageOrigin + "\r\n");
     PutDevice();
     ASSERT_TRUE(host_.Start()) << host_.StandardError();
+    webPort_ = host_.WebPort();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!CanConnect(webPort_) && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -166,11 +166,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(WebEndToEndPolice, ThePhotoOfTheLastReadAndNoDeviceCallForAnUnlistedOrigin) {
   THostProcess host;
-  const uint16_t webPort = FreePortBeside(host.Port());
   WriteFileBytes(host.Folder() / "Option.ini", "[SysOption]\r\nPolicePortNo=" + std::to_string(host.Port()) +
-                                                   "\r\nPoliceWebPortNo=" + std::to_string(webPort) + "\r\n");
+                                                   "\r\nPoliceWebPortNo=" + std::to_string(host.WebPort()) + "\r\n");
   host.PutCard(PoliceCard);
   ASSERT_TRUE(host.Start()) << host.StandardError();
+  const uint16_t webPort = host.WebPort();
   const std::string line = "ZRD700KPolice listens on port " + std::to_string(host.Port()) +
                            " and on http://127.0.0.1:" + std::to_string(webPort) + "/\n";
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);

@@ -34,6 +34,9 @@ const passwd* ServerUser() {
 }
 
 // Runs a server program to its end, as the server's user; throws when it fails.
+// How often the server is started on another port when another program took its port first.
+constexpr int PortAttempts = 5;
+
 void RunProgram(const std::vector<std::string>& arguments) {
   const passwd* user = ServerUser();
   std::vector<char*> argv;
@@ -95,8 +98,17 @@ void TPostgresCluster::Make() {
   }
   RunProgram({(ServerPrograms / "initdb").string(), "--pgdata=" + dataFolder_.string(), "--username=zrd",
               "--auth=trust", "--encoding=UTF8", "--no-locale", "--no-sync"});
-  port_ = FreePort();
-  Start();
+  // Another program may take the port before the server binds it: the server then tries another.
+  for (int attempt = 1;; ++attempt) {
+    port_ = FreePort();
+    try {
+      Start();
+      break;
+    } catch (const std::runtime_error&) {
+      const bool taken = ReadFileBytes(folder_ / "server.log").find("Address already in use") != std::string::npos;
+      if (!taken || attempt == PortAttempts) throw;
+    }
+  }
   WriteFileBytes(folder_ / "port", std::to_string(port_));
 }
 
