@@ -29,9 +29,26 @@ pids+=($!)
 for _ in $(seq 600); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
 export DISPLAY=":$(head -n1 "$work/display")"
-openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 600); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
+# The window manager is up once it names its check window on the root window. A window manager
+# that did not come up is started once more; without one, no check below could mean anything.
+wm_up() {
+  for _ in $(seq 600); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    kill -0 "$1" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+for attempt in 1 2; do
+  openbox >"$work/openbox.log" 2>&1 &
+  wm=$!
+  pids+=($wm)
+  wm_up "$wm" && break
+  echo "openbox did not come up (attempt $attempt); it said:"
+  cat "$work/openbox.log"
+  kill "$wm" 2>/dev/null
+  [ "$attempt" = 2 ] && exit 1
+done
 
 failures=0
 passes=0

@@ -77,17 +77,19 @@ void THostProcess::PlugReader() { std::filesystem::remove(folder_ / "reader-unpl
 
 void THostProcess::Launch() {
   const std::string program = (folder_ / programName_).string();
-  const std::string errors = (folder_ / "stderr.txt").string();
+  // Emptied before the program starts, so that nothing read afterwards is an earlier run's.
+  const int errors = open((folder_ / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (errors < 0) throw std::runtime_error("cannot make stderr.txt");
   pid_ = fork();
   if (pid_ == 0) {
     if (chdir(folder_.Path().c_str()) != 0) _exit(126);
-    const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(fd, STDERR_FILENO);
+    if (dup2(errors, STDERR_FILENO) < 0) _exit(125);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     if (umask_) ::umask(*umask_);
     execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
+  close(errors);
 }
 
 uint16_t THostProcess::WebPort() {
