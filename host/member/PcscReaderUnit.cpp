@@ -7,12 +7,20 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
-// One connection to the service, shared by the context and the cards connected through it.
+// One connection to the service, shared by the context, the cards connected through it and the
+// calls running on it.
 struct TPcscLink {
   SCARDCONTEXT Context = 0;
   // A call on it ran out of time: the service may still be working on it.
   std::atomic<bool> Dead{false};
+  // Calls still inside the library, and the releases that wait for them to end: a release
+  // closes the connection's socket, and a call still reading from it would then read from
+  // whatever connection the system gives that descriptor next, taking its replies.
+  std::mutex Lock;
+  int Running = 0;
+  std::vector<std::function<LONG()>> Deferred;
 };
 
 namespace {
@@ -32,32 +40,46 @@ struct TPendingCall {
 // Runs call on a thread of its own and waits for it at most PcscCallLimit; call owns or shares
 // everything it touches. When the wait runs out the link is dead, the call throws, and undo (if
 // given) releases what the call makes should it still succeed later.
-LONG Bounded(TPcscLink& link, const std::string& what, std::function<LONG()> call,
+LONG Bounded(const std::shared_ptr<TPcscLink>& link, const std::string& what, std::function<LONG()> call,
              std::function<void()> undo = {}) {
   auto pending = std::make_shared<TPendingCall>();
-  std::thread([pending, call = std::move(call), undo = std::move(undo)] {
+  {
+    const std::lock_guard running(link->Lock);
+    ++link->Running;
+  }
+  std::thread([link, pending, call = std::move(call), undo = std::move(undo)] {
     const LONG result = call();
     std::unique_lock hold(pending->Lock);
     pending->Done = true;
     pending->Result = result;
     pending->Finished.notify_all();
-    if (pending->Abandoned && result == SCARD_S_SUCCESS && undo) {
-      hold.unlock();
-      undo();
+    const bool undoing = pending->Abandoned && result == SCARD_S_SUCCESS && undo;
+    hold.unlock();
+    if (undoing) undo();
+    std::vector<std::function<LONG()>> deferred;
+    {
+      const std::lock_guard running(link->Lock);
+      if (--link->Running == 0) deferred.swap(link->Deferred);
     }
+    for (const auto& release : deferred) release();
   }).detach();
   std::unique_lock hold(pending->Lock);
   if (pending->Finished.wait_for(hold, PcscCallLimit, [&] { return pending->Done; })) return pending->Result;
   pending->Abandoned = true;
-  link.Dead = true;
+  link->Dead = true;
   throw EPcscError(what + ": the smart-card service did not answer within " +
                    std::to_string(PcscCallLimit.count() / 1000) + " s");
 }
 
 // A call made when its result no longer matters: waited for (boundedly) on a live link, so that
-// the next call finds it done; sent without waiting on a dead one.
-void Release(TPcscLink& link, const char* what, std::function<LONG()> call) {
-  if (link.Dead) {
+// the next call finds it done; on a dead one, made without waiting once no call runs on it.
+void Release(const std::shared_ptr<TPcscLink>& link, const char* what, std::function<LONG()> call) {
+  if (link->Dead) {
+    const std::lock_guard running(link->Lock);
+    if (link->Running > 0) {
+      link->Deferred.push_back(std::move(call));
+      return;
+    }
     std::thread([call = std::move(call)] { call(); }).detach();
     return;
   }
@@ -73,7 +95,7 @@ void Release(TPcscLink& link, const char* what, std::function<LONG()> call) {
 TPcscContext::TPcscContext() : link_(std::make_shared<TPcscLink>()) {
   auto made = std::make_shared<SCARDCONTEXT>(0);
   Check(Bounded(
-            *link_, "smart-card service",
+            link_, "smart-card service",
             [made] { return SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, made.get()); },
             [made] { SCardReleaseContext(*made); }),
         "smart-card service");
@@ -82,14 +104,14 @@ TPcscContext::TPcscContext() : link_(std::make_shared<TPcscLink>()) {
 
 TPcscContext::~TPcscContext() {
   const SCARDCONTEXT context = link_->Context;
-  Release(*link_, "closing the connection", [context] { return SCardReleaseContext(context); });
+  Release(link_, "closing the connection", [context] { return SCardReleaseContext(context); });
 }
 
 bool TPcscContext::Valid() const {
   if (link_->Dead) return false;
   const SCARDCONTEXT context = link_->Context;
   try {
-    return Bounded(*link_, "smart-card service", [context] { return SCardIsValidContext(context); }) ==
+    return Bounded(link_, "smart-card service", [context] { return SCardIsValidContext(context); }) ==
            SCARD_S_SUCCESS;
   } catch (const EPcscError&) {
     return false;
@@ -106,7 +128,7 @@ std::vector<TPcscReaderState> TPcscContext::Readers() const {
   };
   auto listing = std::make_shared<TListing>();
   const SCARDCONTEXT context = link_->Context;
-  const LONG result = Bounded(*link_, "list of readers", [listing, context]() -> LONG {
+  const LONG result = Bounded(link_, "list of readers", [listing, context]() -> LONG {
     DWORD length = 0;
     LONG result = SCardListReaders(context, nullptr, nullptr, &length);
     if (result != SCARD_S_SUCCESS) return result;
@@ -149,7 +171,7 @@ std::unique_ptr<TPcscCard> TPcscContext::Connect(const std::string& readerName) 
   auto connection = std::make_shared<TConnection>();
   const SCARDCONTEXT context = link_->Context;
   Check(Bounded(
-            *link_, "card connection",
+            link_, "card connection",
             [connection, context, readerName] {
               return SCardConnect(context, readerName.c_str(), SCARD_SHARE_EXCLUSIVE,
                                   SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, &connection->Card, &connection->Protocol);
@@ -164,7 +186,7 @@ TPcscCard::TPcscCard(std::shared_ptr<TPcscLink> link, intptr_t card, unsigned lo
 
 TPcscCard::~TPcscCard() {
   const auto card = static_cast<SCARDHANDLE>(card_);
-  Release(*link_, "releasing the card", [card] { return SCardDisconnect(card, SCARD_LEAVE_CARD); });
+  Release(link_, "releasing the card", [card] { return SCardDisconnect(card, SCARD_LEAVE_CARD); });
 }
 
 TBytes TPcscCard::Transmit(const TBytes& command) const {
@@ -177,7 +199,7 @@ TBytes TPcscCard::Transmit(const TBytes& command) const {
   exchange->Command = command;
   const SCARD_IO_REQUEST* sendPci = protocol_ == SCARD_PROTOCOL_T0 ? SCARD_PCI_T0 : SCARD_PCI_T1;
   const auto card = static_cast<SCARDHANDLE>(card_);
-  Check(Bounded(*link_, "card command",
+  Check(Bounded(link_, "card command",
                 [exchange, card, sendPci] {
                   return SCardTransmit(card, sendPci, exchange->Command.data(),
                                        static_cast<DWORD>(exchange->Command.size()), nullptr,
