@@ -74,7 +74,7 @@ void TWin32MainWindow::Run() {
   SetWindowPos(window_, nullptr, (GetSystemMetrics(SM_CXSCREEN) - (own.right - own.left)) / 2,
                (GetSystemMetrics(SM_CYSCREEN) - (own.bottom - own.top)) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
   ShowWindow(window_, SW_SHOW);
-  serviceStarted_ = RunWin32Guarded(window_, [this] {
+  RunWin32Guarded(window_, [this] {
     service_.StartService([this](const std::string& line) { AppendInfoLine(line); });
   });
 
@@ -128,7 +128,8 @@ LRESULT TWin32MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       return allowed ? TRUE : FALSE;
     }
     case WM_DESTROY:
-      if (serviceStarted_) RunWin32Guarded(window_, [this] { service_.StopService(); });
+      // Also after a failed start: a door that did start stops here.
+      RunWin32Guarded(window_, [this] { service_.StopService(); });
       PostQuitMessage(0);
       return 0;
     default:

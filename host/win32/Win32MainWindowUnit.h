@@ -57,5 +57,4 @@ class TWin32MainWindow final : private TMainFormFront {
   HWND infoMemo_ = nullptr;
   HWND statusBar_ = nullptr;
   HFONT font_ = nullptr;
-  bool serviceStarted_ = false;
 };

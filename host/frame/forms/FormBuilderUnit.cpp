@@ -110,6 +110,22 @@ QWidget* NewControl(QWidget* parent, const TFormControl& control) {
   throw std::logic_error("unknown control kind");
 }
 
+bool TakesEntry(TControlKind kind) {
+  switch (kind) {
+    case TControlKind::Edit:
+    case TControlKind::PasswordEdit:
+    case TControlKind::ReadOnlyEdit:
+    case TControlKind::CheckBox:
+    case TControlKind::DisabledDropDownList:
+    case TControlKind::EditableComboBox:
+    case TControlKind::Memo:
+    case TControlKind::ReadOnlyMemo:
+      return true;
+    default:
+      return false;
+  }
+}
+
 QMessageBox::Icon BoxIcon(TMessageIcon icon) {
   switch (icon) {
     case TMessageIcon::Information:
@@ -149,9 +165,9 @@ void BuildControls(QWidget* parent, std::span<const TFormControl> controls) {
     // Outside any layout: each control keeps the table's place and size.
     widget->setGeometry(control.Left, control.Top, control.Width, control.Height);
   }
-  // A label names the control that follows it.
+  // A label names the entry that follows it.
   for (std::size_t index = 0; index + 1 < controls.size(); ++index) {
-    if (controls[index].Kind != TControlKind::Label) continue;
+    if (controls[index].Kind != TControlKind::Label || !TakesEntry(controls[index + 1].Kind)) continue;
     auto* label = parent->findChild<QLabel*>(Ui(controls[index].Name), Qt::FindDirectChildrenOnly);
     label->setBuddy(parent->findChild<QWidget*>(Ui(controls[index + 1].Name), Qt::FindDirectChildrenOnly));
   }
