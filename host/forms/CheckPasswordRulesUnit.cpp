@@ -1,5 +1,7 @@
 #include "forms/CheckPasswordRulesUnit.h"
 
+#include "common/TrimBlanks.h"
+
 namespace {
 
 constexpr TFormControl Controls[] = {
@@ -13,16 +15,12 @@ constexpr TFormControl Controls[] = {
 constexpr TFormTable Table{"CheckPasswordForm", "请输入管理员密码", 296, 101, {"宋体", 12, true},
                            TFormPlacement::CentredOnOwner, Controls};
 
-bool IsBlank(char byte) { return static_cast<unsigned char>(byte) <= 0x20; }
-
 }  // namespace
 
 const TFormTable& CheckPasswordFormTable() { return Table; }
 
 std::string TrimEntry(std::string_view typed) {
-  while (!typed.empty() && IsBlank(typed.front())) typed.remove_prefix(1);
-  while (!typed.empty() && IsBlank(typed.back())) typed.remove_suffix(1);
-  return std::string(typed);
+  return std::string(TrimBytes(typed, [](char c) { return static_cast<unsigned char>(c) <= 0x20; }));
 }
 
 TCheckPasswordOutcome CheckPasswordOK(std::string_view entry, const std::function<bool(std::string_view)>& opens) {

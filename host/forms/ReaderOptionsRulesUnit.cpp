@@ -1,6 +1,6 @@
 #include "forms/ReaderOptionsRulesUnit.h"
 
-#include <algorithm>
+#include "common/AsciiCase.h"
 
 namespace {
 
@@ -17,12 +17,6 @@ constexpr TFormControl Controls[] = {
 constexpr TFormTable Table{"OptionForm", "VarselZRD700K读卡接口", 216, 93, {"MS Sans Serif", 11, true},
                            TFormPlacement::CentredOnOwner, Controls};
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
-}
-
 }  // namespace
 
 const TFormTable& ReaderOptionsFormTable() { return Table; }
@@ -31,7 +25,7 @@ std::span<const std::string_view> ReaderPortNames() { return PortNames; }
 
 std::optional<std::size_t> StoredPortIndex(std::string_view stored) {
   for (std::size_t index = 0; index < std::size(PortNames); ++index)
-    if (EqualIgnoringCase(PortNames[index], stored)) return index;
+    if (SameIgnoringAsciiCase(PortNames[index], stored)) return index;
   return std::nullopt;
 }
 
