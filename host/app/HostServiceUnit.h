@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/HostContextUnit.h"
-#include "frame/forms/MainFormUnit.h"
+#include "forms/MainFormServiceUnit.h"
 #include "platform/AddressFilter.h"
 #include "service/RequestServiceUnit.h"
 #include "web/WebDoorUnit.h"
@@ -31,7 +31,9 @@ class THostService final : public TMainFormService {
 
   void StartService(TInfoLine appendInfoLine) override;
   void StopService() override;
-  uint16_t Port() const override;
+  // The listening port (the one the system picked for port 0), the configured one when it could
+  // not listen, 0 when there is no service (a port number out of range).
+  uint16_t Port() const;
   // The web door's port while it listens; 0 without one.
   uint16_t WebPort() const;
 

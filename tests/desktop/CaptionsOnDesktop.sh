@@ -6,68 +6,12 @@
 set -uo pipefail
 
 dist="$1"
-for tool in Xvfb openbox xprop xdotool; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-
-work="$(mktemp -d)"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=DesktopSession.sh
+source "$(dirname "$0")/DesktopSession.sh"
 
 cp -a "$dist"/ZRD700KPolice "$dist"/libZRD_700K.so* "$dist"/libVexlo.so "$dist"/card.txt "$work"/
 printf '[SysOption]\r\nPolicePortNo=0\r\n' > "$work/Option.ini"
 
-exec 3<> "$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-# Up to 60 s each for the X server and the window manager: a loaded machine starts them slowly.
-for _ in $(seq 600); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
-# The window manager is up once it names its check window on the root window. A window manager
-# that did not come up is started once more; without one, no check below could mean anything.
-wm_up() {
-  for _ in $(seq 600); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-    kill -0 "$1" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  return 1
-}
-for attempt in 1 2; do
-  openbox >"$work/openbox.log" 2>&1 &
-  wm=$!
-  pids+=($wm)
-  wm_up "$wm" && break
-  echo "openbox did not come up (attempt $attempt); it said:"
-  cat "$work/openbox.log"
-  kill "$wm" 2>/dev/null
-  [ "$attempt" = 2 ] && exit 1
-done
-
-failures=0
-passes=0
-check() {  # check NAME CONDITION-RESULT MESSAGE
-  if [ "$2" = 0 ]; then passes=$((passes + 1)); else failures=$((failures + 1)); echo "FAILED: $1: $3"; fi
-}
-
-# The window whose caption starts with $1, waiting up to 60 s (a first start builds the font
-# cache); prints its id.
-window_named() {
-  for _ in $(seq 600); do
-    local id
-    id="$(xdotool search --onlyvisible --name "^$1" 2>/dev/null | tail -n1)"
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
-caption() { xprop -id "$1" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'; }
 # A dialog border as the program asks the window manager for it: a dialog window whose Motif
 # hints allow neither minimising nor maximising, as function or as button. (openbox honours the
 # window type and a fixed size but keeps its own minimise button whatever the hints say.)

@@ -128,7 +128,7 @@ class TMainFormTest : public QObject {
       QCOMPARE(ProcessTextFormats().ShortDateFormat, std::string("yyyy-MM-dd"));
       QCOMPARE(ProcessTextFormats().LongTimeFormat, std::string("hh:mm:ss"));
       QCOMPARE(ProcessTextFormats().DateSeparator, '-');
-      QVERIFY(form.ServicePort() != 0);
+      QVERIFY(host.Service.Port() != 0);
     }
     QVERIFY2(script.Done(), qPrintable(script.Report()));
   }
@@ -193,7 +193,7 @@ class TMainFormTest : public QObject {
     memo->moveCursor(QTextCursor::End);
     QTest::keyClicks(memo, " typed");
     QCOMPARE(memo->toPlainText(), Ui(u8"公安接口监听服务器已经启动... typed"));
-    QCOMPARE(TcpExchange(form.ServicePort(), ""), EmptyPoliceReply);
+    QCOMPARE(TcpExchange(host.Service.Port(), ""), EmptyPoliceReply);
   }
 
   void CancelledCloseKeepsWindowAndListener() {
@@ -211,7 +211,7 @@ class TMainFormTest : public QObject {
       QVERIFY(form.isVisible());
     }
     host.Police.Read = [] { return std::make_unique<TGuest>(SampleGuest()); };
-    const std::string reply = TcpExchange(form.ServicePort(), "any");
+    const std::string reply = TcpExchange(host.Service.Port(), "any");
     QVERIFY(reply.starts_with("<PoliceResponse><Guest><RoomNo></RoomNo>"));
     QVERIFY(reply.ends_with(std::string("</Guest></PoliceResponse>") + '\0'));
   }
@@ -221,7 +221,7 @@ class TMainFormTest : public QObject {
     uint16_t port = 0;
     {
       TMainForm form(host.SysOption, MainFormMode(host.Context), host.Service);
-      port = form.ServicePort();
+      port = host.Service.Port();
       form.show();
       TModalScript script;
       script.Then("CheckPasswordForm", EnterPassword("qorvex"));
@@ -391,7 +391,7 @@ class TMainFormTest : public QObject {
     TMainForm form(host.SysOption, MainFormMode(host.Context), host.Service);
     QVERIFY2(script.Done(), qPrintable(script.Report()));
     QCOMPARE(seen.Text, QString("Port number out of range: 70000"));
-    QCOMPARE(form.ServicePort(), uint16_t(0));
+    QCOMPARE(host.Service.Port(), uint16_t(0));
   }
 
   void MalformedAllowedClientsIsShownAndNobodyIsServed() {
@@ -405,8 +405,8 @@ class TMainFormTest : public QObject {
     QCOMPARE(seen.Text, QString("Invalid AllowedClients entry: pms.hotel"));
     QCOMPARE(seen.Icon, QMessageBox::Critical);
     // Listening, but closing every connection unread.
-    QVERIFY(form.ServicePort() != 0);
-    QCOMPARE(TcpExchange(form.ServicePort(), ""), std::string());
+    QVERIFY(host.Service.Port() != 0);
+    QCOMPARE(TcpExchange(host.Service.Port(), ""), std::string());
     QVERIFY(ReadFileBytes(host.LogFile.FileName()).ends_with(Ansi(u8"拒绝连接: 127.0.0.1") + "\r\n"));
   }
 

@@ -14,6 +14,7 @@ endif()
 # Longest prefixes first: a forms folder lies inside its module's folder.
 set(layers
   "host/frame/forms|7|frame_forms"
+  "host/win32|7|win32"
   "host/police/forms|8|police_forms"
   "host/doorlock/forms|8|doorlock_forms"
   "host/member/forms|8|member_forms"
@@ -23,6 +24,7 @@ set(layers
   "host/platform|3|platform"
   "host/frame|4|frame"
   "host/service|5|service"
+  "host/forms|5|forms"
   "host/police|6|police"
   "host/doorlock|6|doorlock"
   "host/member|6|member"

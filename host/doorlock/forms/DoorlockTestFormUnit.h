@@ -1,17 +1,12 @@
 #pragma once
-// The door lock test dialog: drives the encoder by hand and issues a card with the same
-// bookkeeping as a request.
-#include <functional>
-
+// The door lock test dialog's Qt front: built from the dialog's table, each button forwarded to
+// the dialog's rules over the host's device and record store.
 #include "doorlock/BaseDoorlockUnit.h"
 #include "doorlock/DoorlockRecordManagerUnit.h"
-#include "frame/LogFileUnit.h"
+#include "doorlock/forms/DoorlockTestModelUnit.h"
 #include "frame/SysOptionUnit.h"
 #include "frame/forms/CloseBoxDialogUnit.h"
 #include "platform/DateTimeUnit.h"
-
-class QCheckBox;
-class QLineEdit;
 
 // Only its close box closes it.
 class TDoorlockTestForm : public TCloseBoxDialog {
@@ -23,28 +18,7 @@ class TDoorlockTestForm : public TCloseBoxDialog {
                     TClock clock = LocalNow);
 
  private:
-  void CreateControls();
-  // A button that runs action when clicked, showing an error it raises.
-  void NewButton(const QString& name, const QString& caption, int left, int top, std::function<void()> action);
-  QLineEdit* NewEdit(const QString& name, const QString& text, int left, int top, int width);
-  void NewLabel(const QString& name, const QString& caption, int left, int top);
-  // Check-in an hour before now, check-out two days after it.
-  void FormCreate();
-  void ReadCardBtnClick();
-  // Issues a card for the room in the edits; the device's result is not shown.
-  void WriteCardBtnClick();
-
-  TBaseDoorlock& device_;
-  TDoorlockRecordManager& store_;
-  const TSysOption& sysOption_;
-  const TClock clock_;
-  QLineEdit* RoomBuildingCodeTxt_ = nullptr;
-  QLineEdit* RoomFloorCodeTxt_ = nullptr;
-  QLineEdit* RoomNoTxt_ = nullptr;
-  QLineEdit* CheckInDateTimeTxt_ = nullptr;
-  QLineEdit* CheckOutDateTimeTxt_ = nullptr;
-  QCheckBox* IsCopyCheckBox_ = nullptr;
-  QLineEdit* CardNoTxt_ = nullptr;
+  TDoorlockTestDeviceModel model_;
 };
 
 // Shows the dialog modally and destroys it when it closes. The dialog has no owner and is

@@ -5,8 +5,6 @@
 
 #include "frame/SysOptionUnit.h"
 
-class QLineEdit;
-
 class TChangePasswordForm : public QDialog {
   Q_OBJECT
 
@@ -20,8 +18,6 @@ class TChangePasswordForm : public QDialog {
   void btnOKClick();
 
   TSysOption& sysOption_;
-  QLineEdit* edtPswd_;
-  QLineEdit* edtConfirmPswd_;
 };
 
 // Shows the dialog modally.

@@ -5,8 +5,6 @@
 
 #include "frame/SysOptionUnit.h"
 
-class QLineEdit;
-
 class TCheckPasswordForm : public QDialog {
   Q_OBJECT
 
@@ -19,7 +17,6 @@ class TCheckPasswordForm : public QDialog {
   void btnOKClick();
 
   TSysOption& sysOption_;
-  QLineEdit* edtPswd_;
 };
 
 // Shows the prompt modally; true exactly when it was closed with OK.

@@ -5,12 +5,12 @@
 #include <QDialog>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QScreen>
 #include <QSessionManager>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <iostream>
+#include <map>
 #include <stdexcept>
 #include <string>
 
@@ -18,37 +18,26 @@
 #include "frame/forms/ChangePasswordFormUnit.h"
 #include "frame/forms/CheckPasswordFormUnit.h"
 #include "frame/forms/ErrorHandlerUnit.h"
+#include "frame/forms/FormBuilderUnit.h"
 #include "frame/forms/FormTextUnit.h"
 #include "frame/forms/ImageListUnit.h"
 #include "platform/DateTimeUnit.h"
 
-namespace {
-
-constexpr int NoImage = -1;
-
-void NameToolButton(QToolBar* toolBar, QAction* action, const QString& name) {
-  toolBar->widgetForAction(action)->setObjectName(name);
-}
-
-}  // namespace
-
 TMainForm::TMainForm(TSysOption& sysOption, TMainFormMode mode, TMainFormService& service, QWidget* parent)
     : QMainWindow(parent), sysOption_(sysOption), mode_(std::move(mode)), service_(service) {
-  setObjectName(QStringLiteral("MainForm"));
   // Date and time texts without an explicit format read and write with the host's formats
   // from here on, before the request service starts.
   ApplyProcessTextFormats();
   SetApplicationTitle(mode_.Title);
   setWindowTitle(mode_.Title);
   setWindowIcon(ProgramIcon());
-  QFont font(QStringLiteral("MS Sans Serif"));
-  font.setPointSize(8);
-  setFont(font);
+  const TFormTable& table = MainFormTable();
+  setObjectName(Ui(table.Name));
+  setFont(FormFont(table.Font));
   CreateControls();
 
-  resize(873, 500);
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
+  resize(table.ClientWidth, table.ClientHeight);
+  CentreOnScreen(this);
 
   connect(qGuiApp, &QGuiApplication::commitDataRequest, this, &TMainForm::CommitDataRequest);
   RunGuarded(this, [this] {
@@ -77,43 +66,30 @@ void TMainForm::StopServiceUnattended() noexcept {
   if (mode_.WriteLog) mode_.WriteLog(failure);
 }
 
-QAction* TMainForm::NewAction(const QString& name, const QString& caption, int image,
-                              void (TMainForm::*command)()) {
-  auto* action = new QAction(caption, this);
-  action->setObjectName(name);
-  // A tool button shows the caption as the menu does, ellipsis and mnemonic included.
-  action->setIconText(caption);
-  if (image != NoImage) action->setIcon(ImageListIcon(image));
-  connect(action, &QAction::triggered, this, [this, command] { RunGuarded(this, [this, command] { (this->*command)(); }); });
-  return action;
-}
-
 void TMainForm::CreateControls() {
-  QAction* exitAction = NewAction(QStringLiteral("ExitAction"), QString::fromUtf8(u8"退出(&X)"), 3,
-                                  &TMainForm::ExitActionExecute);
-  QAction* optionAction = NewAction(QStringLiteral("OptionAction"), QString::fromUtf8(u8"选项(&O)..."), 0,
-                                    &TMainForm::OptionActionExecute);
-  QAction* changePasswordAction = NewAction(QStringLiteral("ChangePasswordAction"),
-                                            QString::fromUtf8(u8"更改管理员密码(&C)"), 1,
-                                            &TMainForm::ChangePasswordActionExecute);
-  QAction* aboutAction = NewAction(QStringLiteral("AboutAction"), QString::fromUtf8(u8"关于(&A)..."), 2,
-                                   &TMainForm::AboutActionExecute);
-  QAction* testAction = NewAction(QStringLiteral("TestAction"), QString::fromUtf8(u8"测试(&T)"), NoImage,
-                                  &TMainForm::TestActionExecute);
+  std::map<std::string_view, QAction*> actions;
+  for (const TMainAction& entry : MainActions()) {
+    auto* action = new QAction(Ui(entry.Caption), this);
+    action->setObjectName(Ui(entry.Name));
+    // A tool button shows the caption as the menu does, ellipsis and mnemonic included.
+    action->setIconText(Ui(entry.Caption));
+    if (entry.Image != NoImage) action->setIcon(ImageListIcon(entry.Image));
+    connect(action, &QAction::triggered, this,
+            [this, command = entry.Command] { RunGuarded(this, [this, command] { RunMainCommand(command, *this); }); });
+    actions[entry.Name] = action;
+  }
 
   menuBar()->setObjectName(QStringLiteral("MainMenu"));
-  QMenu* fileMenu = menuBar()->addMenu(QString::fromUtf8(u8"文件(&F)"));
-  fileMenu->setObjectName(QStringLiteral("FileMenu"));
-  fileMenu->addAction(exitAction);
-  QMenu* toolsMenu = menuBar()->addMenu(QString::fromUtf8(u8"工具(&T)"));
-  toolsMenu->setObjectName(QStringLiteral("ToolsMenu"));
-  toolsMenu->addAction(optionAction);
-  toolsMenu->addAction(testAction);
-  toolsMenu->addSeparator();
-  toolsMenu->addAction(changePasswordAction);
-  QMenu* helpMenu = menuBar()->addMenu(QString::fromUtf8(u8"帮助(&H)"));
-  helpMenu->setObjectName(QStringLiteral("HelpMenu"));
-  helpMenu->addAction(aboutAction);
+  for (const TMainMenu& entry : MainMenus()) {
+    QMenu* menu = menuBar()->addMenu(Ui(entry.Caption));
+    menu->setObjectName(Ui(entry.Name));
+    for (std::string_view item : entry.Actions) {
+      if (item.empty())
+        menu->addSeparator();
+      else
+        menu->addAction(actions.at(item));
+    }
+  }
 
   auto* toolBar = new QToolBar(this);
   toolBar->setObjectName(QStringLiteral("ToolBar"));
@@ -121,27 +97,22 @@ void TMainForm::CreateControls() {
   toolBar->setFloatable(false);
   toolBar->setIconSize(QSize(16, 16));
   toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-  toolBar->addAction(optionAction);
-  toolBar->addAction(changePasswordAction);
-  toolBar->addSeparator();
-  toolBar->addAction(aboutAction);
-  toolBar->addSeparator();
-  toolBar->addAction(exitAction);
-  NameToolButton(toolBar, optionAction, QStringLiteral("OptionButton"));
-  NameToolButton(toolBar, changePasswordAction, QStringLiteral("ChangePasswordButton"));
-  NameToolButton(toolBar, aboutAction, QStringLiteral("HelpButton"));
-  NameToolButton(toolBar, exitAction, QStringLiteral("ExitButton"));
+  for (const TToolButton& button : MainToolButtons()) {
+    if (button.Action.empty()) {
+      toolBar->addSeparator();
+      continue;
+    }
+    QAction* action = actions.at(button.Action);
+    toolBar->addAction(action);
+    toolBar->widgetForAction(action)->setObjectName(Ui(button.Name));
+  }
   addToolBar(Qt::TopToolBarArea, toolBar);
   // No menu for hiding the tool bar.
   setContextMenuPolicy(Qt::PreventContextMenu);
 
   auto* client = new QWidget(this);
-  InfoMemo_ = new QPlainTextEdit(client);
-  InfoMemo_->setObjectName(QStringLiteral("InfoMemo"));
-  InfoMemo_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  InfoMemo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  // Outside any layout: the memo keeps its size when the window is resized.
-  InfoMemo_->setGeometry(0, 0, 857, 401);
+  BuildControls(client, MainFormTable().Controls);
+  InfoMemo_ = client->findChild<QPlainTextEdit*>(QStringLiteral("InfoMemo"));
   setCentralWidget(client);
 
   statusBar()->setObjectName(QStringLiteral("StatusBar"));
@@ -159,14 +130,14 @@ void TMainForm::CloseWithoutPrompt() {
   close();
 }
 
-bool TMainForm::CloseAllowed() {
+bool TMainForm::CloseGuard() {
   bool allowed = false;
-  RunGuarded(this, [this, &allowed] { allowed = CheckAdminPassword(this, sysOption_); });
+  RunGuarded(this, [this, &allowed] { allowed = CloseAllowed(*this); });
   return allowed;
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-  const bool allowed = closeWithoutPrompt_ || CloseAllowed();
+  const bool allowed = closeWithoutPrompt_ || CloseGuard();
   // A stop requested while the prompt was open closes the window all the same: its own close
   // request could not, since this one was still running.
   if (allowed || closeWithoutPrompt_)
@@ -179,7 +150,7 @@ void TMainForm::CommitDataRequest(QSessionManager& manager) {
   // Without leave to interact no prompt can be shown; the session then ends the program with
   // a termination signal, which shuts it down in order.
   if (!manager.allowsInteraction()) return;
-  const bool allowed = CloseAllowed();
+  const bool allowed = CloseGuard();
   manager.release();
   if (!allowed) {
     manager.cancel();
@@ -190,19 +161,18 @@ void TMainForm::CommitDataRequest(QSessionManager& manager) {
   QMetaObject::invokeMethod(this, &TMainForm::CloseWithoutPrompt, Qt::QueuedConnection);
 }
 
-void TMainForm::ExitActionExecute() { close(); }
+bool TMainForm::CheckAdminPassword() { return ::CheckAdminPassword(this, sysOption_); }
 
-void TMainForm::OptionActionExecute() {
-  if (!CheckAdminPassword(this, sysOption_)) return;
+void TMainForm::ShowOptions() {
   if (mode_.ShowOptions) mode_.ShowOptions();
 }
 
-void TMainForm::ChangePasswordActionExecute() {
-  if (CheckAdminPassword(this, sysOption_)) ShowChangePasswordDialog(this, sysOption_);
-}
+void TMainForm::ShowChangePassword() { ShowChangePasswordDialog(this, sysOption_); }
 
-void TMainForm::TestActionExecute() {
+void TMainForm::Test() {
   if (mode_.Test) mode_.Test(this);
 }
 
-void TMainForm::AboutActionExecute() { ShowAboutBox(this, mode_.Title); }
+void TMainForm::ShowAbout() { ShowAboutBox(this, mode_.Title); }
+
+void TMainForm::RequestClose() { close(); }

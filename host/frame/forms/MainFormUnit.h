@@ -4,35 +4,15 @@
 // by any road but CloseWithoutPrompt, asks for the administrator password.
 #include <QMainWindow>
 #include <QString>
-#include <cstdint>
 #include <functional>
 #include <string>
 
+#include "forms/MainFormRulesUnit.h"
+#include "forms/MainFormServiceUnit.h"
 #include "frame/SysOptionUnit.h"
 
-class QAction;
 class QPlainTextEdit;
 class QSessionManager;
-
-// The request service as the main window sees it: started when the window is created, stopped
-// when it is destroyed. Whoever makes the window owns it and keeps it beyond the window, since
-// its connections may still use the device after the stop wait.
-class TMainFormService {
- public:
-  // line: ANSI text for the memo; called on the main thread only.
-  using TInfoLine = std::function<void(const std::string& line)>;
-
-  virtual ~TMainFormService() = default;
-  // Appends the start line through appendInfoLine (kept for the stop line), then listens;
-  // throws with a readable text when it cannot serve.
-  virtual void StartService(TInfoLine appendInfoLine) = 0;
-  // Stops listening and waits a bounded time for the connections; then appends the stop line.
-  // Throws when connections remain after the wait.
-  virtual void StopService() = 0;
-  // The listening port (the one the system picked for port 0), the configured one when it could
-  // not listen, 0 when there is no service (a port number out of range).
-  virtual uint16_t Port() const = 0;
-};
 
 // What the main window shows in the run mode it runs.
 struct TMainFormMode {
@@ -44,7 +24,7 @@ struct TMainFormMode {
   std::function<void(const std::string& line)> WriteLog;
 };
 
-class TMainForm : public QMainWindow {
+class TMainForm : public QMainWindow, private TMainFormFront {
   Q_OBJECT
 
  public:
@@ -64,25 +44,23 @@ class TMainForm : public QMainWindow {
   // error box that nobody could close.
   void SetUnattended() { unattended_ = true; }
 
-  // The request service's port (TMainFormService::Port).
-  uint16_t ServicePort() const { return service_.Port(); }
-
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  QAction* NewAction(const QString& name, const QString& caption, int image, void (TMainForm::*command)());
   void CreateControls();
   void StopServiceUnattended() noexcept;
   // The close guard of the window and of the desktop session's log-off.
-  bool CloseAllowed();
+  bool CloseGuard();
   void CommitDataRequest(QSessionManager& manager);
 
-  void ExitActionExecute();
-  void OptionActionExecute();
-  void ChangePasswordActionExecute();
-  void TestActionExecute();
-  void AboutActionExecute();
+  // What the commands of the window's rules ask of it.
+  bool CheckAdminPassword() override;
+  void ShowOptions() override;
+  void ShowChangePassword() override;
+  void Test() override;
+  void ShowAbout() override;
+  void RequestClose() override;
 
   TSysOption& sysOption_;
   const TMainFormMode mode_;

@@ -8,5 +8,3 @@ void ShowMessageBox(QWidget* owner, const QString& text, const QString& caption,
   box.setWindowIcon(ProgramIcon());
   box.exec();
 }
-
-QString HintCaption() { return QString::fromUtf8(u8"提示"); }

@@ -7,6 +7,3 @@
 class QWidget;
 
 void ShowMessageBox(QWidget* owner, const QString& text, const QString& caption, QMessageBox::Icon icon);
-
-// The caption of the program's user messages: "提示".
-QString HintCaption();

@@ -5,10 +5,8 @@
 #include <QDialog>
 #include <functional>
 
+#include "forms/PcscMemberOptionsRulesUnit.h"
 #include "member/PcscMemberUnit.h"
-
-class QLineEdit;
-class QPlainTextEdit;
 
 class TPcscMemberOptionsForm : public QDialog {
   Q_OBJECT
@@ -21,10 +19,6 @@ class TPcscMemberOptionsForm : public QDialog {
   void RefreshBtnClick();
 
   const std::function<TPcscMemberStatus()> status_;
-  QPlainTextEdit* readersMemo_;
-  QLineEdit* readerEdit_;
-  QLineEdit* cardUidEdit_;
-  QLineEdit* keyFileEdit_;
 };
 
 // Shows the dialog modally for the device (from its ShowOptions). A null owner centres it on

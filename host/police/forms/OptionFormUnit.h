@@ -5,8 +5,6 @@
 
 #include "frame/OptionUnit.h"
 
-class QComboBox;
-
 class TOptionForm : public QDialog {
   Q_OBJECT
 
@@ -22,7 +20,6 @@ class TOptionForm : public QDialog {
   void OKBtnClick();
 
   TOption& option_;
-  QComboBox* PortNameCmb_;
 };
 
 // Shows the dialog modally. A null owner centres it on the active window.

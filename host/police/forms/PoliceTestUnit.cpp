@@ -1,15 +1,15 @@
 #include "police/forms/PoliceTestUnit.h"
 
 #include <memory>
+#include <optional>
 
+#include "forms/PoliceTestRulesUnit.h"
 #include "frame/forms/ErrorHandlerUnit.h"
-#include "frame/forms/FormTextUnit.h"
-#include "frame/forms/MessageBoxUnit.h"
+#include "frame/forms/FormBuilderUnit.h"
+#include "platform/CodePage.h"
 
 void TestPoliceDevice(QWidget* owner, TBasePolice& device) {
   const std::unique_ptr<TGuest> guest = device.ReadGuest();
-  if (guest)
-    ShowMessageBox(owner, AnsiToQString(GuestXml(*guest)), ApplicationTitle(), QMessageBox::NoIcon);
-  else
-    ShowMessageBox(owner, QString::fromUtf8(u8"未能读取身份证信息！"), HintCaption(), QMessageBox::Warning);
+  const std::optional<std::string> guestXml = guest ? std::optional(AnsiToUtf8(GuestXml(*guest))) : std::nullopt;
+  ShowFormMessage(owner, PoliceTestMessage(guestXml, Utf8(ApplicationTitle())));
 }

@@ -1,0 +1,23 @@
+#pragma once
+// The About box: the run mode's title, the version, the copyright line and the maker.
+#include <string>
+
+#include "forms/FormTableUnit.h"
+#include "forms/FormViewUnit.h"
+
+// 413 x 262, "宋体" 9 points, centred on the screen. lblAppTitle's caption is the title.
+const TFormTable& AboutFormTable();
+
+struct TAboutTexts {
+  std::string Caption;
+  std::string AppTitle;
+  std::string Version;
+  std::string Copyright;
+  std::string Company;
+};
+
+// title: the run mode's title (UTF-8).
+TAboutTexts AboutTexts(const std::string& title);
+
+// FormCreate: the four labels get their texts.
+void AboutFormCreate(TFormView& view, const std::string& title);

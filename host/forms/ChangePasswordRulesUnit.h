@@ -1,0 +1,23 @@
+#pragma once
+// The change of the administrator password: both entries must trim to the same text, which then
+// becomes the password at once and is saved.
+#include <functional>
+#include <string_view>
+
+#include "forms/FormMessageUnit.h"
+#include "forms/FormTableUnit.h"
+
+// "更改管理员密码", "宋体" 12 pixels, centred on its owner.
+const TFormTable& ChangePasswordFormTable();
+
+// What btnOK ends in: the message is shown; the dialog closes with OK only when Accept.
+struct TChangePasswordOutcome {
+  bool Accept;
+  TFormMessage Message;
+};
+
+// entry, confirmation: the two edits' texts (UTF-8). store: takes the trimmed new password into
+// effect and saves it; an error it throws goes to the caller (nothing shown, the dialog stays
+// open). Entries that differ store nothing.
+TChangePasswordOutcome ChangePasswordOK(std::string_view entry, std::string_view confirmation,
+                                        const std::function<void(std::string_view)>& store);

@@ -1,0 +1,27 @@
+#pragma once
+// The options dialog of a virtual device: the folder that holds the device's files and the card
+// file as it stands, read when the dialog opens. It changes nothing; a person edits the files.
+#include <optional>
+#include <string>
+
+#include "forms/FormTableUnit.h"
+#include "forms/FormViewUnit.h"
+
+// Captioned with the device's name, "MS Sans Serif" 8 points, centred on its owner.
+const TFormTable& VirtualDeviceOptionsFormTable();
+
+// The device's files as the dialog shows them (UTF-8).
+struct TVirtualDeviceState {
+  std::string Folder;
+  std::string CardFileName;
+  // The card file's text; none when there is no card file.
+  std::optional<std::string> Card;
+  // Why the card file cannot be read; empty when it can.
+  std::string Error;
+};
+
+// The card memo's text: the card, a note when there is none, or why it cannot be read.
+std::string VirtualDeviceCardText(const TVirtualDeviceState& state);
+
+// FormCreate: fills the folder, the card label and the card memo.
+void VirtualDeviceOptionsCreate(TFormView& view, const TVirtualDeviceState& state);
