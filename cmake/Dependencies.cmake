@@ -34,9 +34,6 @@ pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 # Member cards on PC/SC readers (libpcsclite-dev; pcscd at run time).
 pkg_check_modules(PCSCLITE REQUIRED IMPORTED_TARGET libpcsclite)
 
-# The XML reader of door lock and member requests (libpugixml-dev).
-find_package(pugixml REQUIRED)
-
 # The issue-card record store (libsqlite3-dev), and the shell that makes the empty store (sqlite3).
 find_package(SQLite3 REQUIRED)
 find_program(ZRD_SQLITE3_SHELL sqlite3 REQUIRED)
