@@ -286,8 +286,9 @@ TEST(XmlDepth, SiblingsDoNotAddUp) {
 // ---- the byte order mark of a UTF-8 request ----
 
 TEST(XmlReader, ByteOrderMarkBeforeTheMarkupIsPassedOver) {
-  const std::string mark = Utf8ToAnsi(std::string_view("\xEF\xBB\xBF"));
-  for (const std::string& before : {mark, std::string("\xEF\xBB\xBF")}) {
+  // GB18030's form of the mark, which a UTF-8 request's mark becomes in the code page, and
+  // UTF-8's own. (Where code page 936 stands in for GB18030, the mark has no form and becomes "?".)
+  for (const std::string& before : {std::string("\x84\x31\x95\x33"), std::string("\xEF\xBB\xBF")}) {
     const std::string xml = before + "<r type=\"ReadCard\"><a>1</a><b>secret</b></r>";
     const TXmlDocument document(xml);
     EXPECT_EQ(document.Root().Attribute("type"), "ReadCard");
