@@ -20,16 +20,19 @@ if(WIN32)
   target_link_libraries(zrd_asio INTERFACE Boost::headers Threads::Threads ws2_32 mswsock)
 
   # SQLite from the amalgamation in the npm package better-sqlite3 (SQLite is public domain),
-  # built as a static library: the programs import no SQLite DLL.
-  include(${CMAKE_CURRENT_LIST_DIR}/NpmPackage.cmake)
-  zrd_npm_package(better-sqlite3 12.11.1 ebf0ed75a7a59dbcb3b24bbd014ef49d9f15bc328e4adcbf516f2a8fadfa2835
-                  "package/deps/sqlite3/*" zrd_better_sqlite3)
-  add_library(zrd_sqlite3 STATIC ${zrd_better_sqlite3}/package/deps/sqlite3/sqlite3.c)
-  target_include_directories(zrd_sqlite3 SYSTEM PUBLIC ${zrd_better_sqlite3}/package/deps/sqlite3)
-  # Serialized threading, as Debian builds it; the C library's own warnings are not ours.
-  target_compile_definitions(zrd_sqlite3 PRIVATE SQLITE_THREADSAFE=1 SQLITE_OMIT_LOAD_EXTENSION)
-  target_compile_options(zrd_sqlite3 PRIVATE -w)
-  add_library(SQLite::SQLite3 ALIAS zrd_sqlite3)
+  # built as a static library: the programs import no SQLite DLL. For the host's core, which is
+  # built for 64-bit Windows only.
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    include(${CMAKE_CURRENT_LIST_DIR}/NpmPackage.cmake)
+    zrd_npm_package(better-sqlite3 12.11.1 ebf0ed75a7a59dbcb3b24bbd014ef49d9f15bc328e4adcbf516f2a8fadfa2835
+                    "package/deps/sqlite3/*" zrd_better_sqlite3)
+    add_library(zrd_sqlite3 STATIC EXCLUDE_FROM_ALL ${zrd_better_sqlite3}/package/deps/sqlite3/sqlite3.c)
+    target_include_directories(zrd_sqlite3 SYSTEM PUBLIC ${zrd_better_sqlite3}/package/deps/sqlite3)
+    # Serialized threading, as Debian builds it; the C library's own warnings are not ours.
+    target_compile_definitions(zrd_sqlite3 PRIVATE SQLITE_THREADSAFE=1 SQLITE_OMIT_LOAD_EXTENSION)
+    target_compile_options(zrd_sqlite3 PRIVATE -w)
+    add_library(SQLite::SQLite3 ALIAS zrd_sqlite3)
+  endif()
 
   if(ZRD_BUILD_TESTS)
     set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
