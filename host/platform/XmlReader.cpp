@@ -141,6 +141,8 @@ std::size_t PastNext(std::string_view text, std::size_t from, std::string_view t
   return at == std::string_view::npos ? at : at + terminator.size();
 }
 
+bool IsWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
 // Skips a document type declaration as the parser does: to the first '>' outside brackets.
 std::size_t PastDocumentType(std::string_view text, std::size_t from) {
   int brackets = 0;
@@ -170,8 +172,10 @@ std::size_t NestingDepth(std::string_view text) {
       at = PastNext(text, at + 9, "]]>");
     } else if (rest.starts_with("<?")) {
       at = PastNext(text, at + 2, "?>");
+    } else if (rest.starts_with("<!DOCTYPE") && rest.size() > 9 && IsWhiteSpace(rest[9])) {
+      at = PastDocumentType(text, at + 9);
     } else if (rest.starts_with("<!")) {
-      at = PastDocumentType(text, at + 2);
+      at = PastNext(text, at + 2, ">");  // any other declaration ends at its first '>'
     } else if (rest.starts_with("</")) {
       if (depth > 0) --depth;
       at += 2;

@@ -264,6 +264,8 @@ TEST(XmlDepth, DeeperNestingIsRefusedWhateverHidesTheTags) {
       {"CloseTagsInCdata", "<r><![CDATA[</a></a></a>]]>" + Nested(MaxXmlDepth, "") + "</r>"},
       {"CloseTagsInAProcessingInstruction", "<r><?pi </a></a></a>?>" + Nested(MaxXmlDepth, "") + "</r>"},
       {"CloseTagsInADoctype", "<!DOCTYPE x [ </a></a></a> ]><r>" + Nested(MaxXmlDepth, "") + "</r>"},
+      // Only a document type declaration spans brackets; any other declaration ends at its '>'.
+      {"BracketInAnotherDeclaration", "<r><!x [ >" + Nested(MaxXmlDepth, "]") + "</r>"},
   };
   for (const TCase& c : cases) {
     try {
