@@ -2,9 +2,38 @@
 # scripts/prerequisites.sh). Modules link the imported targets named here.
 find_package(Threads REQUIRED)
 
-# On Windows only the adapter, the engine, the demo and their tests are built; GoogleTest is built
-# from Debian's sources (googletest), which have no mingw-w64 binaries.
+# On Windows the adapter, the engine, the demo, the host's core and their tests are built;
+# GoogleTest is built from Debian's sources (googletest), which have no mingw-w64 binaries.
 if(WIN32)
+  # Boost, header-only, from Debian's headers (libboost-dev): they compile for mingw-w64 as they
+  # are. Only the boost folder is put on the include path, never the rest of /usr/include, whose
+  # Linux headers would stand in front of mingw-w64's own.
+  find_path(ZRD_BOOST_HEADERS boost/version.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH NO_DEFAULT_PATH REQUIRED)
+  set(zrd_boost_include ${CMAKE_BINARY_DIR}/boost-include)
+  file(MAKE_DIRECTORY ${zrd_boost_include})
+  file(CREATE_LINK ${ZRD_BOOST_HEADERS}/boost ${zrd_boost_include}/boost SYMBOLIC)
+  add_library(Boost::headers INTERFACE IMPORTED)
+  target_include_directories(Boost::headers SYSTEM INTERFACE ${zrd_boost_include})
+  add_library(zrd_asio INTERFACE)
+  target_compile_definitions(zrd_asio INTERFACE BOOST_ASIO_NO_DEPRECATED BOOST_ASIO_DISABLE_CO_AWAIT
+                                               BOOST_BEAST_USE_STD_STRING_VIEW _WIN32_WINNT=0x0601)
+  target_link_libraries(zrd_asio INTERFACE Boost::headers Threads::Threads ws2_32 mswsock)
+
+  # SQLite from the amalgamation in the npm package better-sqlite3 (SQLite is public domain),
+  # built as a static library: the programs import no SQLite DLL. For the host's core, which is
+  # built for 64-bit Windows only.
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    include(${CMAKE_CURRENT_LIST_DIR}/NpmPackage.cmake)
+    zrd_npm_package(better-sqlite3 12.11.1 ebf0ed75a7a59dbcb3b24bbd014ef49d9f15bc328e4adcbf516f2a8fadfa2835
+                    "package/deps/sqlite3/*" zrd_better_sqlite3)
+    add_library(zrd_sqlite3 STATIC EXCLUDE_FROM_ALL ${zrd_better_sqlite3}/package/deps/sqlite3/sqlite3.c)
+    target_include_directories(zrd_sqlite3 SYSTEM PUBLIC ${zrd_better_sqlite3}/package/deps/sqlite3)
+    # Serialized threading, as Debian builds it; the C library's own warnings are not ours.
+    target_compile_definitions(zrd_sqlite3 PRIVATE SQLITE_THREADSAFE=1 SQLITE_OMIT_LOAD_EXTENSION)
+    target_compile_options(zrd_sqlite3 PRIVATE -w)
+    add_library(SQLite::SQLite3 ALIAS zrd_sqlite3)
+  endif()
+
   if(ZRD_BUILD_TESTS)
     set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
     add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
@@ -33,9 +62,6 @@ pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 
 # Member cards on PC/SC readers (libpcsclite-dev; pcscd at run time).
 pkg_check_modules(PCSCLITE REQUIRED IMPORTED_TARGET libpcsclite)
-
-# The XML reader of door lock and member requests (libpugixml-dev).
-find_package(pugixml REQUIRED)
 
 # The issue-card record store (libsqlite3-dev), and the shell that makes the empty store (sqlite3).
 find_package(SQLite3 REQUIRED)

@@ -1,6 +1,6 @@
 #pragma once
-// Reading a whole regular file (Linux). Opening never waits: a FIFO or device put in the file's
-// place is refused, not waited on.
+// Reading a whole regular file. Opening never waits: a FIFO or device put in the file's place is
+// refused, not waited on (Linux; Windows reads through the C++ library).
 #include <cstddef>
 #include <filesystem>
 #include <limits>

@@ -8,7 +8,6 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev
   libboost-dev chromium nodejs
-  libpugixml-dev
   libsqlite3-dev sqlite3
   libpq-dev postgresql
   libpcsclite-dev pcscd vsmartcard-vpcd

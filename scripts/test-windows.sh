@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the Windows DLLs with mingw-w64 and tests them: the adapter's and engine's tests, the
-# concurrency test and the demo of the 64-bit build run under 64-bit Wine, those of the 32-bit
-# build under 32-bit Wine where this kernel runs 32-bit programs (skipped, with the reason, where
-# it cannot), and both builds' export and import tables are checked. Installs what it needs first.
+# Builds the Windows DLLs and the host's core with mingw-w64 and tests them: the adapter's and
+# engine's tests, the concurrency test, the demo and the host core's test program of the 64-bit
+# build run under 64-bit Wine, those of the 32-bit build under 32-bit Wine where this kernel runs
+# 32-bit programs (skipped, with the reason, where it cannot), and both builds' export and import
+# tables are checked. Installs what it needs first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -43,6 +44,13 @@ if [ ! -f "${made}" ]; then
     exit 1
   fi
 fi
+
+# One wineserver for the whole run, kept while the tests run and ended when this script ends,
+# however it ends; the prefix's own processes are started under it first (a test run under a
+# fresh server can hang on the first test, whose output pipe Wine's background processes keep).
+wineserver -p
+trap 'wineserver -k 2>/dev/null || true' EXIT
+"${make_prefix[@]}" >/dev/null 2>&1 || true
 
 for preset in windows windows-i686; do
   echo "=== ${preset} build ==="

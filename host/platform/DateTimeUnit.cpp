@@ -1,5 +1,6 @@
 #include "platform/DateTimeUnit.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <ctime>
@@ -63,10 +64,14 @@ void AppendNumber(std::string& out, int value, int width) {
 }  // namespace
 
 TDateTimeParts LocalNow() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
   tm local{};
-  localtime_r(&now.tv_sec, &local);
+#ifdef _WIN32
+  localtime_s(&local, &seconds);
+#else
+  localtime_r(&seconds, &local);
+#endif
   TDateTimeParts parts;
   parts.Year = local.tm_year + 1900;
   parts.Month = local.tm_mon + 1;
@@ -75,7 +80,8 @@ TDateTimeParts LocalNow() {
   parts.Minute = local.tm_min;
   // A leap second shows as :60; the OLE value has no room for it.
   parts.Second = local.tm_sec > 59 ? 59 : local.tm_sec;
-  parts.Millisecond = static_cast<int>(now.tv_nsec / 1000000);
+  parts.Millisecond = static_cast<int>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
   return parts;
 }
 

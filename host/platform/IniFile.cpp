@@ -1,7 +1,11 @@
 #include "platform/IniFile.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <climits>
@@ -14,6 +18,20 @@
 #include "platform/WholeFile.h"
 
 namespace {
+
+// Whether target is missing, or a regular file its user may write.
+bool MayReplace(const std::string& target) {
+#ifdef _WIN32
+  const DWORD attributes = GetFileAttributesA(target.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES)
+    return GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND;
+  return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DEVICE)) == 0;
+#else
+  struct stat existing {};
+  if (::stat(target.c_str(), &existing) != 0) return errno == ENOENT;
+  return S_ISREG(existing.st_mode) && (existing.st_mode & 0222) != 0 && ::access(target.c_str(), W_OK) == 0;
+#endif
+}
 
 // Names compare without regard to ASCII case. The second byte of a double-byte character is
 // compared as it stands, so that two different Chinese names never match.
@@ -191,14 +209,8 @@ void TIniFile::UpdateFile() const {
     if (error) throw failure;
   }
 
-  struct stat existing {};
-  if (::stat(target.c_str(), &existing) == 0) {
-    // A file the user made read-only stays as it is, even where the folder would allow a rename.
-    if (!S_ISREG(existing.st_mode) || (existing.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0)
-      throw failure;
-  } else if (errno != ENOENT) {
-    throw failure;
-  }
+  // A file the user made read-only stays as it is, even where the folder would allow a rename.
+  if (!MayReplace(target)) throw failure;
 
   std::string content;
   for (const std::string& line : lines_) content += line + "\r\n";

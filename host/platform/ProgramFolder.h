@@ -10,24 +10,29 @@ class EDataFolderError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The folder with its trailing "/". Beside the program file; in a build for installing
+// The folder with its trailing "/" ("\\" on Windows). Beside the program file; in a build for installing
 // (ZRD_USER_DATA_FOLDER), the user's data folder for this program (UserDataFolder with the
 // program's name, see ProgramDataName), prepared by PrepareDataFolder from the program's own folder
 // and made the current directory, where the card photo is written. Throws EDataFolderError or
 // std::system_error when the folder cannot be found, made, written or trusted.
 std::string ProgramFolder();
 
-// The data folder of a program file's name (UserDataFolder of its ProgramDataName). Throws
-// EDataFolderError when HOME (or XDG_DATA_HOME) gives no absolute path.
+// The data folder of a program file's name, with its trailing separator. Linux: UserDataFolder of
+// its ProgramDataName; throws EDataFolderError when HOME (or XDG_DATA_HOME) gives no absolute
+// path. Windows: %LOCALAPPDATA%\\zrd700k\\<ProgramDataName>\\; throws EDataFolderError when
+// LOCALAPPDATA is not set.
 std::string DataFolderOf(const std::string& programFileName);
 
-// The folder of the running program file, with its trailing "/".
+// The folder of the running program file, with its trailing separator. On Windows in the system's
+// ANSI code page, as the narrow file functions take it; throws EDataFolderError when the code page
+// cannot write the folder's name.
 std::string ProgramFileFolder();
 
 // The name of a program's data folder: its file name without the "ZRD700K" prefix, in lower case
 // ("ZRD700KPolice" gives "police").
 std::string ProgramDataName(const std::string& programFileName);
 
+#ifndef _WIN32
 // Makes dataFolder (its own two last levels only for its user) when it is missing, and copies into
 // it each of the seed files of seedFolder that it lacks: the empty Client.mdb, the sample card.txt
 // and document.txt, and member.txt when seedFolder has one. Never replaces a file that is there.
@@ -35,3 +40,4 @@ std::string ProgramDataName(const std::string& programFileName);
 // a seed file not copied, and EDataFolderError when either of its two last levels is not a folder
 // of this user's or others may write it.
 void PrepareDataFolder(const std::string& dataFolder, const std::string& seedFolder);
+#endif

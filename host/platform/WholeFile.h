@@ -1,8 +1,9 @@
 #pragma once
 // Replacing a file's whole content so that a crash leaves the old file or the new one, never a
 // part: a temporary file beside it ("<target>.tmp<pid>-<n>"), written and synced, then one rename,
-// then the folder synced. The writer holds its temporary file locked (flock) until the rename, so
-// that a temporary file nobody holds is one that a killed program left behind.
+// then the folder synced. The writer holds its temporary file locked (flock; on Windows, open
+// without sharing) until it is done with it, so that a temporary file nobody holds is one that a
+// killed program left behind.
 #include <string>
 #include <string_view>
 

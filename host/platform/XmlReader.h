@@ -18,10 +18,19 @@
 #include <string>
 #include <string_view>
 
-namespace pugi {
+namespace boost::property_tree::detail::rapidxml {
+template <class Ch>
+class xml_node;
+template <class Ch>
 class xml_document;
-struct xml_node_struct;
-}  // namespace pugi
+}  // namespace boost::property_tree::detail::rapidxml
+
+using TXmlNodeData = boost::property_tree::detail::rapidxml::xml_node<char>;
+using TXmlParsedTree = boost::property_tree::detail::rapidxml::xml_document<char>;
+
+// The parser descends one level of its own stack per nested element: a document nested deeper
+// than this is refused before it is parsed, so that a request cannot exhaust a small stack.
+inline constexpr std::size_t MaxXmlDepth = 256;
 
 class EXmlError : public std::runtime_error {
  public:
@@ -52,16 +61,19 @@ class TXmlElement {
 
  private:
   friend class TXmlDocument;
-  explicit TXmlElement(pugi::xml_node_struct* node) : node_(node) {}
+  TXmlElement(const TXmlNodeData* node, const char* text) : node_(node), text_(text) {}
 
-  pugi::xml_node_struct* node_;
+  const TXmlNodeData* node_;
+  const char* text_;  // the parsed text, which every name and value of the tree points into
 };
 
 class TXmlDocument {
  public:
   // ansiText: GB18030 bytes, parsed as they are (an encoding in an XML declaration is not
-  // applied). Throws EXmlError on malformed input, a reference to 0 in any text or attribute,
-  // or when there is no element; never a partial document.
+  // applied); a byte order mark before the markup (UTF-8's or GB18030's) is passed over. Throws
+  // EXmlError on malformed input (text outside every element included), a reference to 0 in any
+  // text or attribute, elements nested deeper than MaxXmlDepth, or when there is no element;
+  // never a partial document.
   explicit TXmlDocument(std::string_view ansiText);
   ~TXmlDocument();
   TXmlDocument(const TXmlDocument&) = delete;
@@ -71,7 +83,8 @@ class TXmlDocument {
   const TXmlElement& Root() const { return root_; }
 
  private:
-  std::unique_ptr<pugi::xml_document> document_;
+  std::string text_;  // zero-terminated; the tree points into it
+  std::unique_ptr<TXmlParsedTree> tree_;
   TXmlElement root_;
 };
 

@@ -1,8 +1,10 @@
 #include "frame/LogFileUnit.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <set>
@@ -58,6 +60,7 @@ TEST(LogFile, FirstEntryCreatesTheFileLaterEntriesAppend) {
   EXPECT_EQ(ReadFileBytes(file), "2014-05-27 09:05:01 first\r\n2014-05-27 09:05:01 second\r\n");
 }
 
+#ifndef _WIN32
 // The log holds guests' requests and replies.
 TEST(LogFile, MakesTheFileForItsOwnerOnlyUnderUmask000) {
   TTempFolder folder;
@@ -68,6 +71,7 @@ TEST(LogFile, MakesTheFileForItsOwnerOnlyUnderUmask000) {
   ::umask(before);
   EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms(0600));
 }
+#endif
 
 TEST(LogFile, KeepsWhatAnEarlierRunWrote) {
   TTempFolder folder;
@@ -161,12 +165,19 @@ class LogKeepDays : public testing::Test {
       WriteFileBytes(folder_ / name, "other");
     fs::create_directory(folder_ / "20140102.LOG");
     WriteFileBytes(folder_ / "target", "linked");
+#ifdef _WIN32
+    // The C++ library of mingw-w64 makes no symbolic links, and Windows' names are the same
+    // whatever their case: "20140101.log" is the day log "20140101.LOG" there.
+    others_.erase("20140103.LOG");
+    others_.erase("20140101.log");
+#else
     fs::create_symlink(folder_ / "target", folder_ / "20140103.LOG");
+#endif
   }
 
   TTempFolder folder_;
   const std::string path_ = (folder_ / "20140527.LOG").string();
-  const std::set<std::string> others_ = {"20140101.log",  "2014011.LOG",  "20140101.LOG.bak", "x20140101.LOG",
+  std::set<std::string> others_ = {"20140101.log",  "2014011.LOG",  "20140101.LOG.bak", "x20140101.LOG",
                                          "20140230.LOG",  "20141301.LOG", "Option.ini",       "20140102.LOG",
                                          "target",        "20140103.LOG"};
 };
@@ -226,6 +237,8 @@ TEST_F(LogKeepDays, NeverDeletesItsOwnFile) {
   EXPECT_TRUE(ReadFileBytes(path_).ends_with("2014-06-30 09:00:00 a month later\r\n"));
 }
 
+// Folder permissions: Linux's.
+#ifndef _WIN32
 TEST_F(LogKeepDays, AFileItCannotDeleteIsLoggedAndLeft) {
   if (::geteuid() == 0) GTEST_SKIP() << "root may delete from a read-only folder";
   // The folder is read-only; the day's log is there already and may still be written.
@@ -237,5 +250,6 @@ TEST_F(LogKeepDays, AFileItCannotDeleteIsLoggedAndLeft) {
   EXPECT_TRUE(fs::exists(folder_ / "20140101.LOG"));
   EXPECT_NE(ReadFileBytes(path_).find("Cannot delete the old day log 20140101.LOG: "), std::string::npos);
 }
+#endif
 
 }  // namespace

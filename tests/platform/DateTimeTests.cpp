@@ -125,10 +125,9 @@ TEST(LocalNow, AgreesWithTheSystemClock) {
   const std::time_t before = std::time(nullptr);
   const TDateTimeParts now = LocalNow();
   const std::time_t after = std::time(nullptr);
-  std::tm local{};
   bool matched = false;
   for (std::time_t t = before; t <= after && !matched; ++t) {
-    localtime_r(&t, &local);
+    const std::tm local = *std::localtime(&t);  // no other thread here calls it
     matched = local.tm_year + 1900 == now.Year && local.tm_mon + 1 == now.Month && local.tm_mday == now.Day &&
               local.tm_hour == now.Hour && local.tm_min == now.Minute && local.tm_sec == now.Second;
   }

@@ -1,6 +1,8 @@
 #include "platform/DeviceTextFiles.h"
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -75,9 +77,11 @@ TEST(KeyValueFile, FileThatIsNoRegularFileCountsAsMissing) {
   TTempFolder folder;
   fs::create_directory(folder / "folder.txt");
   EXPECT_FALSE(ReadKeyValueFile((folder / "folder.txt").string()).has_value());
+#ifndef _WIN32
   // A FIFO without a writer: reading it must neither wait nor fail.
   ASSERT_EQ(::mkfifo((folder / "fifo.txt").c_str(), 0600), 0);
   EXPECT_FALSE(ReadKeyValueFile((folder / "fifo.txt").string()).has_value());
+#endif
 }
 
 TEST(KeyValueFile, FileOfUpTo64KiBIsReadALargerOneCountsAsMissing) {
@@ -92,6 +96,8 @@ TEST(KeyValueFile, FileOfUpTo64KiBIsReadALargerOneCountsAsMissing) {
   EXPECT_FALSE(ReadKeyValueFile((folder / "card.txt").string()).has_value());
 }
 
+// Symbolic links: Linux's.
+#ifndef _WIN32
 TEST(KeyValueFile, FileThatExistsButCannotBeOpenedThrows) {
   TTempFolder folder;
   // A loop of symbolic links cannot be opened, even by root.
@@ -100,6 +106,8 @@ TEST(KeyValueFile, FileThatExistsButCannotBeOpenedThrows) {
   EXPECT_THROW(ReadKeyValueFile((folder / "a.txt").string()), EKeyValueFileError);
   EXPECT_THROW(ReadLineListFile((folder / "a.txt").string()), EKeyValueFileError);
 }
+
+#endif
 
 TEST(KeyValueFile, LineListDropsBlanksCommentsAndLineEnds) {
   TTempFolder folder;

@@ -1,8 +1,10 @@
 #include "platform/IniFile.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -32,6 +34,7 @@ class IniFileTest : public testing::Test {
     return names;
   }
 
+#ifndef _WIN32
   // Root writes through permission bits; tests that rely on them then have nothing to show.
   static bool PermissionsBindUs(const fs::path& readOnlyFolder) {
     const std::string probe = (readOnlyFolder / "probe").string();
@@ -41,6 +44,7 @@ class IniFileTest : public testing::Test {
     ::unlink(probe.c_str());
     return false;
   }
+#endif
 
   TTempFolder folder_;
 };
@@ -248,6 +252,8 @@ TEST_F(IniFileTest, EntriesThatCannotStandOnOneLineAreRefused) {
   EXPECT_EQ(ReadFileBytes(FileName()), "[A]\r\nk=1\r\n");
 }
 
+// File modes and symbolic links: Linux's.
+#ifndef _WIN32
 // Option.ini may hold the administrator password's hash: a new one is its owner's only.
 TEST_F(IniFileTest, NewFileIsTheOwnersOnlyWhateverTheUmask) {
   for (const mode_t umask : {mode_t{0}, mode_t{0022}, mode_t{0277}}) {
@@ -281,6 +287,8 @@ TEST_F(IniFileTest, SymbolicLinkStaysALink) {
   EXPECT_EQ(ReadFileBytes(real), "[A]\r\nk=2\r\n");
 }
 
+#endif
+
 // ---- failures ----
 
 // Writes one key and expects the exact error; the file must still hold what it held.
@@ -304,6 +312,7 @@ TEST_F(IniFileTest, ReadOnlyFileIsRefused) {
   EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Option.ini"});
 }
 
+#ifndef _WIN32
 TEST_F(IniFileTest, ReadOnlyFolderIsRefused) {
   const std::string before = "[SysOption]\r\nPassword=old\r\n";
   TIniFile ini = WithText(before);
@@ -317,6 +326,8 @@ TEST_F(IniFileTest, ReadOnlyFolderIsRefused) {
   EXPECT_EQ(ReadFileBytes(FileName()), before);
   EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Option.ini"});
 }
+
+#endif
 
 TEST_F(IniFileTest, MissingFolderIsRefused) {
   TIniFile ini((folder_ / "gone" / "Option.ini").string());
@@ -332,6 +343,8 @@ TEST_F(IniFileTest, DirectoryInTheFilesPlaceIsRefused) {
   EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Option.ini"});
 }
 
+// FIFOs and read permission: Linux's.
+#ifndef _WIN32
 // A FIFO nobody writes to: reading it neither waits for a writer nor takes it for settings.
 TEST_F(IniFileTest, FifoInTheFilesPlaceReadsAsMissingAndIsRefused) {
   ASSERT_EQ(::mkfifo(FileName().c_str(), 0600), 0);
@@ -351,5 +364,7 @@ TEST_F(IniFileTest, UnreadableFileIsNeverOverwritten) {
   fs::permissions(FileName(), fs::perms(0600));
   EXPECT_EQ(ReadFileBytes(FileName()), before);
 }
+
+#endif
 
 }  // namespace

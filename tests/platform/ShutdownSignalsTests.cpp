@@ -90,6 +90,24 @@ TEST(ShutdownSignals, EndsCleanlyWithoutASignal) {
   EXPECT_FALSE(IsBlockedHere(SIGTERM));
 }
 
+// A program's own front (a window's close) asks through the object, as a signal would.
+TEST(ShutdownSignals, RequestCallsTheFunctionOnItsOwnThreadEachTime) {
+  TCalls calls;
+  std::optional<std::thread::id> caller;
+  {
+    TShutdownSignals signals([&] {
+      caller = std::this_thread::get_id();
+      calls.Add();
+    });
+    signals.Request();
+    ASSERT_TRUE(calls.WaitForCount(1));
+    signals.Request();
+    ASSERT_TRUE(calls.WaitForCount(2));
+  }
+  EXPECT_EQ(calls.Count(), 2);
+  EXPECT_NE(caller, std::this_thread::get_id());
+}
+
 TEST(ShutdownSignals, ThreadsStartedLaterLeaveTheSignalsToIt) {
   TCalls calls;
   TShutdownSignals signals([&] { calls.Add(); });

@@ -208,6 +208,13 @@ const TMalformedCase MalformedCases[] = {
     {"ZeroReferenceBetweenChildren", "<r><a>1</a> x&#0; <b>2</b></r>"},
     {"ZeroReferenceInANestedElement", "<r><a><b>&#0;</b></a></r>"},
     {"ZeroReferenceInAnUnreadAttribute", "<r><a n=\"&#0;\">1</a></r>"},
+    // Text outside every element makes no well-formed document.
+    {"TextBeforeTheRoot", "IssueCard<r type=\"IssueCard\"/>"},
+    {"TextAfterTheRoot", "<r type=\"IssueCard\"/>tail"},
+    {"ElementNameStartingWithADigit", "<r><1a>1</1a></r>"},
+    {"ElementNameWithAnOddByte", "<r><a$b>1</a$b></r>"},
+    {"AttributeNameWithAnOddByte", "<r ty%pe=\"IssueCard\"/>"},
+    {"DoctypeInsideAnElement", "<r><!DOCTYPE x [ </r> ]></r>"},
 };
 
 class XmlMalformed : public testing::TestWithParam<TMalformedCase> {};
@@ -223,13 +230,85 @@ TEST(XmlZeroReference, IsNoReferenceWhereNoneAreResolved) {
   for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(document.Root().ChildText(i), "&#0;");
 }
 
-TEST(XmlZeroReference, IsFoundDeepInTheTree) {
-  constexpr int depth = 5000;
+std::string Nested(std::size_t depth, std::string_view inner) {
   std::string xml;
-  for (int i = 0; i < depth; ++i) xml += "<a>";
-  xml += "&#0;";
-  for (int i = 0; i < depth; ++i) xml += "</a>";
-  EXPECT_THROW(TXmlDocument document(xml), EXmlError);
+  for (std::size_t i = 0; i < depth; ++i) xml += "<a>";
+  xml += inner;
+  for (std::size_t i = 0; i < depth; ++i) xml += "</a>";
+  return xml;
+}
+
+TEST(XmlZeroReference, IsFoundDeepInTheTree) {
+  EXPECT_THROW(TXmlDocument document(Nested(MaxXmlDepth, "&#0;")), EXmlError);
+}
+
+// ---- nesting depth: the parser descends its own stack per level, so depth is bounded first ----
+
+TEST(XmlDepth, DeepestAllowedNestingIsRead) {
+  const TXmlDocument document(Nested(MaxXmlDepth, "x"));
+  EXPECT_EQ(document.Root().ChildCount(), 1u);
+}
+
+TEST(XmlDepth, DeeperNestingIsRefusedWhateverHidesTheTags) {
+  struct TCase {
+    const char* Name;
+    std::string Xml;
+  } const cases[] = {
+      {"Plain", Nested(MaxXmlDepth + 1, "x")},
+      // A request as large as the port takes: a few thousand levels.
+      {"FiveThousand", Nested(5000, "")},
+      {"UnclosedTags", Nested(5000, "").substr(0, 3 * 5000)},
+      // Close tags the parser never reads as such must not lower the count.
+      {"CloseTagsInAComment", "<r><!--</a></a></a>-->" + Nested(MaxXmlDepth, "") + "</r>"},
+      {"CloseTagsInAnAttribute", "<r v=\"</a></a></a>/>\">" + Nested(MaxXmlDepth, "") + "</r>"},
+      {"CloseTagsInCdata", "<r><![CDATA[</a></a></a>]]>" + Nested(MaxXmlDepth, "") + "</r>"},
+      {"CloseTagsInAProcessingInstruction", "<r><?pi </a></a></a>?>" + Nested(MaxXmlDepth, "") + "</r>"},
+      {"CloseTagsInADoctype", "<!DOCTYPE x [ </a></a></a> ]><r>" + Nested(MaxXmlDepth, "") + "</r>"},
+      // Only a document type declaration spans brackets; any other declaration ends at its '>'.
+      {"BracketInAnotherDeclaration", "<r><!x [ >" + Nested(MaxXmlDepth, "]") + "</r>"},
+  };
+  for (const TCase& c : cases) {
+    try {
+      TXmlDocument document(c.Xml);
+      ADD_FAILURE() << c.Name << ": read";
+    } catch (const EXmlError& error) {
+      EXPECT_NE(std::string(error.what()).find("nested deeper"), std::string::npos) << c.Name << ": " << error.what();
+    }
+  }
+}
+
+TEST(XmlDepth, SiblingsDoNotAddUp) {
+  std::string xml = "<r>";
+  for (int i = 0; i < 2000; ++i) xml += "<a v=\"/>\"><b/></a><!-- <c> --><?pi <d>?><![CDATA[<e>]]>";
+  xml += "</r>";
+  const TXmlDocument document(xml);
+  EXPECT_EQ(document.Root().ChildCount(), 8000u);
+}
+
+// ---- the byte order mark of a UTF-8 request ----
+
+TEST(XmlReader, ByteOrderMarkBeforeTheMarkupIsPassedOver) {
+  // GB18030's form of the mark, which a UTF-8 request's mark becomes in the code page, and
+  // UTF-8's own. (Where code page 936 stands in for GB18030, the mark has no form and becomes "?".)
+  for (const std::string& before : {std::string("\x84\x31\x95\x33"), std::string("\xEF\xBB\xBF")}) {
+    const std::string xml = before + "<r type=\"ReadCard\"><a>1</a><b>secret</b></r>";
+    const TXmlDocument document(xml);
+    EXPECT_EQ(document.Root().Attribute("type"), "ReadCard");
+    // Offsets stay those of the text as given.
+    EXPECT_EQ(document.Root().ChildRawTextOffset(1), xml.find("secret"));
+  }
+}
+
+TEST(XmlReader, RawTextOffsetsPointIntoTheText) {
+  const std::string xml = "<r>lead<a>alpha</a> beta <!--gamma--><![CDATA[delta]]><?pi epsilon?><e/></r>";
+  const TXmlDocument document(xml);
+  const TXmlElement& root = document.Root();
+  ASSERT_EQ(root.ChildCount(), 6u);
+  for (std::size_t i = 0; i < 5; ++i) {
+    const std::string raw = root.ChildRawText(i);
+    EXPECT_EQ(root.ChildRawTextOffset(i), xml.find(raw)) << raw;
+  }
+  EXPECT_EQ(root.ChildRawTextOffset(5), std::nullopt);
 }
 
 TEST(XmlZeroReference, IsRefusedWhenResolvedAlone) { EXPECT_THROW(ResolveXmlEntities("a&#0;b"), EXmlError); }

@@ -48,6 +48,9 @@ TShutdownSignals::TShutdownSignals(std::function<void()> onShutdown) : impl_(std
   }
 }
 
+// SIGTERM, to the waiting thread alone: the same call as a signal from outside.
+void TShutdownSignals::Request() { pthread_kill(impl_->Waiter.native_handle(), SIGTERM); }
+
 TShutdownSignals::~TShutdownSignals() {
   impl_->Stopping = true;
   // One of the awaited signals, sent to the waiting thread alone, wakes it to see Stopping.
