@@ -7,8 +7,12 @@
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -16,11 +20,12 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/Connection.h"
 #include "web/WebAccessUnit.h"
 #include "web/WebDoorUnit.h"
 
-// A connection of the door, closed by the door when it stops. Made and destroyed on the door's
-// thread.
+// A connection of the door, closed by the door when it stops or when a new connection takes its
+// place at the cap. Made, used and destroyed on the door's thread.
 class TWebSession {
  public:
   explicit TWebSession(TWebDoor::TImpl& door);
@@ -28,8 +33,15 @@ class TWebSession {
   TWebSession(const TWebSession&) = delete;
   TWebSession& operator=(const TWebSession&) = delete;
 
-  // Closes the socket: every pending operation ends with an error. Door's thread only.
+  // Closes the socket: every pending operation ends with an error, and a request of this
+  // connection that has not started is not carried out. Door's thread only.
   virtual void Close() = 0;
+  // Whether it only waits for its peer's next request or message: none is being read, run or
+  // answered. Such a connection may give way to a new one at the cap.
+  virtual bool Idle() const = 0;
+
+  // When the peer last began a request or message (or connected).
+  std::chrono::steady_clock::time_point LastActive = std::chrono::steady_clock::now();
 
  protected:
   TWebDoor::TImpl& door_;
@@ -38,13 +50,21 @@ class TWebSession {
 struct TWebDoor::TImpl {
   explicit TImpl(TWebDoorSettings settings);
 
+  // Runs the door's thread: a failure in one connection ends that connection, never the door.
+  void RunIo();
   void AcceptNext(boost::asio::ip::tcp::acceptor& acceptor);
-  // Runs a handler on request on a handler thread; done gets the reply on the door's thread.
-  // socket is the requesting connection's descriptor: a handler that had to wait for its device
-  // asks it whether the page or program is still there.
-  void Call(std::string request, int socket, std::function<void(std::optional<std::string> reply)> done);
-  // One line in the log naming an origin that was refused.
-  void LogRefusedOrigin(std::string_view origin) const;
+  // Serves a new connection; at the cap the least recently active idle one gives way.
+  void Admit(boost::asio::ip::tcp::socket socket);
+  // Runs work on a handler thread; done gets its result on the door's thread.
+  void Run(std::function<std::optional<std::string>()> work, std::function<void(std::optional<std::string>)> done);
+  // Runs a handler on request, unless peer has gone by the time it would start; done gets the
+  // reply on the door's thread.
+  void Call(std::string request, std::shared_ptr<const TPeerToken> peer,
+            std::function<void(std::optional<std::string> reply)> done);
+  // A line in the log for an origin that was refused: the first refusal at once, later ones at
+  // most once per interval with their count.
+  void LogRefusedOrigin(std::string_view origin);
+  void Log(const std::string& line) const;
 
   const TWebDoorSettings Settings;
   std::optional<TWebAccess> Access;  // set by Start, once the port is known
@@ -55,9 +75,17 @@ struct TWebDoor::TImpl {
   std::thread IoThread;
   boost::asio::thread_pool Handlers{8};
   uint16_t BoundPort = 0;
+  // Set by BeginStop: no request starts any more.
+  std::atomic<bool> Stopping = false;
 
   // Door's thread only.
   std::unordered_set<TWebSession*> Sessions;
+  struct TRefusals {
+    std::chrono::steady_clock::time_point LastLine;
+    std::size_t Unlogged = 0;
+  };
+  std::map<std::string, TRefusals> RefusedOrigins;
+  bool OutOfDescriptors = false;
 
   std::mutex Lock;  // guards the two counts
   std::condition_variable Changed;
