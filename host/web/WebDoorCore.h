@@ -4,13 +4,19 @@
 // open, so that stopping can close everything and wait for it.
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/beast/core/basic_stream.hpp>
+#include <boost/beast/core/rate_policy.hpp>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <limits>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -23,6 +29,27 @@
 #include "platform/Connection.h"
 #include "web/WebAccessUnit.h"
 #include "web/WebDoorUnit.h"
+
+// Counts the bytes a connection has received, so that a WebSocket can tell a message that never
+// ends (endless empty fragments) from a page that sends nothing. Limits nothing.
+class TReceivedBytes {
+ public:
+  std::size_t Count() const { return received_; }
+
+ private:
+  friend class boost::beast::rate_policy_access;
+  static constexpr std::size_t All = (std::numeric_limits<std::size_t>::max)();
+  std::size_t available_read_bytes() const noexcept { return All; }
+  std::size_t available_write_bytes() const noexcept { return All; }
+  void transfer_read_bytes(std::size_t bytes) noexcept { received_ += bytes; }
+  void transfer_write_bytes(std::size_t) const noexcept {}
+  void on_timer() const noexcept {}
+
+  std::size_t received_ = 0;
+};
+
+// The socket of every web connection, HTTP and then perhaps WebSocket.
+using TWebStream = boost::beast::basic_stream<boost::asio::ip::tcp, boost::asio::any_io_executor, TReceivedBytes>;
 
 // A connection of the door, closed by the door when it stops or when a new connection takes its
 // place at the cap. Made, used and destroyed on the door's thread.
@@ -52,7 +79,8 @@ struct TWebDoor::TImpl {
 
   // Runs the door's thread: a failure in one connection ends that connection, never the door.
   void RunIo();
-  void AcceptNext(boost::asio::ip::tcp::acceptor& acceptor);
+  // retry: the acceptor's own timer, for a wait after the system had no descriptor to give.
+  void AcceptNext(boost::asio::ip::tcp::acceptor& acceptor, boost::asio::steady_timer& retry);
   // Serves a new connection; at the cap the least recently active idle one gives way.
   void Admit(boost::asio::ip::tcp::socket socket);
   // Runs work on a handler thread; done gets its result on the door's thread.
@@ -72,6 +100,7 @@ struct TWebDoor::TImpl {
   boost::asio::io_context Io;
   std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> Work;
   std::vector<boost::asio::ip::tcp::acceptor> Acceptors;
+  std::list<boost::asio::steady_timer> AcceptRetries;  // one for each acceptor
   std::thread IoThread;
   boost::asio::thread_pool Handlers{8};
   uint16_t BoundPort = 0;
@@ -85,7 +114,12 @@ struct TWebDoor::TImpl {
     std::size_t Unlogged = 0;
   };
   std::map<std::string, TRefusals> RefusedOrigins;
-  bool OutOfDescriptors = false;
+  // Since when, and why, accepting has failed for want of descriptors.
+  struct TDrought {
+    std::chrono::steady_clock::time_point Since;
+    std::string Error;
+  };
+  std::optional<TDrought> OutOfDescriptors;
 
   std::mutex Lock;  // guards the two counts
   std::condition_variable Changed;

@@ -5,7 +5,6 @@
 #include <boost/asio/steady_timer.hpp>
 
 #include <stdexcept>
-#include <utility>
 
 #include "platform/CodePage.h"
 #include "web/HandlerCallUnit.h"
@@ -58,23 +57,30 @@ void TWebDoor::TImpl::RunIo() {
   }
 }
 
-void TWebDoor::TImpl::AcceptNext(tcp::acceptor& acceptor) {
-  acceptor.async_accept(Io, [this, &acceptor](const boost::system::error_code& error, tcp::socket socket) {
+void TWebDoor::TImpl::AcceptNext(tcp::acceptor& acceptor, net::steady_timer& retry) {
+  acceptor.async_accept(Io, [this, &acceptor, &retry](const boost::system::error_code& error, tcp::socket socket) {
     if (error == net::error::operation_aborted || !acceptor.is_open()) return;  // stopping
     if (error == net::error::no_descriptors || error == net::error::no_buffer_space) {
-      // Accepting again at once would fail again at once: wait for descriptors to come free.
-      if (!std::exchange(OutOfDescriptors, true)) Log("Web door cannot accept connections: " + error.message());
-      auto retry = std::make_shared<net::steady_timer>(Io, Settings.Limits.AcceptRetry);
-      retry->async_wait([this, &acceptor, retry](const boost::system::error_code&) {
-        if (acceptor.is_open()) AcceptNext(acceptor);
+      // Accepting again at once would fail again at once: wait for descriptors to come free. The
+      // log line waits too: the log needs a descriptor of its own to write it.
+      if (!OutOfDescriptors) OutOfDescriptors = TDrought{std::chrono::steady_clock::now(), error.message()};
+      retry.expires_after(Settings.Limits.AcceptRetry);
+      retry.async_wait([this, &acceptor, &retry](const boost::system::error_code&) {
+        if (acceptor.is_open()) AcceptNext(acceptor, retry);
       });
       return;
     }
     if (!error) {
-      OutOfDescriptors = false;
+      if (OutOfDescriptors) {
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                                  OutOfDescriptors->Since);
+        Log("Web door could not accept connections for " + std::to_string(waited.count()) +
+            " ms: " + OutOfDescriptors->Error);
+        OutOfDescriptors.reset();
+      }
       Admit(std::move(socket));
     }
-    AcceptNext(acceptor);
+    AcceptNext(acceptor, retry);
   });
 }
 
@@ -198,7 +204,7 @@ void TWebDoor::Start() {
   impl.BoundPort = port;
   impl.Access.emplace(impl.Settings.Origins, port);
   impl.Work.emplace(impl.Io.get_executor());
-  for (tcp::acceptor& acceptor : impl.Acceptors) impl.AcceptNext(acceptor);
+  for (tcp::acceptor& acceptor : impl.Acceptors) impl.AcceptNext(acceptor, impl.AcceptRetries.emplace_back(impl.Io));
   impl.IoThread = std::thread([&impl] { impl.RunIo(); });
 }
 
@@ -209,6 +215,7 @@ void TWebDoor::BeginStop() {
   net::post(impl.Io, [&impl] {
     boost::system::error_code ignored;
     for (tcp::acceptor& acceptor : impl.Acceptors) acceptor.close(ignored);
+    for (net::steady_timer& retry : impl.AcceptRetries) retry.cancel();
     for (TWebSession* session : impl.Sessions) session->Close();
   });
 }

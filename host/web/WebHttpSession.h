@@ -49,7 +49,7 @@ class TWebHttpSession final : public TWebSession, public std::enable_shared_from
   void Refuse(boost::beast::http::status status);
   void Linger();
 
-  boost::beast::tcp_stream stream_;
+  TWebStream stream_;
   boost::beast::flat_buffer buffer_;
   std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
   // The request's Origin when it is allowed; empty without one.

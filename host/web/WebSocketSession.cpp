@@ -12,8 +12,8 @@ constexpr std::size_t MaxWaiting = 16;
 
 }  // namespace
 
-TWebSocketSession::TWebSocketSession(TWebDoor::TImpl& door, beast::tcp_stream stream)
-    : TWebSession(door), socket_(std::move(stream)) {}
+TWebSocketSession::TWebSocketSession(TWebDoor::TImpl& door, TWebStream stream)
+    : TWebSession(door), socket_(std::move(stream)), watch_(socket_.get_executor()) {}
 
 void TWebSocketSession::Run(beast::http::request<beast::http::string_body> upgrade) {
   // The WebSocket keeps its own time: the handshake within the request deadline, then pings
@@ -25,12 +25,36 @@ void TWebSocketSession::Run(beast::http::request<beast::http::string_body> upgra
   timeout.keep_alive_pings = true;
   socket_.set_option(timeout);
   socket_.read_message_max(MaxRequestLength);
+  // A ping or pong is no part of a message: its bytes (a masked header of 6 bytes and the
+  // payload) count as between messages.
+  socket_.control_callback([this](websocket::frame_type kind, beast::string_view payload) {
+    if (kind != websocket::frame_type::close) receivedAtMessageEnd_ += 6 + payload.size();
+  });
   answering_ = true;  // until the handshake is done
   socket_.async_accept(upgrade, [self = shared_from_this()](beast::error_code error) {
     if (error) return self->Close();
     self->answering_ = false;
     self->LastActive = std::chrono::steady_clock::now();
+    self->receivedAtMessageEnd_ = beast::get_lowest_layer(self->socket_).rate_policy().Count();
     self->Read();
+    self->WatchMessages();
+  });
+}
+
+void TWebSocketSession::WatchMessages() {
+  watch_.expires_after(door_.Settings.Limits.RequestDeadline / 2);
+  watch_.async_wait([self = shared_from_this()](beast::error_code error) {
+    if (error || self->closed_) return;
+    const std::size_t received = beast::get_lowest_layer(self->socket_).rate_policy().Count();
+    // Only a read that is pending can be in the middle of a message.
+    if (!self->reading_ || received == self->receivedAtMessageEnd_) {
+      self->messageSince_.reset();
+    } else if (!self->messageSince_) {
+      self->messageSince_ = std::chrono::steady_clock::now();
+    } else if (std::chrono::steady_clock::now() - *self->messageSince_ > self->door_.Settings.Limits.RequestDeadline) {
+      return self->Close();
+    }
+    self->WatchMessages();
   });
 }
 
@@ -39,6 +63,7 @@ void TWebSocketSession::Close() {
   closed_ = true;
   peer_->SetGone();
   waiting_.clear();
+  watch_.cancel();
   beast::get_lowest_layer(socket_).close();
 }
 
@@ -62,6 +87,8 @@ void TWebSocketSession::Read() {
       self->socket_.async_close(websocket::close_code::unknown_data, [self](beast::error_code) { self->Close(); });
       return;
     }
+    self->receivedAtMessageEnd_ = beast::get_lowest_layer(self->socket_).rate_policy().Count();
+    self->messageSince_.reset();
     self->waiting_.push_back(beast::buffers_to_string(self->buffer_.data()));
     self->buffer_.consume(self->buffer_.size());
     self->Read();

@@ -10,7 +10,10 @@
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/websocket/stream.hpp>
 
+#include <boost/asio/steady_timer.hpp>
+
 #include <deque>
+#include <optional>
 #include <memory>
 #include <string>
 
@@ -18,7 +21,7 @@
 
 class TWebSocketSession final : public TWebSession, public std::enable_shared_from_this<TWebSocketSession> {
  public:
-  TWebSocketSession(TWebDoor::TImpl& door, boost::beast::tcp_stream stream);
+  TWebSocketSession(TWebDoor::TImpl& door, TWebStream stream);
 
   // Answers the upgrade request (already checked) and serves the messages.
   void Run(boost::beast::http::request<boost::beast::http::string_body> upgrade);
@@ -30,7 +33,16 @@ class TWebSocketSession final : public TWebSession, public std::enable_shared_fr
   // Starts the next request waiting, once the one before has been answered.
   void Next();
 
-  boost::beast::websocket::stream<boost::beast::tcp_stream> socket_;
+  // Closes a socket on which a message has been arriving for longer than the request deadline,
+  // looking every half of it: empty fragments could otherwise keep one message going forever.
+  void WatchMessages();
+
+  boost::beast::websocket::stream<TWebStream> socket_;
+  boost::asio::steady_timer watch_;
+  // The bytes received up to the end of the last message, control frames included since.
+  std::size_t receivedAtMessageEnd_ = 0;
+  // When the current message's first bytes were first seen; none between messages.
+  std::optional<std::chrono::steady_clock::time_point> messageSince_;
   boost::beast::flat_buffer buffer_;
   // Requests read and not yet started, oldest first.
   std::deque<std::string> waiting_;

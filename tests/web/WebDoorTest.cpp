@@ -6,6 +6,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -645,6 +646,19 @@ TEST_P(WebDoorIdleAtTheCap, GivesWayToANewConnection) {
 INSTANTIATE_TEST_SUITE_P(Cases, WebDoorIdleAtTheCap, testing::Values(false, true),
                          [](const auto& info) { return info.param ? "WebSockets" : "KeptAlive"; });
 
+TEST(WebDoorLimits, AWebSocketMessageOfEndlessEmptyFragmentsIsClosed) {
+  TDoorUnderTest door(ShortLimits);
+  door.Door.Start();
+  TWebSocketClient socket(door.Port());
+  ASSERT_TRUE(socket.Handshake(ListedOrigin));
+  EXPECT_TRUE(socket.SendEndlessFragments(std::chrono::seconds(20)));
+  // Others are served meanwhile and after.
+  TWebClient other(door.Port());
+  const auto response = other.Exchange(WebRequest(http::verb::post, "/request", door.Port(), "", "card"));
+  ASSERT_TRUE(response.has_value());
+  EXPECT_EQ(response->body(), "<R>card</R>");
+}
+
 TEST(WebDoorLimits, ANewConnectionWithoutARequestIsClosedSoon) {
   TWebLimits limits;
   limits.FirstRequestDeadline = std::chrono::milliseconds(200);
@@ -823,5 +837,66 @@ TEST_P(WebDoorPeerLeaves, AStopStartsNoRequestStillQueued) {
 
 INSTANTIATE_TEST_SUITE_P(Doors, WebDoorPeerLeaves, testing::Values(false, true),
                          [](const auto& info) { return info.param ? "WebSocket" : "Http"; });
+
+// --- out of descriptors ----------------------------------------------------------------------
+
+// Takes every descriptor the process may still open (under a lowered limit) and gives them back.
+class TDescriptorDrought {
+ public:
+  TDescriptorDrought() {
+    getrlimit(RLIMIT_NOFILE, &saved_);
+    rlimit low = saved_;
+    low.rlim_cur = std::min<rlim_t>(saved_.rlim_cur, 512);
+    setrlimit(RLIMIT_NOFILE, &low);
+    for (int fd; (fd = dup(STDERR_FILENO)) >= 0;) taken_.push_back(fd);
+  }
+  ~TDescriptorDrought() { End(); }
+  void End() {
+    for (const int fd : taken_) close(fd);
+    taken_.clear();
+    setrlimit(RLIMIT_NOFILE, &saved_);
+  }
+  bool Dry() const { return !taken_.empty() && errno == EMFILE; }
+
+ private:
+  rlimit saved_{};
+  std::vector<int> taken_;
+};
+
+TEST(WebDoorAccept, OutOfDescriptorsWaitsWithOneLogLineAndServesAfter) {
+  TWebLimits limits;
+  limits.AcceptRetry = std::chrono::milliseconds(10);
+  TDoorUnderTest door(limits);
+  door.Door.Start();
+  const int client = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(client, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(door.Port());
+  const std::string request = "POST /request HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(door.Port()) +
+                              "\r\nContent-Length: 4\r\nConnection: close\r\n\r\ncard";
+  {
+    TDescriptorDrought drought;
+    ASSERT_TRUE(drought.Dry());
+    // The system completes the connection; the door cannot take it.
+    ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(send(client, request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
+    // Many retries fall in this time; one line says so once the log can be written again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    drought.End();
+  }
+  timeval wait{.tv_sec = 30, .tv_usec = 0};
+  setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  std::string response;
+  char buffer[4096];
+  for (ssize_t n; (n = recv(client, buffer, sizeof buffer, 0)) > 0;) response.append(buffer, n);
+  close(client);
+  EXPECT_NE(response.find("<R>card</R>"), std::string::npos) << response;
+  const std::vector<std::string> lines = door.LogLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(lines[0].starts_with("Web door could not accept connections for ")) << lines[0];
+  EXPECT_TRUE(lines[0].ends_with(" ms: Too many open files")) << lines[0];
+}
 
 }  // namespace
