@@ -94,7 +94,9 @@ void THostService::StartWeb(std::vector<std::string>& failures) {
         .Port = ListeningPort(portNo),
         .Origins = std::move(origins),
         .NewHandler = [this, newHandler = entry.NewHandler] { return newHandler(context_); },
-        .PhotoFile = std::string(entry.PhotoFile),
+        .Photo = entry.Photo ? std::function<std::optional<std::string>()>(
+                                   [this, photo = entry.Photo] { return photo(context_); })
+                             : nullptr,
         .Program = programName_,
         .Version = ProgramVersion,
         .RunMode = static_cast<int>(context_.RunMode),

@@ -18,6 +18,10 @@ std::unique_ptr<TMessageHandler> NewPoliceHandler(THostContext& context) {
   return std::make_unique<TPoliceMessageHandler>(context.LogFile, context.PoliceDevice);
 }
 
+std::optional<std::string> RecentPolicePhoto(THostContext& context) {
+  return context.PoliceDevice != nullptr ? context.PoliceDevice->RecentPhoto() : std::nullopt;
+}
+
 void ShowPoliceOptions(THostContext& context) {
   if (context.PoliceDevice != nullptr) context.PoliceDevice->ShowOptions();
 }
@@ -58,7 +62,7 @@ const std::array RunModes{
                   .PortNo = &TSysOption::DoorlockPortNo,
                   .WebPortNo = &TSysOption::DoorlockWebPortNo,
                   .StartLine = u8"门锁接口监听服务器已经启动...",
-                  .PhotoFile = "",
+                  .Photo = nullptr,
                   .NewHandler = NewDoorlockHandler,
                   .ShowOptions = ShowDoorlockOptions,
                   .Test = TestDoorlock},
@@ -67,7 +71,7 @@ const std::array RunModes{
                   .PortNo = &TSysOption::PolicePortNo,
                   .WebPortNo = &TSysOption::PoliceWebPortNo,
                   .StartLine = u8"公安接口监听服务器已经启动...",
-                  .PhotoFile = "image.bmp",
+                  .Photo = RecentPolicePhoto,
                   .NewHandler = NewPoliceHandler,
                   .ShowOptions = ShowPoliceOptions,
                   .Test = TestPolice},
@@ -76,7 +80,7 @@ const std::array RunModes{
                   .PortNo = &TSysOption::MemberPortNo,
                   .WebPortNo = &TSysOption::MemberWebPortNo,
                   .StartLine = u8"会员卡接口监听服务器已经启动...",
-                  .PhotoFile = "",
+                  .Photo = nullptr,
                   .NewHandler = NewMemberHandler,
                   .ShowOptions = ShowMemberOptions,
                   .Test = TestMember},

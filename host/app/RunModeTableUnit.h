@@ -3,6 +3,8 @@
 // request service's start line, the request handler, the card photo the web door shows, and the
 // device commands behind the main window's Options and Test. Adding a mode is one entry here and a folder of its own.
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/HostContextUnit.h"
@@ -18,8 +20,8 @@ struct TRunModeEntry {
   // The web door's port; 0 there: no web door.
   int32_t TSysOption::*WebPortNo;
   std::u8string_view StartLine;
-  // The photo file that the last card read left in the current directory; empty: none.
-  std::string_view PhotoFile;
+  // The card photo of a recent read that the web door shows; none: the mode has no photo.
+  std::optional<std::string> (*Photo)(THostContext& context);
   // The mode's handler for one connection, on the mode's device slot (which may be empty).
   std::unique_ptr<TMessageHandler> (*NewHandler)(THostContext& context);
   // The device's own options; nothing when the mode's device slot is empty.

@@ -1,6 +1,7 @@
 #pragma once
-// One accepted client connection, used by the one thread that serves it. It only moves bytes;
-// the request service frames them.
+// One accepted client connection as a handler sees it. It only moves bytes; the request service
+// frames them.
+#include <atomic>
 #include <cstddef>
 #include <string_view>
 
@@ -13,6 +14,19 @@ class TConnection {
   // Writes every byte; throws std::system_error when the connection cannot take them.
   virtual void Write(std::string_view bytes) = 0;
   virtual void Close() = 0;
-  // Whether the peer has closed its side or the connection broke, without reading or waiting.
+  // Whether the peer has gone (closed its side, broke the connection) or the door closed the
+  // connection, as the door that owns it has seen; never reads or waits.
   virtual bool PeerClosed() = 0;
+};
+
+// Whether the peer of one request is still there. The door that owns the connection sets it
+// from its own read when that read sees the peer close, or when the door closes the connection
+// (a stop); the handler's thread only asks. No thread but the owner's touches the socket.
+class TPeerToken {
+ public:
+  void SetGone() { gone_.store(true); }
+  bool Gone() const { return gone_.load(); }
+
+ private:
+  std::atomic<bool> gone_{false};
 };

@@ -1,7 +1,5 @@
 #include "platform/SocketConnection.h"
 
-#include <poll.h>
-
 #include <boost/asio/write.hpp>
 
 #include <system_error>
@@ -12,6 +10,7 @@ std::size_t TSocketConnection::ReadSome(char* buffer, std::size_t size) {
   boost::system::error_code error;
   const std::size_t received = socket_.read_some(boost::asio::buffer(buffer, size), error);
   // Closed by the peer, broken, or shut down by the listener: no more bytes will come.
+  if (error) peer_.SetGone();
   return error ? 0 : received;
 }
 
@@ -22,12 +21,20 @@ void TSocketConnection::Write(std::string_view bytes) {
   if (error) throw std::system_error(error, "Cannot write to the connection");
 }
 
-bool TSocketConnection::PeerClosed() { return PeerHasClosed(socket_.native_handle()); }
-
-bool PeerHasClosed(int nativeHandle) {
-  pollfd watch{.fd = nativeHandle, .events = POLLRDHUP, .revents = 0};
-  if (::poll(&watch, 1, 0) <= 0) return false;
-  return (watch.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
+bool TSocketConnection::PeerClosed() {
+  if (peer_.Gone()) return true;
+  // The serving thread's own look at its socket: a read that takes nothing and does not wait.
+  // A request is read whole before it is handled, so a peer that still waits for its reply has
+  // sent nothing that would end its stream; bytes it sent after its request stay unread.
+  boost::system::error_code error;
+  char next = 0;
+  socket_.non_blocking(true, error);
+  if (!error) socket_.receive(boost::asio::buffer(&next, 1), boost::asio::socket_base::message_peek, error);
+  boost::system::error_code ignored;
+  socket_.non_blocking(false, ignored);
+  if (error == boost::asio::error::would_block || !error) return false;
+  peer_.SetGone();
+  return true;
 }
 
 void TSocketConnection::Close() {

@@ -14,6 +14,8 @@ class TSocketConnection final : public TConnection {
   std::size_t ReadSome(char* buffer, std::size_t size) override;
   void Write(std::string_view bytes) override;
   void Close() override;
+  // Whether the peer has closed its side or the connection broke or was shut down, as this
+  // connection's own reads see it; never waits. Serving thread only.
   bool PeerClosed() override;
 
   // Ends the connection in both directions, so that a pending read or write fails at once;
@@ -24,9 +26,6 @@ class TSocketConnection final : public TConnection {
   // Keeps Close from releasing the descriptor while another thread shuts it down.
   std::mutex lock_;
   boost::asio::ip::tcp::socket socket_;
+  // Set by this connection's own reads when they see the peer close or the connection end.
+  TPeerToken peer_;
 };
-
-// Whether the peer of a connected socket has closed its side or the connection broke, without
-// reading or waiting. A request is read whole before it is handled, so a peer that still waits
-// for its reply sends nothing that would end its stream.
-bool PeerHasClosed(int nativeHandle);

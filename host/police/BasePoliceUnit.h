@@ -1,6 +1,7 @@
 #pragma once
 // The abstract police device, the guest record it returns, and the guest's XML text.
 #include <memory>
+#include <optional>
 #include <string>
 
 // All fields are text in the ANSI code page; empty when the driver does not fill them.
@@ -25,6 +26,9 @@ class TBasePolice {
   // Reads the guest from the device, or none (the driver has logged why). May run on several
   // threads at once.
   virtual std::unique_ptr<TGuest> ReadGuest() { return nullptr; }
+  // The whole photo of the card read last, when that read succeeded within the last minute;
+  // never a photo that a read is rewriting. None otherwise. May run on several threads at once.
+  virtual std::optional<std::string> RecentPhoto() { return std::nullopt; }
 };
 
 // The Guest element, fields copied unescaped. Throws std::invalid_argument when GenderID is

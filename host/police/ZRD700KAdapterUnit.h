@@ -4,6 +4,8 @@
 #include <ZRD_700K.h>
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 class TZRD700KAdapter {
  public:
@@ -14,4 +16,7 @@ class TZRD700KAdapter {
   virtual int32_t ReadCard(IdCardInfo& info) = 0;
   // Loads the scanner engine again after the adapter released it; ZRD_SUCCESS when one is loaded.
   virtual int32_t ReloadScanner() = 0;
+  // The photo file that the last read left ("image.bmp" in the current directory), whole; none
+  // when there is none. The caller keeps it from running during a read, which rewrites the file.
+  virtual std::optional<std::string> CardPhoto() = 0;
 };

@@ -41,7 +41,13 @@ std::unique_ptr<TGuest> TZRD700KPolice::ReadGuest() {
   NoteReaderState(started);
 
   IdCardInfo info{};
-  if (adapter_.ReadCard(info) != 0) {
+  int32_t result = 0;
+  {
+    const std::lock_guard guard(photoLock_);
+    result = adapter_.ReadCard(info);
+    lastRead_ = result == 0 ? std::optional(clock_()) : std::nullopt;
+  }
+  if (result != 0) {
     logFile_.WriteLog(readFailed);
     return nullptr;
   }
@@ -54,6 +60,12 @@ std::unique_ptr<TGuest> TZRD700KPolice::ReadGuest() {
   guest->Address = CardField(info.Address);
   guest->IdCardNo = CardField(info.IdNumber);
   return guest;
+}
+
+std::optional<std::string> TZRD700KPolice::RecentPhoto() {
+  const std::lock_guard guard(photoLock_);
+  if (!lastRead_ || clock_() - *lastRead_ > PhotoLifetime) return std::nullopt;
+  return adapter_.CardPhoto();
 }
 
 bool TZRD700KPolice::StartEngine() {

@@ -18,6 +18,8 @@
 #include "police/ZRD700KAdapterUnit.h"
 
 inline constexpr std::chrono::seconds ReaderReloadInterval{5};
+// How long after a successful read its photo is still given out.
+inline constexpr std::chrono::seconds PhotoLifetime{60};
 
 class TZRD700KPolice : public TBasePolice {
  public:
@@ -32,6 +34,7 @@ class TZRD700KPolice : public TBasePolice {
   // Starts the engine (logging the port name when that fails, then reading anyway) and reads
   // the card; none, logged, when the read fails.
   std::unique_ptr<TGuest> ReadGuest() override;
+  std::optional<std::string> RecentPhoto() override;
 
  private:
   enum class EReaderState { Unknown, Ready, Lost };
@@ -52,4 +55,7 @@ class TZRD700KPolice : public TBasePolice {
   std::mutex reloadLock_;
   std::optional<std::chrono::steady_clock::time_point> lastReload_;  // guarded by reloadLock_
   std::atomic<EReaderState> readerState_{EReaderState::Unknown};
+  // Held around every card read and every photo read: a read deletes and rewrites the photo.
+  std::mutex photoLock_;
+  std::optional<std::chrono::steady_clock::time_point> lastRead_;  // of a successful read; guarded by photoLock_
 };

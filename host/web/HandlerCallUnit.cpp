@@ -4,26 +4,27 @@
 
 namespace {
 
-// A connection that only keeps what the handler writes.
+// A connection that only keeps what the handler writes; the door writes it to its socket.
 class TReplyCapture final : public TConnection {
  public:
-  explicit TReplyCapture(std::function<bool()> peerClosed) : peerClosed_(std::move(peerClosed)) {}
+  explicit TReplyCapture(const TPeerToken& peer) : peer_(peer) {}
   std::size_t ReadSome(char*, std::size_t) override { return 0; }
   void Write(std::string_view bytes) override { Written.append(bytes); }
   void Close() override {}
-  bool PeerClosed() override { return peerClosed_ && peerClosed_(); }
+  bool PeerClosed() override { return peer_.Gone(); }
 
   std::string Written;
 
  private:
-  std::function<bool()> peerClosed_;
+  const TPeerToken& peer_;
 };
 
 }  // namespace
 
 std::optional<std::string> CallHandler(const TRequestService::THandlerFactory& newHandler,
-                                       std::string_view requestBytes, std::function<bool()> peerClosed) {
-  TReplyCapture capture(std::move(peerClosed));
+                                       std::string_view requestBytes, const TPeerToken& peer) {
+  if (peer.Gone()) return std::nullopt;
+  TReplyCapture capture(peer);
   try {
     const std::unique_ptr<TMessageHandler> handler = newHandler ? newHandler() : nullptr;
     if (!handler) return std::nullopt;

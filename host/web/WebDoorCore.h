@@ -4,11 +4,21 @@
 // open, so that stopping can close everything and wait for it.
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/beast/core/basic_stream.hpp>
+#include <boost/beast/core/rate_policy.hpp>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <limits>
+#include <list>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -16,11 +26,33 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/Connection.h"
 #include "web/WebAccessUnit.h"
 #include "web/WebDoorUnit.h"
 
-// A connection of the door, closed by the door when it stops. Made and destroyed on the door's
-// thread.
+// Counts the bytes a connection has received, so that a WebSocket can tell a message that never
+// ends (endless empty fragments) from a page that sends nothing. Limits nothing.
+class TReceivedBytes {
+ public:
+  std::size_t Count() const { return received_; }
+
+ private:
+  friend class boost::beast::rate_policy_access;
+  static constexpr std::size_t All = (std::numeric_limits<std::size_t>::max)();
+  std::size_t available_read_bytes() const noexcept { return All; }
+  std::size_t available_write_bytes() const noexcept { return All; }
+  void transfer_read_bytes(std::size_t bytes) noexcept { received_ += bytes; }
+  void transfer_write_bytes(std::size_t) const noexcept {}
+  void on_timer() const noexcept {}
+
+  std::size_t received_ = 0;
+};
+
+// The socket of every web connection, HTTP and then perhaps WebSocket.
+using TWebStream = boost::beast::basic_stream<boost::asio::ip::tcp, boost::asio::any_io_executor, TReceivedBytes>;
+
+// A connection of the door, closed by the door when it stops or when a new connection takes its
+// place at the cap. Made, used and destroyed on the door's thread.
 class TWebSession {
  public:
   explicit TWebSession(TWebDoor::TImpl& door);
@@ -28,8 +60,15 @@ class TWebSession {
   TWebSession(const TWebSession&) = delete;
   TWebSession& operator=(const TWebSession&) = delete;
 
-  // Closes the socket: every pending operation ends with an error. Door's thread only.
+  // Closes the socket: every pending operation ends with an error, and a request of this
+  // connection that has not started is not carried out. Door's thread only.
   virtual void Close() = 0;
+  // Whether it only waits for its peer's next request or message: none is being read, run or
+  // answered. Such a connection may give way to a new one at the cap.
+  virtual bool Idle() const = 0;
+
+  // When the peer last began a request or message (or connected).
+  std::chrono::steady_clock::time_point LastActive = std::chrono::steady_clock::now();
 
  protected:
   TWebDoor::TImpl& door_;
@@ -38,13 +77,22 @@ class TWebSession {
 struct TWebDoor::TImpl {
   explicit TImpl(TWebDoorSettings settings);
 
-  void AcceptNext(boost::asio::ip::tcp::acceptor& acceptor);
-  // Runs a handler on request on a handler thread; done gets the reply on the door's thread.
-  // socket is the requesting connection's descriptor: a handler that had to wait for its device
-  // asks it whether the page or program is still there.
-  void Call(std::string request, int socket, std::function<void(std::optional<std::string> reply)> done);
-  // One line in the log naming an origin that was refused.
-  void LogRefusedOrigin(std::string_view origin) const;
+  // Runs the door's thread: a failure in one connection ends that connection, never the door.
+  void RunIo();
+  // retry: the acceptor's own timer, for a wait after the system had no descriptor to give.
+  void AcceptNext(boost::asio::ip::tcp::acceptor& acceptor, boost::asio::steady_timer& retry);
+  // Serves a new connection; at the cap the least recently active idle one gives way.
+  void Admit(boost::asio::ip::tcp::socket socket);
+  // Runs work on a handler thread; done gets its result on the door's thread.
+  void Run(std::function<std::optional<std::string>()> work, std::function<void(std::optional<std::string>)> done);
+  // Runs a handler on request, unless peer has gone by the time it would start; done gets the
+  // reply on the door's thread.
+  void Call(std::string request, std::shared_ptr<const TPeerToken> peer,
+            std::function<void(std::optional<std::string> reply)> done);
+  // A line in the log for an origin that was refused: the first refusal at once, later ones at
+  // most once per interval with their count.
+  void LogRefusedOrigin(std::string_view origin);
+  void Log(const std::string& line) const;
 
   const TWebDoorSettings Settings;
   std::optional<TWebAccess> Access;  // set by Start, once the port is known
@@ -52,12 +100,26 @@ struct TWebDoor::TImpl {
   boost::asio::io_context Io;
   std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> Work;
   std::vector<boost::asio::ip::tcp::acceptor> Acceptors;
+  std::list<boost::asio::steady_timer> AcceptRetries;  // one for each acceptor
   std::thread IoThread;
   boost::asio::thread_pool Handlers{8};
   uint16_t BoundPort = 0;
+  // Set by BeginStop: no request starts any more.
+  std::atomic<bool> Stopping = false;
 
   // Door's thread only.
   std::unordered_set<TWebSession*> Sessions;
+  struct TRefusals {
+    std::chrono::steady_clock::time_point LastLine;
+    std::size_t Unlogged = 0;
+  };
+  std::map<std::string, TRefusals> RefusedOrigins;
+  // Since when, and why, accepting has failed for want of descriptors.
+  struct TDrought {
+    std::chrono::steady_clock::time_point Since;
+    std::string Error;
+  };
+  std::optional<TDrought> OutOfDescriptors;
 
   std::mutex Lock;  // guards the two counts
   std::condition_variable Changed;

@@ -2,11 +2,11 @@
 
 #include <boost/asio/ip/v6_only.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 
 #include <stdexcept>
 
 #include "platform/CodePage.h"
-#include "platform/SocketConnection.h"
 #include "web/HandlerCallUnit.h"
 #include "web/WebDoorCore.h"
 #include "web/WebHttpSession.h"
@@ -16,9 +16,9 @@ using tcp = net::ip::tcp;
 
 namespace {
 
-// An origin as the log shows it: printable ASCII only, so that a page cannot write lines of its
-// own into the log; long ones cut.
-std::string LoggedOrigin(std::string_view origin) {
+// Outside text (an origin, an error) as the log shows it: printable ASCII only, so that a page
+// cannot write lines of its own into the log; long texts cut.
+std::string PrintableText(std::string_view origin) {
   std::string text;
   for (const char c : origin.substr(0, 200)) text.push_back(c >= 0x20 && c < 0x7F ? c : '?');
   return text;
@@ -43,31 +43,77 @@ TWebSession::~TWebSession() {
 
 TWebDoor::TImpl::TImpl(TWebDoorSettings settings) : Settings(std::move(settings)) {}
 
-void TWebDoor::TImpl::AcceptNext(tcp::acceptor& acceptor) {
-  acceptor.async_accept(Io, [this, &acceptor](const boost::system::error_code& error, tcp::socket socket) {
-    if (error == net::error::operation_aborted || !acceptor.is_open()) return;  // stopping
-    if (!error) {
-      // Beyond the cap a connection is closed at once, unread: the open ones keep the device.
-      if (Sessions.size() < Settings.Limits.MaxConnections) {
-        std::make_shared<TWebHttpSession>(*this, std::move(socket))->Run();
-      } else {
-        boost::system::error_code ignored;
-        socket.close(ignored);
-      }
+void TWebDoor::TImpl::RunIo() {
+  for (;;) {
+    try {
+      Io.run();
+      return;
+    } catch (const std::exception& error) {
+      // The connection whose work failed has been let go with its handler; the others go on.
+      Log("Web door connection ended by an error: " + PrintableText(error.what()));
+    } catch (...) {
+      Log("Web door connection ended by an error");
     }
-    AcceptNext(acceptor);
+  }
+}
+
+void TWebDoor::TImpl::AcceptNext(tcp::acceptor& acceptor, net::steady_timer& retry) {
+  acceptor.async_accept(Io, [this, &acceptor, &retry](const boost::system::error_code& error, tcp::socket socket) {
+    if (error == net::error::operation_aborted || !acceptor.is_open()) return;  // stopping
+    if (error == net::error::no_descriptors || error == net::error::no_buffer_space) {
+      // Accepting again at once would fail again at once: wait for descriptors to come free. The
+      // log line waits too: the log needs a descriptor of its own to write it.
+      if (!OutOfDescriptors) OutOfDescriptors = TDrought{std::chrono::steady_clock::now(), error.message()};
+      retry.expires_after(Settings.Limits.AcceptRetry);
+      retry.async_wait([this, &acceptor, &retry](const boost::system::error_code&) {
+        if (acceptor.is_open()) AcceptNext(acceptor, retry);
+      });
+      return;
+    }
+    if (!error) {
+      if (OutOfDescriptors) {
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                                  OutOfDescriptors->Since);
+        Log("Web door could not accept connections for " + std::to_string(waited.count()) +
+            " ms: " + OutOfDescriptors->Error);
+        OutOfDescriptors.reset();
+      }
+      Admit(std::move(socket));
+    }
+    AcceptNext(acceptor, retry);
   });
 }
 
-void TWebDoor::TImpl::Call(std::string request, int socket, std::function<void(std::optional<std::string>)> done) {
+void TWebDoor::TImpl::Admit(tcp::socket socket) {
+  if (Sessions.size() >= Settings.Limits.MaxConnections) {
+    TWebSession* oldest = nullptr;
+    for (TWebSession* session : Sessions)
+      if (session->Idle() && (!oldest || session->LastActive < oldest->LastActive)) oldest = session;
+    if (!oldest) {
+      // Every connection is busy with a request: the new one is closed at once, unread.
+      boost::system::error_code ignored;
+      socket.close(ignored);
+      return;
+    }
+    oldest->Close();
+  }
+  std::make_shared<TWebHttpSession>(*this, std::move(socket))->Run();
+}
+
+void TWebDoor::TImpl::Run(std::function<std::optional<std::string>()> work,
+                          std::function<void(std::optional<std::string>)> done) {
   {
     const std::lock_guard guard(Lock);
     ++RunningCalls;
   }
-  net::post(Handlers, [this, request = std::move(request), socket, done = std::move(done)]() mutable {
-    std::optional<std::string> reply =
-        CallHandler(Settings.NewHandler, request, [socket] { return PeerHasClosed(socket); });
-    net::post(Io, [done = std::move(done), reply = std::move(reply)]() mutable { done(std::move(reply)); });
+  net::post(Handlers, [this, work = std::move(work), done = std::move(done)]() mutable {
+    std::optional<std::string> result;
+    try {
+      result = work();
+    } catch (...) {
+      // Nothing to answer with; the connection gets what a failed handler gets.
+    }
+    net::post(Io, [done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); });
     {
       const std::lock_guard guard(Lock);
       --RunningCalls;
@@ -76,9 +122,41 @@ void TWebDoor::TImpl::Call(std::string request, int socket, std::function<void(s
   });
 }
 
-void TWebDoor::TImpl::LogRefusedOrigin(std::string_view origin) const {
+void TWebDoor::TImpl::Call(std::string request, std::shared_ptr<const TPeerToken> peer,
+                           std::function<void(std::optional<std::string>)> done) {
+  Run(
+      [this, request = std::move(request), peer = std::move(peer)]() -> std::optional<std::string> {
+        if (Stopping) return std::nullopt;
+        return CallHandler(Settings.NewHandler, request, *peer);
+      },
+      std::move(done));
+}
+
+void TWebDoor::TImpl::LogRefusedOrigin(std::string_view origin) {
   static const std::string refused = Utf8ToAnsi(u8"拒绝网页来源: ");
-  if (Settings.WriteLog) Settings.WriteLog(refused + LoggedOrigin(origin));
+  static const std::string times = Utf8ToAnsi(u8" 次)");
+  const auto now = std::chrono::steady_clock::now();
+  const std::string shown = PrintableText(origin);
+  const auto known = RefusedOrigins.find(shown);
+  if (known == RefusedOrigins.end()) {
+    // A program that makes up origins could fill memory: forget those not refused for a while.
+    if (RefusedOrigins.size() >= 1000)
+      std::erase_if(RefusedOrigins, [&](const auto& entry) {
+        return now - entry.second.LastLine >= Settings.Limits.RefusedOriginLogInterval;
+      });
+    RefusedOrigins[shown] = TRefusals{.LastLine = now, .Unlogged = 0};
+    Log(refused + shown);
+    return;
+  }
+  TRefusals& refusals = known->second;
+  ++refusals.Unlogged;
+  if (now - refusals.LastLine < Settings.Limits.RefusedOriginLogInterval) return;
+  Log(refused + shown + " (" + std::to_string(refusals.Unlogged) + times);
+  refusals = TRefusals{.LastLine = now, .Unlogged = 0};
+}
+
+void TWebDoor::TImpl::Log(const std::string& line) const {
+  if (Settings.WriteLog) Settings.WriteLog(line);
 }
 
 TWebDoor::TWebDoor(TWebDoorSettings settings) : impl_(std::make_unique<TImpl>(std::move(settings))) {}
@@ -126,16 +204,18 @@ void TWebDoor::Start() {
   impl.BoundPort = port;
   impl.Access.emplace(impl.Settings.Origins, port);
   impl.Work.emplace(impl.Io.get_executor());
-  for (tcp::acceptor& acceptor : impl.Acceptors) impl.AcceptNext(acceptor);
-  impl.IoThread = std::thread([&impl] { impl.Io.run(); });
+  for (tcp::acceptor& acceptor : impl.Acceptors) impl.AcceptNext(acceptor, impl.AcceptRetries.emplace_back(impl.Io));
+  impl.IoThread = std::thread([&impl] { impl.RunIo(); });
 }
 
 void TWebDoor::BeginStop() {
   TImpl& impl = *impl_;
   if (!impl.IoThread.joinable()) return;
+  impl.Stopping = true;
   net::post(impl.Io, [&impl] {
     boost::system::error_code ignored;
     for (tcp::acceptor& acceptor : impl.Acceptors) acceptor.close(ignored);
+    for (net::steady_timer& retry : impl.AcceptRetries) retry.cancel();
     for (TWebSession* session : impl.Sessions) session->Close();
   });
 }

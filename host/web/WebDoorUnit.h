@@ -5,7 +5,7 @@
 //
 //   POST /request  one request as the body; 200 with the reply, 422 when there is none
 //   GET  /ws       a WebSocket: one text message per request, one per reply, in order
-//   POST /photo    the card photo of the last read (police only)
+//   POST /photo    the card photo of a read made in the last minute (police only)
 //   GET  /status   the program, its version, run mode and TCP port, as JSON
 //   GET  /         a page that tries the run mode's requests
 //
@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,11 +26,18 @@ struct TWebLimits {
   std::size_t HeaderSize = 8192;
   // From the first byte of a request to its last: a slower client is closed.
   std::chrono::milliseconds RequestDeadline{10000};
+  // A new connection that has not begun its first request by then is closed.
+  std::chrono::milliseconds FirstRequestDeadline{5000};
   // A kept-alive connection without a request, or a WebSocket without a frame, is closed after
   // this (a WebSocket is pinged at half of it, so a live page keeps its socket).
   std::chrono::milliseconds IdleDeadline{60000};
-  // Connections open at once; one more is closed at once.
+  // Connections open at once. One more takes the place of the least recently active connection
+  // that waits for a request or message; when every one is busy, the new one is closed at once.
   std::size_t MaxConnections = 32;
+  // A refused origin is logged at most once in this time, with the count of its refusals.
+  std::chrono::milliseconds RefusedOriginLogInterval{60000};
+  // After the system refused to accept for want of descriptors, the door tries again after this.
+  std::chrono::milliseconds AcceptRetry{100};
 };
 
 struct TWebDoorSettings {
@@ -37,14 +45,17 @@ struct TWebDoorSettings {
   // The origins whose pages may call, besides the door's own (TWebAccess::ParseOrigins).
   std::vector<std::string> Origins;
   TRequestService::THandlerFactory NewHandler;
-  // The card photo file that POST /photo answers with; empty: no photo (404).
-  std::string PhotoFile;
+  // The card photo that POST /photo answers with: the whole photo of a card read in the last
+  // minute, or none (404). Runs on a handler thread and may wait for the device. Empty: the
+  // mode has no photo (404).
+  std::function<std::optional<std::string>()> Photo;
   // For GET /status.
   std::string Program;
   std::string Version;
   int RunMode = 0;
   std::function<uint16_t()> TcpPort;
-  // One ANSI line for the log, from the door's thread: a refused origin.
+  // One ANSI line for the log, from the door's thread: a refused origin, a photo served, a
+  // connection ended by an error, the system out of descriptors.
   TRequestService::TLogLine WriteLog;
   TWebLimits Limits;
 };

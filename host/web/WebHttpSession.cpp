@@ -4,10 +4,9 @@
 #include <boost/beast/http/write.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
 
-#include <array>
-#include <fstream>
-#include <iterator>
+#include <algorithm>
 
+#include "platform/CodePage.h"
 #include "web/WebPageUnit.h"
 #include "web/WebSocketSession.h"
 
@@ -18,6 +17,10 @@ using status = http::status;
 namespace {
 
 constexpr std::chrono::seconds LingerTime{2};
+// The most a read takes from the socket at once, and the most the connection buffers: a whole
+// head and body with room to spare; the parser's limits end a request long before.
+constexpr std::size_t ReadChunk = 4096;
+constexpr std::size_t BufferLimit = 64 * 1024;
 
 // A JSON string of ASCII text.
 std::string JsonString(std::string_view text) {
@@ -32,46 +35,103 @@ std::string JsonString(std::string_view text) {
 }  // namespace
 
 TWebHttpSession::TWebHttpSession(TWebDoor::TImpl& door, boost::asio::ip::tcp::socket socket)
-    : TWebSession(door), stream_(std::move(socket)) {}
+    : TWebSession(door), stream_(std::move(socket)), buffer_(BufferLimit) {}
 
 void TWebHttpSession::Close() {
   // Closed already, or the stream went on to a WebSocket.
   if (closed_) return;
   closed_ = true;
+  if (peer_) peer_->SetGone();
   boost::system::error_code ignored;
   stream_.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
   stream_.close();
 }
 
+bool TWebHttpSession::Idle() const { return waiting_ && !closed_; }
+
 void TWebHttpSession::WaitForRequest() {
   if (closed_) return;
+  busy_ = false;
   parser_.emplace();
   parser_->header_limit(static_cast<std::uint32_t>(door_.Settings.Limits.HeaderSize));
+  parser_->body_limit(MaxRequestLength);
   origin_.clear();
   if (buffer_.size() > 0) {
     ReadHeader();
     return;
   }
-  // Between requests the idle deadline holds; from a request's first byte, the request's.
-  stream_.expires_after(door_.Settings.Limits.IdleDeadline);
-  stream_.async_read_some(buffer_.prepare(4096), [self = shared_from_this()](beast::error_code error, std::size_t n) {
+  waiting_ = true;
+  RestartRead();
+}
+
+void TWebHttpSession::RestartRead() {
+  // A read that watched the peer during a request has no deadline: it is ended and made again
+  // with the one that holds now.
+  if (reading_) {
+    boost::system::error_code ignored;
+    stream_.socket().cancel(ignored);
+    return;
+  }
+  ReadMore();
+}
+
+void TWebHttpSession::ReadMore() {
+  if (reading_ || closed_) return;
+  const std::size_t room = std::min<std::size_t>(ReadChunk, buffer_.max_size() - buffer_.size());
+  if (room == 0) return;
+  // Until a request begins, a new connection has a short time, a kept-alive one the idle time;
+  // while a request is carried out, however long the device takes; after the last answer, a
+  // moment to take what the client still sends.
+  const TWebLimits& limits = door_.Settings.Limits;
+  if (lingering_)
+    stream_.expires_after(LingerTime);
+  else if (busy_)
+    stream_.expires_never();
+  else
+    stream_.expires_after(served_ ? limits.IdleDeadline : limits.FirstRequestDeadline);
+  reading_ = true;
+  stream_.async_read_some(buffer_.prepare(room), [self = shared_from_this()](beast::error_code error, std::size_t n) {
+    self->reading_ = false;
+    if (error == boost::asio::error::operation_aborted && !self->closed_) return self->ReadMore();
+    // The peer closed or broke the connection, or the deadline ran out: a request being carried
+    // out for it is not carried out any more (Close tells its handler).
     if (error) return self->Close();
     self->buffer_.commit(n);
-    self->ReadHeader();
+    self->OnBytes();
   });
+}
+
+void TWebHttpSession::OnBytes() {
+  if (lingering_) {
+    buffer_.consume(buffer_.size());
+    return ReadMore();
+  }
+  // Bytes of a next request while this one is carried out wait for its answer; the peer is
+  // plainly still there.
+  if (busy_) return;
+  waiting_ = false;
+  LastActive = std::chrono::steady_clock::now();
+  ReadHeader();
 }
 
 void TWebHttpSession::ReadHeader() {
   stream_.expires_after(door_.Settings.Limits.RequestDeadline);
-  http::async_read_header(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code error, std::size_t) {
+  http::async_read_header(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code error, std::size_t n) {
     if (error == http::error::header_limit) return self->Refuse(status::request_header_fields_too_large);
+    // A Content-Length over the limit is seen with the header.
+    if (error == http::error::body_limit) return self->Refuse(status::payload_too_large);
     if (error) return self->Close();
-    self->OnHeader();
+    self->OnHeader(n);
   });
 }
 
-void TWebHttpSession::OnHeader() {
+void TWebHttpSession::OnHeader(std::size_t headerSize) {
+  // The parser's own limit may let a head of many fields pass a little over it.
+  if (headerSize > door_.Settings.Limits.HeaderSize) return Refuse(status::request_header_fields_too_large);
   const auto& request = parser_->get();
+  // Two Host or two Origin fields: no browser sends that, and either could be the one judged.
+  if (request.count(http::field::host) > 1 || request.count(http::field::origin) > 1)
+    return Refuse(status::bad_request);
   // Before anything else: a page that reached the door under a name of its own (DNS rebinding)
   // gets nothing.
   if (!door_.Access->HostAllowed(request[http::field::host])) return Refuse(status::forbidden);
@@ -84,13 +144,13 @@ void TWebHttpSession::OnHeader() {
   }
   const std::string_view target = request.target();
   if (beast::websocket::is_upgrade(request) && target.substr(0, target.find('?')) == "/ws") {
-    std::make_shared<TWebSocketSession>(door_, std::move(stream_))->Run(parser_->release());
     closed_ = true;
+    std::make_shared<TWebSocketSession>(door_, std::move(stream_))->Run(parser_->release());
     return;
   }
-  if (const auto length = parser_->content_length(); length && *length > MaxRequestLength)
-    return Refuse(status::payload_too_large);
-  parser_->body_limit(MaxRequestLength);
+  // A browser sends a length with every body; a chunked body (with its trailers and chunk
+  // extensions) is refused unread.
+  if (request.count(http::field::transfer_encoding) > 0) return Refuse(status::length_required);
   http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code error, std::size_t) {
     if (error == http::error::body_limit) return self->Refuse(status::payload_too_large);
     if (error) return self->Close();
@@ -99,6 +159,7 @@ void TWebHttpSession::OnHeader() {
 }
 
 void TWebHttpSession::OnRequest() {
+  served_ = true;
   const auto& request = parser_->get();
   const std::string_view target = request.target();
   const std::string_view path = target.substr(0, target.find('?'));
@@ -129,7 +190,7 @@ void TWebHttpSession::OnRequest() {
   };
   if (path == "/request") return method == http::verb::post ? ServeRequest(request.body()) : notAllowed(http::verb::post);
   if (path == "/photo") {
-    if (door_.Settings.PhotoFile.empty()) return Send(Response(status::not_found));
+    if (!door_.Settings.Photo) return Send(Response(status::not_found));
     return method == http::verb::post ? ServePhoto() : notAllowed(http::verb::post);
   }
   if (path == "/status") {
@@ -149,8 +210,16 @@ void TWebHttpSession::OnRequest() {
   Send(Response(status::not_found));
 }
 
+void TWebHttpSession::BeginCarrying() {
+  busy_ = true;
+  peer_ = std::make_shared<TPeerToken>();
+  // The read goes on meanwhile and sees the peer leave.
+  if (buffer_.size() == 0) ReadMore();
+}
+
 void TWebHttpSession::ServeRequest(const std::string& body) {
-  door_.Call(body, stream_.socket().native_handle(), [self = shared_from_this()](std::optional<std::string> reply) {
+  BeginCarrying();
+  door_.Call(body, peer_, [self = shared_from_this()](std::optional<std::string> reply) {
     if (self->closed_) return;
     // As on the TCP port, where the connection would close without a reply: 422, no body.
     TResponse response = self->Response(reply ? status::ok : status::unprocessable_entity);
@@ -163,13 +232,20 @@ void TWebHttpSession::ServeRequest(const std::string& body) {
 }
 
 void TWebHttpSession::ServePhoto() {
-  std::ifstream file(door_.Settings.PhotoFile, std::ios::binary);
-  std::string photo((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (!file.is_open() || photo.empty()) return Send(Response(status::not_found));
-  TResponse response = Response(status::ok);
-  response.set(http::field::content_type, "image/bmp");
-  response.body() = std::move(photo);
-  Send(std::move(response));
+  // A guest's photo goes only to a page of a listed origin (or the door's own), never to
+  // whatever local program asks.
+  if (origin_.empty()) return Send(Response(status::forbidden));
+  BeginCarrying();
+  door_.Run(door_.Settings.Photo, [self = shared_from_this()](std::optional<std::string> photo) {
+    if (self->closed_) return;
+    if (!photo || photo->empty()) return self->Send(self->Response(status::not_found));
+    static const std::string served = Utf8ToAnsi(u8"网页取得证件照片: ");
+    self->door_.Log(served + self->origin_);
+    TResponse response = self->Response(status::ok);
+    response.set(http::field::content_type, "image/bmp");
+    response.body() = std::move(*photo);
+    self->Send(std::move(response));
+  });
 }
 
 TWebHttpSession::TResponse TWebHttpSession::Response(status code, bool closing) const {
@@ -183,6 +259,9 @@ TWebHttpSession::TResponse TWebHttpSession::Response(status code, bool closing) 
   }
   response.set(http::field::cache_control, "no-store");
   response.set("X-Content-Type-Options", "nosniff");
+  // No site may show the door's page, or any answer, inside a frame of its own (clickjacking).
+  response.set("X-Frame-Options", "DENY");
+  response.set("Content-Security-Policy", "frame-ancestors 'none'");
   return response;
 }
 
@@ -202,16 +281,9 @@ void TWebHttpSession::Send(TResponse response) {
 void TWebHttpSession::Refuse(status code) { Send(Response(code, /*closing=*/true)); }
 
 void TWebHttpSession::Linger() {
+  lingering_ = true;
   boost::system::error_code ignored;
   stream_.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_send, ignored);
-  stream_.expires_after(LingerTime);
-  Drain(std::make_shared<std::array<char, 4096>>());
-}
-
-void TWebHttpSession::Drain(std::shared_ptr<std::array<char, 4096>> discard) {
-  stream_.async_read_some(boost::asio::buffer(*discard),
-                          [self = shared_from_this(), discard](beast::error_code error, std::size_t) {
-                            if (error) return self->Close();
-                            self->Drain(discard);
-                          });
+  buffer_.consume(buffer_.size());
+  RestartRead();
 }

@@ -148,7 +148,9 @@ TEST_F(HostService, NoWebPortNoWebDoor) {
   EXPECT_EQ(service.WebPort(), 0);
 }
 
-TEST_F(HostService, AStopWhileAWebRequestWaitsOnTheDeviceSharesTheStopWait) {
+// Both doors have a request on the device when the stop comes: each wait would run out, so waits
+// one after the other would take twice the stop wait at least.
+TEST_F(HostService, AStopWhileBothDoorsWaitOnTheDeviceSharesTheStopWait) {
   std::mutex lock;
   std::condition_variable released;
   bool release = false;
@@ -159,14 +161,17 @@ TEST_F(HostService, AStopWhileAWebRequestWaitsOnTheDeviceSharesTheStopWait) {
   };
   startup_.SysOption.PoliceWebPortNo = FreePortBeside(startup_.SysOption.PolicePortNo);
   {
-    THostService service(startup_.Context, "ZRD700KTest", std::chrono::milliseconds(300));
+    constexpr std::chrono::milliseconds stopWait(2000);
+    THostService service(startup_.Context, "ZRD700KTest", stopWait);
     ASSERT_EQ(Start(service), "");
     std::optional<TWebResponse> response{TWebResponse{}};
     std::thread page([&] {
       TWebClient client(service.WebPort());
       response = client.Exchange(WebRequest(http::verb::post, "/request", service.WebPort(), "", "<GetGuest/>"));
     });
-    while (police_.Reads.load() == 0) std::this_thread::yield();
+    std::optional<std::string> tcpReply{""};
+    std::thread pms([&] { tcpReply = SendRequest(service.Port(), "<GetGuest/>"); });
+    while (police_.Reads.load() < 2) std::this_thread::yield();
     const auto before = std::chrono::steady_clock::now();
     try {
       service.StopService();
@@ -175,7 +180,7 @@ TEST_F(HostService, AStopWhileAWebRequestWaitsOnTheDeviceSharesTheStopWait) {
       EXPECT_EQ(std::string(error.what()), "Terminate Thread Timeout");
     }
     // One wait for both doors, not one after the other.
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(3000));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 2 * stopWait);
     page.join();
     EXPECT_EQ(response, std::nullopt);
     {
@@ -183,8 +188,10 @@ TEST_F(HostService, AStopWhileAWebRequestWaitsOnTheDeviceSharesTheStopWait) {
       release = true;
     }
     released.notify_all();
-  }  // waits for the device's call to end
-  EXPECT_EQ(police_.Reads.load(), 1);
+    pms.join();
+    EXPECT_EQ(tcpReply, std::nullopt);
+  }  // waits for the device's calls to end
+  EXPECT_EQ(police_.Reads.load(), 2);
 }
 
 }  // namespace

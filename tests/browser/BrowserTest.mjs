@@ -7,7 +7,8 @@
 //
 // (1) the door's own page reads the card and shows the guest's name; (2) a page of the listed
 // origin reads the card with fetch and with a WebSocket; (3) the same page from an origin that is
-// not listed gets nothing, and no device call happens. Exit status 0 when all hold.
+// not listed gets nothing, and no device call happens; (4) a page that puts the door's own page
+// into a frame gets no page in it. Exit status 0 when all hold.
 import { spawn } from "node:child_process";
 import { copyFileSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
@@ -54,6 +55,11 @@ socket.onopen = () => socket.send("<GetGuest/>");
 socket.onmessage = (m) => { document.getElementById("ws").textContent = "reply:" + m.data; socket.close(); };
 socket.onerror = () => { document.getElementById("ws").textContent = "failed"; };
 </script></body></html>`;
+}
+
+// A page that shows the door's own page in a frame of its own, as a clickjacking page would.
+function framingPage(doorPort) {
+  return `<!DOCTYPE html><html><body><iframe src="http://127.0.0.1:${doorPort}/"></iframe></body></html>`;
 }
 
 // Chromium over --remote-debugging-pipe: JSON messages ended by a 0 byte on fds 3 (in) and 4 (out).
@@ -129,7 +135,7 @@ async function main() {
     for (const port of [listedPort, otherPort]) {
       const server = createServer((request, response) => {
         response.writeHead(200, { "Content-Type": "text/html; charset=utf-8" });
-        response.end(clientPage(doorPort));
+        response.end(request.url === "/frame" ? framingPage(doorPort) : clientPage(doorPort));
       });
       await new Promise((resolve) => server.listen(port, "127.0.0.1", resolve));
       servers.push(server);
@@ -170,6 +176,18 @@ async function main() {
     const logAfter = readLog(folder).slice(logBefore.length);
     check("no device call for the unlisted origin", !logAfter.includes("收到消息"), logAfter);
     check("the log names the unlisted origin", logAfter.includes("拒绝网页来源: http://127.0.0.1:" + otherPort), logAfter);
+
+    // (4) The door's page inside another site's frame: the browser refuses to show it.
+    tab = await browser.open("http://127.0.0.1:" + otherPort + "/frame");
+    await browser.waitFor(tab, "document.readyState === 'complete'");
+    let frame = null;
+    for (const until = Date.now() + 20000; Date.now() < until; await new Promise((r) => setTimeout(r, 100))) {
+      const { frameTree } = await browser.send("Page.getFrameTree", {}, tab);
+      frame = frameTree.childFrames && frameTree.childFrames[0] && frameTree.childFrames[0].frame;
+      if (frame && (frame.unreachableUrl || frame.url !== "about:blank")) break;
+    }
+    const framed = frame && !frame.unreachableUrl && frame.url.startsWith("http://127.0.0.1:" + doorPort);
+    check("the door's page is not shown in another site's frame", frame && !framed, JSON.stringify(frame));
   } finally {
     if (browser) browser.close();
     if (host) {

@@ -195,10 +195,15 @@ TEST(WebEndToEndPolice, ThePhotoOfTheLastReadAndNoDeviceCallForAnUnlistedOrigin)
   EXPECT_EQ((*response)[http::field::content_type], "image/bmp");
   EXPECT_EQ(response->body().size(), 38862u);
   EXPECT_TRUE(response->body().starts_with("BM"));
+  // A local program without Origin gets no guest's photo.
+  response = page.Exchange(WebRequest(http::verb::post, "/photo", webPort));
+  ASSERT_TRUE(response.has_value());
+  EXPECT_EQ(response->result(), http::status::forbidden);
 
   EXPECT_EQ(host.Terminate(), 0) << host.StandardError();
   const auto entries = LogEntries(host.LogBytes());
   EXPECT_EQ(CountEntries(entries, "拒绝网页来源: https://evil.example"), 1u);
+  EXPECT_EQ(CountEntries(entries, "网页取得证件照片: " + own), 1u);
   // The refused request reached no handler: one request was received, from the own page.
   EXPECT_EQ(CountEntries(entries, "收到消息: "), 1u);
 }

@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "PoliceLogTestSupport.h"
@@ -46,7 +50,24 @@ struct TFakeAdapter : TZRD700KAdapter {
     const auto* record = reinterpret_cast<const char*>(&info);
     recordZeroOnEntry.push_back(std::all_of(record, record + sizeof info, [](char c) { return c == 0; }));
     if (readResult == 0) std::memcpy(&info, card.data(), sizeof info);
+    // Like the adapter, a read deletes the photo and writes the new one, which takes a while.
+    const char mark = static_cast<char>('A' + reads++ % 2);
+    SetPhoto(std::nullopt);
+    if (readResult != 0) return readResult;
+    SetPhoto(std::string(32, mark));
+    std::this_thread::yield();
+    SetPhoto(std::string(64, mark));
     return readResult;
+  }
+
+  std::optional<std::string> CardPhoto() override {
+    const std::lock_guard guard(photoLock);
+    return photo;
+  }
+
+  void SetPhoto(std::optional<std::string> bytes) {
+    const std::lock_guard guard(photoLock);
+    photo = std::move(bytes);
   }
 
   void PutField(TField field, const std::string& bytes) {
@@ -60,6 +81,9 @@ struct TFakeAdapter : TZRD700KAdapter {
   std::array<char, sizeof(IdCardInfo)> card{};
   int initCalls = 0;
   int reloadCalls = 0;
+  int reads = 0;
+  std::mutex photoLock;
+  std::optional<std::string> photo;  // guarded by photoLock
   std::vector<bool> recordZeroOnEntry;
 };
 
@@ -293,6 +317,51 @@ TEST_F(ZRD700KPolice, ShowOptionsShowsTheGivenDialog) {
 
   TZRD700KPolice withoutDialog(log_.Log(), option_, Adapter);
   EXPECT_NO_THROW(withoutDialog.ShowOptions());
+}
+
+// The photo of a read goes out for a minute after it, and only after a read that succeeded.
+TEST_F(ZRD700KPolice, GivesThePhotoOfARecentSuccessfulReadOnly) {
+  TZRD700KPolice driver = Driver();
+  EXPECT_EQ(driver.RecentPhoto(), std::nullopt) << "no read yet";
+  ASSERT_NE(driver.ReadGuest(), nullptr);
+  EXPECT_EQ(driver.RecentPhoto(), std::string(64, 'A'));
+  Wait(PhotoLifetime);
+  EXPECT_EQ(driver.RecentPhoto(), std::string(64, 'A'));
+  Wait(std::chrono::milliseconds(1));
+  EXPECT_EQ(driver.RecentPhoto(), std::nullopt) << "older than a minute";
+  ASSERT_NE(driver.ReadGuest(), nullptr);
+  EXPECT_EQ(driver.RecentPhoto(), std::string(64, 'B'));
+  Adapter.readResult = 1;
+  EXPECT_EQ(driver.ReadGuest(), nullptr);
+  EXPECT_EQ(driver.RecentPhoto(), std::nullopt) << "the last read failed";
+}
+
+// A photo read while reads rewrite the file is always one read's whole photo.
+TEST(ZRD700KPolicePhoto, IsNeverCutByARead) {
+  TFakeAdapter adapter;
+  TStillLog log;
+  TTempFolder folder;
+  TOption option((folder / "Option.ini").string());
+  option.Load();
+  TZRD700KPolice driver(log.Log(), option, adapter);
+  ASSERT_NE(driver.ReadGuest(), nullptr);
+  std::atomic<bool> reading = true;
+  std::thread reader([&] {
+    for (int read = 0; read < 2000; ++read) driver.ReadGuest();
+    reading = false;
+  });
+  int cut = 0;
+  int whole = 0;
+  do {
+    const std::optional<std::string> photo = driver.RecentPhoto();
+    if (photo && photo->size() == 64 && photo->find_first_not_of(photo->front()) == std::string::npos)
+      ++whole;
+    else
+      ++cut;
+  } while (reading);
+  reader.join();
+  EXPECT_EQ(cut, 0);
+  EXPECT_GT(whole, 0);
 }
 
 }  // namespace

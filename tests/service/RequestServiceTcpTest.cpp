@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <barrier>
 #include <chrono>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/CodePage.h"
+#include "platform/DeviceLock.h"
 #include "service/RequestServiceUnit.h"
 
 namespace {
@@ -223,6 +225,65 @@ TEST_F(RequestServiceTcp, DestroyingARunningServiceEndsItsConnections) {
 
   service.reset();
   EXPECT_EQ(ReadToEnd(socket), "");
+}
+
+// The device as a handler uses it: "hold" keeps it until released; any other request uses it
+// only when its PMS still waits, and is recorded.
+struct TDevice {
+  std::mutex Lock;
+  std::atomic<int> Waiting{0};
+  std::atomic<bool> Held{false};
+  std::atomic<bool> Release{false};
+  std::mutex CallsLock;
+  std::vector<std::string> Calls;
+};
+
+class TDeviceHandler : public TMessageHandler {
+ public:
+  explicit TDeviceHandler(TDevice& device) : device_(device) {}
+  void Handle(TConnection& connection, const std::u16string& request) override {
+    const std::string text = Utf16ToAnsi(request);
+    if (text != "hold") ++device_.Waiting;
+    const auto hold = LockForCall(device_.Lock, [&connection] { return !connection.PeerClosed(); });
+    {
+      const std::lock_guard guard(device_.CallsLock);
+      device_.Calls.push_back(text);
+    }
+    if (text == "hold") {
+      device_.Held = true;
+      device_.Release.wait(false);
+    }
+    SendReply(connection, "done " + text);
+  }
+
+ private:
+  TDevice& device_;
+};
+
+TEST_F(RequestServiceTcp, ARequestWhosePmsLeftWhileItWaitedForTheDeviceIsNotCarriedOut) {
+  TDevice device;
+  TRequestService service(0, "start", [&device] { return std::make_unique<TDeviceHandler>(device); }, {});
+  service.StartService();
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::socket holder(io);
+  holder.connect(Loopback(service.Port()));
+  boost::asio::write(holder, boost::asio::buffer(std::string("hold\0", 5)));
+  ASSERT_TRUE(Eventually([&] { return device.Held.load(); }));
+  boost::asio::ip::tcp::socket leaving(io);
+  leaving.connect(Loopback(service.Port()));
+  boost::asio::write(leaving, boost::asio::buffer(std::string("left\0", 5)));
+  boost::asio::ip::tcp::socket staying(io);
+  staying.connect(Loopback(service.Port()));
+  boost::asio::write(staying, boost::asio::buffer(std::string("stayed\0", 7)));
+  ASSERT_TRUE(Eventually([&] { return device.Waiting.load() == 2; }));
+  leaving.close();
+  device.Release = true;
+  device.Release.notify_all();
+  EXPECT_EQ(ReadToEnd(holder), std::string("done hold\0", 10));
+  EXPECT_EQ(ReadToEnd(staying), std::string("done stayed\0", 12));
+  service.StopService();
+  const std::lock_guard guard(device.CallsLock);
+  EXPECT_EQ(device.Calls, (std::vector<std::string>{"hold", "stayed"}));
 }
 
 }  // namespace

@@ -113,6 +113,20 @@ void TWebSocketClient::SendBinary(const std::string& bytes) {
     throw std::runtime_error("cannot send to the WebSocket");
 }
 
+bool TWebSocketClient::SendEndlessFragments(std::chrono::milliseconds wait) {
+  socket_.text(true);
+  const auto until = std::chrono::steady_clock::now() + wait;
+  bool first = true;
+  while (std::chrono::steady_clock::now() < until) {
+    const std::string part = first ? "x" : "";
+    first = false;
+    if (Await(io_, beast::get_lowest_layer(socket_),
+              [&](auto done) { socket_.async_write_some(false, net::buffer(part), done); }))
+      return true;
+  }
+  return false;
+}
+
 std::optional<std::string> TWebSocketClient::Receive() {
   buffer_.consume(buffer_.size());
   if (Await(io_, beast::get_lowest_layer(socket_), [&](auto done) { socket_.async_read(buffer_, done); }))

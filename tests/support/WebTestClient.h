@@ -51,6 +51,9 @@ class TWebSocketClient {
   bool Handshake(const std::string& origin, int* status = nullptr);
   void SendText(const std::string& text);
   void SendBinary(const std::string& bytes);
+  // Begins a text message and sends empty fragments of it that never end it, for at most wait;
+  // whether the door closed the socket meanwhile.
+  bool SendEndlessFragments(std::chrono::milliseconds wait);
   // The next message; none when the socket closed (CloseCode() then tells how).
   std::optional<std::string> Receive();
   // The close code the door sent; 0 without one.

@@ -6,6 +6,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include "PmsTestClient.h"
 #include "WebTestClient.h"
 #include "platform/CodePage.h"
+#include "platform/DeviceLock.h"
 
 namespace http = boost::beast::http;
 
@@ -34,6 +36,9 @@ struct TScript {
   std::condition_variable Released;
   bool Release = false;
   std::vector<std::string> Requests;
+  // The device: "hold" keeps it until released; "device" uses it once its page is still there.
+  std::mutex Device;
+  std::vector<std::string> DeviceCalls;
 
   void Unblock() {
     {
@@ -58,6 +63,17 @@ class TScriptedHandler : public TMessageHandler {
       script_.Requests.push_back(text);
     }
     if (text == "none") return;
+    if (text == "hold" || text.starts_with("device")) {
+      const auto device = LockForCall(script_.Device, [&connection] { return !connection.PeerClosed(); });
+      {
+        const std::lock_guard guard(script_.Lock);
+        script_.DeviceCalls.push_back(text);
+      }
+      if (text == "hold") {
+        std::unique_lock guard(script_.Lock);
+        script_.Released.wait(guard, [this] { return script_.Release; });
+      }
+    }
     if (text == "fail") throw std::runtime_error("device gone");
     if (text == "block") {
       std::unique_lock guard(script_.Lock);
@@ -71,11 +87,12 @@ class TScriptedHandler : public TMessageHandler {
 };
 
 struct TDoorUnderTest {
-  explicit TDoorUnderTest(TWebLimits limits = {}, uint16_t port = 0, std::string photoFile = "")
+  explicit TDoorUnderTest(TWebLimits limits = {}, uint16_t port = 0,
+                          std::function<std::optional<std::string>()> photo = nullptr)
       : Door(TWebDoorSettings{.Port = port,
                               .Origins = {ListedOrigin},
                               .NewHandler = [this] { return std::make_unique<TScriptedHandler>(Script); },
-                              .PhotoFile = std::move(photoFile),
+                              .Photo = std::move(photo),
                               .Program = "ZRD700KTest",
                               .Version = "1.0.0.0",
                               .RunMode = 2,
@@ -165,6 +182,9 @@ INSTANTIATE_TEST_SUITE_P(
                     TAccessCase{"NullOrigin", "", "null", 403, false, "拒绝网页来源: null"},
                     TAccessCase{"RebindingHost", "evil.example", ListedOrigin, 403, false, ""},
                     TAccessCase{"RebindingHostWithoutOrigin", "evil.example", "", 403, false, ""},
+                    TAccessCase{"SubdomainOfLocalhost", "evil.localhost", "", 403, false, ""},
+                    TAccessCase{"NameEndingInLocalhost", "xlocalhost", "", 403, false, ""},
+                    TAccessCase{"LocalhostAsSubdomain", "localhost.evil.example", "", 403, false, ""},
                     TAccessCase{"NoHost", "-", "", 403, false, ""}),
     [](const auto& info) { return std::string(info.param.Name); });
 
@@ -212,6 +232,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, WebDoorPreflight,
                                          TPreflightCase{"ListedAsksPrivateNetwork", ListedOrigin, true, 204},
                                          TPreflightCase{"Unlisted", "https://evil.example", true, 403}),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(WebDoor, APreflightWithoutOriginIsNotGrantedThePrivateNetwork) {
+  TWebRequest request = WebRequest(http::verb::options, "/request", door_.Port());
+  request.set(http::field::access_control_request_method, "POST");
+  request.set("Access-Control-Request-Private-Network", "true");
+  const auto response = Exchange(request);
+  ASSERT_TRUE(response.has_value());
+  EXPECT_EQ(response->count("Access-Control-Allow-Private-Network"), 0u);
+  EXPECT_EQ(response->count(http::field::access_control_allow_origin), 0u);
+  EXPECT_EQ(door_.Script.Calls.load(), 0);
+}
 
 // --- statuses --------------------------------------------------------------------------------
 
@@ -286,18 +317,85 @@ TEST_F(WebDoor, ABodyAnnouncedTooLongIsRefusedBeforeItComes) {
   EXPECT_EQ(door_.Script.Calls.load(), 0);
 }
 
-TEST_F(WebDoor, AChunkedBodyOverTheLimitIsRefused) {
+// A chunked body is refused with 411 before it is read, whatever it holds: trailers and chunk
+// extensions that once grew without bound or ended the program never reach the parser.
+struct TChunkedCase {
+  const char* Name;
+  std::string Body;
+};
+
+class WebDoorChunked : public WebDoor, public testing::WithParamInterface<TChunkedCase> {};
+
+TEST_P(WebDoorChunked, IsRefusedUnreadAndTheDoorServesOn) {
+  {
+    TWebClient client(door_.Port());
+    client.SendRaw("POST /request HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(door_.Port()) +
+                   "\r\nTransfer-Encoding: chunked\r\n\r\n" + GetParam().Body);
+    const auto response = client.Read();
+    ASSERT_TRUE(response.has_value());
+    EXPECT_EQ(response->result(), http::status::length_required);
+  }
+  const auto response = Exchange(WebRequest(http::verb::post, "/request", door_.Port(), "", "card"));
+  ASSERT_TRUE(response.has_value());
+  EXPECT_EQ(response->body(), "<R>card</R>");
+  EXPECT_EQ(door_.Script.Calls.load(), 1);
+}
+
+std::string HexSize(std::size_t size) {
+  std::ostringstream text;
+  text << std::hex << size;
+  return text.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WebDoorChunked,
+    testing::Values(TChunkedCase{"OverTheLimit", HexSize(MaxRequestLength + 2) + "\r\n" + std::string(MaxRequestLength + 2, 'x') +
+                                                     "\r\n0\r\n\r\n"},
+                    TChunkedCase{"LongTrailer", "4\r\ncard\r\n0\r\nX-Trailer: " + std::string(70000, 't') + "\r\n\r\n"},
+                    TChunkedCase{"EndlessChunkExtension", "4;" + std::string(200000, 'e')}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// A length the door would never read is answered with 413 at once, also beyond what the HTTP
+// parser takes by itself (1 MiB).
+class WebDoorAnnouncedLength : public WebDoor, public testing::WithParamInterface<const char*> {};
+
+TEST_P(WebDoorAnnouncedLength, IsRefusedWith413) {
   TWebClient client(door_.Port());
-  std::string chunk = Longest + "xx";
-  std::ostringstream size;
-  size << std::hex << chunk.size();
   client.SendRaw("POST /request HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(door_.Port()) +
-                 "\r\nTransfer-Encoding: chunked\r\n\r\n" + size.str() + "\r\n" + chunk + "\r\n0\r\n\r\n");
+                 "\r\nContent-Length: " + GetParam() + "\r\n\r\n");
   const auto response = client.Read();
   ASSERT_TRUE(response.has_value());
   EXPECT_EQ(response->result(), http::status::payload_too_large);
   EXPECT_EQ(door_.Script.Calls.load(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, WebDoorAnnouncedLength, testing::Values("16385", "2000000", "1000000000000"));
+
+// Two Host or two Origin fields are refused, whichever of them the door would allow.
+struct TDoubleFieldCase {
+  const char* Name;
+  std::string Fields;  // with "PORT" for the door's port
+};
+
+class WebDoorDoubleField : public WebDoor, public testing::WithParamInterface<TDoubleFieldCase> {};
+
+TEST_P(WebDoorDoubleField, IsRefused) {
+  std::string fields = GetParam().Fields;
+  for (std::size_t at; (at = fields.find("PORT")) != std::string::npos;) fields.replace(at, 4, std::to_string(door_.Port()));
+  TWebClient client(door_.Port());
+  client.SendRaw("POST /request HTTP/1.1\r\n" + fields + "Content-Length: 4\r\n\r\ncard");
+  const auto response = client.Read();
+  ASSERT_TRUE(response.has_value());
+  EXPECT_EQ(response->result(), http::status::bad_request);
+  EXPECT_EQ(door_.Script.Calls.load(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WebDoorDoubleField,
+    testing::Values(TDoubleFieldCase{"TwoHosts", "Host: 127.0.0.1:PORT\r\nHost: evil.example\r\n"},
+                    TDoubleFieldCase{"TwoOrigins", "Host: 127.0.0.1:PORT\r\nOrigin: " + ListedOrigin +
+                                                       "\r\nOrigin: https://evil.example\r\n"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(WebDoor, AHeaderOverTheLimitIsRefused) {
   TWebRequest request = WebRequest(http::verb::post, "/request", door_.Port(), "", "card");
@@ -307,6 +405,34 @@ TEST_F(WebDoor, AHeaderOverTheLimitIsRefused) {
   EXPECT_EQ(response->result(), http::status::request_header_fields_too_large);
   EXPECT_EQ(door_.Script.Calls.load(), 0);
 }
+
+TEST_F(WebDoor, AHeadOfManyFieldsOverTheLimitInAllIsRefused) {
+  // Nine fields of about 1,000 bytes: each well under the limit, together over it.
+  TWebRequest request = WebRequest(http::verb::post, "/request", door_.Port(), "", "card");
+  for (int field = 0; field < 9; ++field) request.set("X-Padding-" + std::to_string(field), std::string(975, 'p'));
+  const auto response = Exchange(request);
+  ASSERT_TRUE(response.has_value());
+  EXPECT_EQ(response->result(), http::status::request_header_fields_too_large);
+  EXPECT_EQ(door_.Script.Calls.load(), 0);
+}
+
+// No answer of the door may be shown inside another site's frame: its page would lend a hostile
+// page real clicks on the device's buttons.
+class WebDoorFraming : public WebDoor, public testing::WithParamInterface<std::pair<http::verb, std::string>> {};
+
+TEST_P(WebDoorFraming, EveryAnswerForbidsFraming) {
+  const auto [method, target] = GetParam();
+  const auto response = Exchange(WebRequest(method, target, door_.Port(), "", "card"));
+  ASSERT_TRUE(response.has_value());
+  EXPECT_EQ((*response)["X-Frame-Options"], "DENY") << target;
+  EXPECT_EQ((*response)["Content-Security-Policy"], "frame-ancestors 'none'") << target;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WebDoorFraming,
+                         testing::Values(std::pair{http::verb::get, std::string("/")},
+                                         std::pair{http::verb::post, std::string("/request")},
+                                         std::pair{http::verb::get, std::string("/status")},
+                                         std::pair{http::verb::get, std::string("/nowhere")}));
 
 TEST_F(WebDoor, AKeptAliveConnectionServesRequestsInTurn) {
   TWebClient client(door_.Port());
@@ -332,28 +458,40 @@ TEST_F(WebDoor, ServesIpv6Loopback) {
   EXPECT_EQ(response->body(), "<R>card</R>");
 }
 
-TEST(WebDoorPhoto, GivesThePhotoFileAsBmpOr404) {
-  const std::string photo = testing::TempDir() + "web-door-photo.bmp";
-  std::remove(photo.c_str());
-  TDoorUnderTest door({}, 0, photo);
+// The photo goes to a page of an allowed origin only, once per request, with a log line.
+TEST(WebDoorPhoto, GoesToAllowedPagesOnlyAndIsLogged) {
+  std::atomic<int> reads = 0;
+  std::optional<std::string> photo;
+  TDoorUnderTest door({}, 0, [&reads, &photo] {
+    ++reads;
+    return photo;
+  });
   door.Door.Start();
   TWebClient client(door.Port());
   auto response = client.Exchange(WebRequest(http::verb::post, "/photo", door.Port(), ListedOrigin));
   ASSERT_TRUE(response.has_value());
   EXPECT_EQ(response->result(), http::status::not_found);
-  {
-    std::ofstream file(photo, std::ios::binary);
-    file << std::string("BM\0\x01photo", 9);
-  }
+  photo = std::string("BM\0\x01photo", 9);
   response = client.Exchange(WebRequest(http::verb::post, "/photo", door.Port(), ListedOrigin));
   ASSERT_TRUE(response.has_value());
   EXPECT_EQ(response->result(), http::status::ok);
   EXPECT_EQ((*response)[http::field::content_type], "image/bmp");
   EXPECT_EQ(response->body(), std::string("BM\0\x01photo", 9));
-  response = client.Exchange(WebRequest(http::verb::get, "/photo", door.Port()));
+  EXPECT_EQ(reads.load(), 2);
+  // A local program without Origin, another site, or another method gets no photo.
+  response = client.Exchange(WebRequest(http::verb::post, "/photo", door.Port()));
+  ASSERT_TRUE(response.has_value());
+  EXPECT_EQ(response->result(), http::status::forbidden);
+  response = client.Exchange(WebRequest(http::verb::get, "/photo", door.Port(), ListedOrigin));
   ASSERT_TRUE(response.has_value());
   EXPECT_EQ(response->result(), http::status::method_not_allowed);
-  std::remove(photo.c_str());
+  TWebClient other(door.Port());
+  response = other.Exchange(WebRequest(http::verb::post, "/photo", door.Port(), "https://evil.example"));
+  ASSERT_TRUE(response.has_value());
+  EXPECT_EQ(response->result(), http::status::forbidden);
+  EXPECT_EQ(reads.load(), 2);
+  EXPECT_EQ(door.LogLines(), (std::vector<std::string>{"网页取得证件照片: " + ListedOrigin,
+                                                       "拒绝网页来源: https://evil.example"}));
 }
 
 // --- WebSocket -------------------------------------------------------------------------------
@@ -436,21 +574,126 @@ TEST(WebDoorLimits, AnIdleConnectionIsClosed) {
   EXPECT_TRUE(client.ClosedWithin(std::chrono::seconds(10)));
 }
 
-TEST(WebDoorLimits, ConnectionsBeyondTheCapAreClosed) {
+// Waits, at most 30 s, until count reaches at least value.
+bool Reaches(const std::atomic<int>& count, int value) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (count.load() < value && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return count.load() >= value;
+}
+
+TEST(WebDoorLimits, ConnectionsBeyondTheCapOfBusyOnesAreClosed) {
   TWebLimits limits;
   limits.MaxConnections = 2;
   TDoorUnderTest door(limits);
   door.Door.Start();
-  TWebClient first(door.Port());
-  TWebClient second(door.Port());
-  // Both are open once each has been served.
-  ASSERT_TRUE(first.Exchange(WebRequest(http::verb::get, "/status", door.Port())).has_value());
-  ASSERT_TRUE(second.Exchange(WebRequest(http::verb::get, "/status", door.Port())).has_value());
+  std::vector<std::thread> busy;
+  std::vector<std::optional<TWebResponse>> replies(2);
+  for (std::size_t client = 0; client < 2; ++client)
+    busy.emplace_back([&door, &replies, client] {
+      TWebClient web(door.Port());
+      replies[client] = web.Exchange(WebRequest(http::verb::post, "/request", door.Port(), "", "block"));
+    });
+  ASSERT_TRUE(Reaches(door.Script.Calls, 2));
   TWebClient third(door.Port());
   EXPECT_TRUE(third.ClosedWithin(std::chrono::seconds(10)));
-  const auto response = first.Exchange(WebRequest(http::verb::post, "/request", door.Port(), "", "card"));
+  door.Script.Unblock();
+  for (std::thread& thread : busy) thread.join();
+  for (const auto& reply : replies) {
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(reply->body(), "<R>block</R>");
+  }
+}
+
+// Connections that only wait (kept alive without a request, or a WebSocket that answers pings)
+// cannot hold the door shut: at the cap the least recently active one gives way.
+class WebDoorIdleAtTheCap : public testing::TestWithParam<bool> {};
+
+TEST_P(WebDoorIdleAtTheCap, GivesWayToANewConnection) {
+  const bool webSockets = GetParam();
+  TWebLimits limits;
+  limits.MaxConnections = 3;
+  TDoorUnderTest door(limits);
+  door.Door.Start();
+  std::vector<std::unique_ptr<TWebClient>> pages;
+  std::vector<std::unique_ptr<TWebSocketClient>> sockets;
+  for (int client = 0; client < 3; ++client) {
+    if (webSockets) {
+      sockets.push_back(std::make_unique<TWebSocketClient>(door.Port()));
+      ASSERT_TRUE(sockets.back()->Handshake(ListedOrigin));
+      bool pong = false;
+      ASSERT_EQ(sockets.back()->PingThenExchange(std::to_string(client), pong), "<R>" + std::to_string(client) + "</R>");
+    } else {
+      pages.push_back(std::make_unique<TWebClient>(door.Port()));
+      ASSERT_TRUE(pages.back()->Exchange(WebRequest(http::verb::get, "/status", door.Port())).has_value());
+    }
+  }
+  TWebClient fourth(door.Port());
+  const auto response = fourth.Exchange(WebRequest(http::verb::post, "/request", door.Port(), "", "card"));
   ASSERT_TRUE(response.has_value());
   EXPECT_EQ(response->body(), "<R>card</R>");
+  // The oldest gave way; the newest is still served.
+  if (webSockets) {
+    EXPECT_EQ(sockets.front()->Receive(), std::nullopt);
+    sockets.back()->SendText("again");
+    EXPECT_EQ(sockets.back()->Receive(), "<R>again</R>");
+  } else {
+    EXPECT_TRUE(pages.front()->ClosedWithin(std::chrono::seconds(10)));
+    EXPECT_TRUE(pages.back()->Exchange(WebRequest(http::verb::get, "/status", door.Port())).has_value());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WebDoorIdleAtTheCap, testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "WebSockets" : "KeptAlive"; });
+
+TEST(WebDoorLimits, AWebSocketMessageOfEndlessEmptyFragmentsIsClosed) {
+  TDoorUnderTest door(ShortLimits);
+  door.Door.Start();
+  TWebSocketClient socket(door.Port());
+  ASSERT_TRUE(socket.Handshake(ListedOrigin));
+  EXPECT_TRUE(socket.SendEndlessFragments(std::chrono::seconds(20)));
+  // Others are served meanwhile and after.
+  TWebClient other(door.Port());
+  const auto response = other.Exchange(WebRequest(http::verb::post, "/request", door.Port(), "", "card"));
+  ASSERT_TRUE(response.has_value());
+  EXPECT_EQ(response->body(), "<R>card</R>");
+}
+
+TEST(WebDoorLimits, ANewConnectionWithoutARequestIsClosedSoon) {
+  TWebLimits limits;
+  limits.FirstRequestDeadline = std::chrono::milliseconds(200);
+  TDoorUnderTest door(limits);
+  door.Door.Start();
+  TWebClient silent(door.Port());
+  EXPECT_TRUE(silent.ClosedWithin(std::chrono::seconds(10)));
+  // One that was served keeps its idle time.
+  TWebClient served(door.Port());
+  ASSERT_TRUE(served.Exchange(WebRequest(http::verb::get, "/status", door.Port())).has_value());
+  EXPECT_FALSE(served.ClosedWithin(std::chrono::milliseconds(600)));
+}
+
+TEST(WebDoorLog, ARefusedOriginIsLoggedOncePerIntervalWithItsCount) {
+  TWebLimits limits;
+  limits.RefusedOriginLogInterval = std::chrono::milliseconds(300);
+  TDoorUnderTest door(limits);
+  door.Door.Start();
+  TWebClient client(door.Port());
+  const auto refuse = [&door](const std::string& origin) {
+    TWebClient page(door.Port());
+    const auto response = page.Exchange(WebRequest(http::verb::post, "/request", door.Port(), origin, "card"));
+    ASSERT_TRUE(response.has_value());
+    EXPECT_EQ(response->result(), http::status::forbidden);
+  };
+  for (int request = 0; request < 20; ++request) refuse("https://evil.example");
+  refuse("https://other.example");
+  EXPECT_EQ(door.LogLines(), (std::vector<std::string>{"拒绝网页来源: https://evil.example",
+                                                       "拒绝网页来源: https://other.example"}));
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  refuse("https://evil.example");
+  const std::vector<std::string> lines = door.LogLines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[2], "拒绝网页来源: https://evil.example (20 次)");
+  EXPECT_EQ(door.Script.Calls.load(), 0);
 }
 
 // --- start and stop --------------------------------------------------------------------------
@@ -492,6 +735,168 @@ TEST(WebDoorStop, ClosesARequestWaitingOnTheDeviceAndWaitsForTheDevice) {
   EXPECT_TRUE(door.Door.WaitStopped(std::chrono::steady_clock::now() + std::chrono::seconds(10)));
   EXPECT_EQ(door.Script.Calls.load(), 1);
   EXPECT_FALSE(CanConnect(door.Port()));
+}
+
+// --- the peer's leaving ------------------------------------------------------------------
+
+// A page's request through HTTP or a WebSocket, on a thread of its own; Leave closes the page's
+// connection without waiting for the reply.
+class TPage {
+ public:
+  TPage(uint16_t port, bool webSocket, std::string request) {
+    if (webSocket) {
+      socket_ = std::make_unique<TWebSocketClient>(port);
+      if (!socket_->Handshake(ListedOrigin)) throw std::runtime_error("handshake refused");
+      socket_->SendText(request);
+    } else {
+      web_ = std::make_unique<TWebClient>(port);
+      web_->SendRaw("POST /request HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                    "\r\nContent-Length: " + std::to_string(request.size()) + "\r\n\r\n" + request);
+    }
+  }
+  std::optional<std::string> Reply() {
+    if (socket_) return socket_->Receive();
+    const auto response = web_->Read();
+    return response ? std::optional(response->body()) : std::nullopt;
+  }
+  void Leave() {
+    socket_.reset();
+    web_.reset();
+  }
+
+ private:
+  std::unique_ptr<TWebSocketClient> socket_;
+  std::unique_ptr<TWebClient> web_;
+};
+
+// What the door has done with everything it had already read: answered on the door's thread
+// (a status request on a new connection, read after the peer left).
+void Settle(TDoorUnderTest& door) {
+  TWebClient client(door.Port());
+  ASSERT_TRUE(client.Exchange(WebRequest(http::verb::get, "/status", door.Port())).has_value());
+}
+
+class WebDoorPeerLeaves : public testing::TestWithParam<bool> {};
+
+TEST_P(WebDoorPeerLeaves, ARequestWaitingForTheDeviceIsNotCarriedOut) {
+  TDoorUnderTest door;
+  door.Door.Start();
+  TPage holder(door.Port(), GetParam(), "hold");
+  ASSERT_TRUE(Reaches(door.Script.Calls, 1));
+  TPage leaving(door.Port(), GetParam(), "device-left");
+  ASSERT_TRUE(Reaches(door.Script.Calls, 2));
+  leaving.Leave();
+  Settle(door);
+  TPage staying(door.Port(), GetParam(), "device-stayed");
+  ASSERT_TRUE(Reaches(door.Script.Calls, 3));
+  door.Script.Unblock();
+  EXPECT_EQ(holder.Reply(), "<R>hold</R>");
+  EXPECT_EQ(staying.Reply(), "<R>device-stayed</R>");
+  door.Door.BeginStop();
+  ASSERT_TRUE(door.Door.WaitStopped(std::chrono::steady_clock::now() + std::chrono::seconds(30)));
+  const std::lock_guard guard(door.Script.Lock);
+  EXPECT_EQ(door.Script.DeviceCalls, (std::vector<std::string>{"hold", "device-stayed"}));
+}
+
+// Every handler thread busy: a request queued behind them whose page left is never started.
+TEST_P(WebDoorPeerLeaves, ARequestQueuedForAHandlerIsNotStarted) {
+  TDoorUnderTest door;
+  door.Door.Start();
+  std::vector<std::unique_ptr<TPage>> busy;
+  for (int page = 0; page < 8; ++page) busy.push_back(std::make_unique<TPage>(door.Port(), false, "block"));
+  ASSERT_TRUE(Reaches(door.Script.Calls, 8));
+  TPage leaving(door.Port(), GetParam(), "left");
+  leaving.Leave();
+  Settle(door);
+  TPage staying(door.Port(), GetParam(), "stayed");
+  door.Script.Unblock();
+  EXPECT_EQ(staying.Reply(), "<R>stayed</R>");
+  for (auto& page : busy) EXPECT_EQ(page->Reply(), "<R>block</R>");
+  door.Door.BeginStop();
+  ASSERT_TRUE(door.Door.WaitStopped(std::chrono::steady_clock::now() + std::chrono::seconds(30)));
+  const std::lock_guard guard(door.Script.Lock);
+  EXPECT_EQ(std::count(door.Script.Requests.begin(), door.Script.Requests.end(), "left"), 0);
+  EXPECT_EQ(door.Script.Requests.size(), 9u);
+}
+
+// A stop carries out nothing that has not started, though its page still waits.
+TEST_P(WebDoorPeerLeaves, AStopStartsNoRequestStillQueued) {
+  TDoorUnderTest door;
+  door.Door.Start();
+  std::vector<std::unique_ptr<TPage>> busy;
+  for (int page = 0; page < 8; ++page) busy.push_back(std::make_unique<TPage>(door.Port(), false, "block"));
+  ASSERT_TRUE(Reaches(door.Script.Calls, 8));
+  TPage queued(door.Port(), GetParam(), "queued");
+  Settle(door);
+  door.Door.BeginStop();
+  door.Script.Unblock();
+  ASSERT_TRUE(door.Door.WaitStopped(std::chrono::steady_clock::now() + std::chrono::seconds(30)));
+  EXPECT_EQ(queued.Reply(), std::nullopt);
+  EXPECT_EQ(door.Script.Calls.load(), 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Doors, WebDoorPeerLeaves, testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "WebSocket" : "Http"; });
+
+// --- out of descriptors ----------------------------------------------------------------------
+
+// Takes every descriptor the process may still open (under a lowered limit) and gives them back.
+class TDescriptorDrought {
+ public:
+  TDescriptorDrought() {
+    getrlimit(RLIMIT_NOFILE, &saved_);
+    rlimit low = saved_;
+    low.rlim_cur = std::min<rlim_t>(saved_.rlim_cur, 512);
+    setrlimit(RLIMIT_NOFILE, &low);
+    for (int fd; (fd = dup(STDERR_FILENO)) >= 0;) taken_.push_back(fd);
+  }
+  ~TDescriptorDrought() { End(); }
+  void End() {
+    for (const int fd : taken_) close(fd);
+    taken_.clear();
+    setrlimit(RLIMIT_NOFILE, &saved_);
+  }
+  bool Dry() const { return !taken_.empty() && errno == EMFILE; }
+
+ private:
+  rlimit saved_{};
+  std::vector<int> taken_;
+};
+
+TEST(WebDoorAccept, OutOfDescriptorsWaitsWithOneLogLineAndServesAfter) {
+  TWebLimits limits;
+  limits.AcceptRetry = std::chrono::milliseconds(10);
+  TDoorUnderTest door(limits);
+  door.Door.Start();
+  const int client = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(client, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(door.Port());
+  const std::string request = "POST /request HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(door.Port()) +
+                              "\r\nContent-Length: 4\r\nConnection: close\r\n\r\ncard";
+  {
+    TDescriptorDrought drought;
+    ASSERT_TRUE(drought.Dry());
+    // The system completes the connection; the door cannot take it.
+    ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(send(client, request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
+    // Many retries fall in this time; one line says so once the log can be written again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    drought.End();
+  }
+  timeval wait{.tv_sec = 30, .tv_usec = 0};
+  setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  std::string response;
+  char buffer[4096];
+  for (ssize_t n; (n = recv(client, buffer, sizeof buffer, 0)) > 0;) response.append(buffer, n);
+  close(client);
+  EXPECT_NE(response.find("<R>card</R>"), std::string::npos) << response;
+  const std::vector<std::string> lines = door.LogLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(lines[0].starts_with("Web door could not accept connections for ")) << lines[0];
+  EXPECT_TRUE(lines[0].ends_with(" ms: Too many open files")) << lines[0];
 }
 
 }  // namespace
