@@ -44,6 +44,12 @@ class RecordOutboxTest : public testing::Test {
     for (const TOutboxEntry& entry : entries) outbox.Add(entry);
   }
   void StartDesk() { store_.Connect(folder_.Folder(), Setting()); }
+  // Whether the desk's own thread has sent (or set aside) every entry and logged that it did.
+  bool Drained(std::size_t logLines) const {
+    return WaitFor([&] {
+      return Outbox("select count(*) from Outbox where SetAside = 0") == TRows{{"0"}} && Log().size() >= logLines;
+    });
+  }
 
   const std::string setting_ = SharedDatabase(ZRD_CLIENT_PG_SQL);
   TTempFolder folder_;
@@ -56,6 +62,7 @@ TEST_F(RecordOutboxTest, EntriesLeftByAKilledDeskAreSentAtTheNextStartInOrder) {
   LeaveInOutbox({RoomTime("1201", At(2024, 5, 3, 14, 0)), Record("id-1", "1201"), RoomTime("1201", At(2024, 5, 3, 15, 0)),
                  Record("id-2", "1201")});
   StartDesk();
+  ASSERT_TRUE(Drained(1)) << testing::PrintToString(Log());
   EXPECT_EQ(Rows("select RoomNo, LastCheckInTime from T_Room"), (TRows{{"1201", "2024-05-03 15:00:00"}}));
   EXPECT_EQ(Rows("select RecordId, RegisterId from T_IssueCardRecord order by RecordId"),
             (TRows{{"id-1", "R-id-1"}, {"id-2", "R-id-2"}}));
@@ -73,6 +80,7 @@ TEST_F(RecordOutboxTest, WriteTheServerAlreadyHasIsKeptOnce) {
                "insert into T_IssueCardRecord(RecordId, RegisterId, RoomNo) values ('id-1', 'R-id-1', '1201')");
   LeaveInOutbox({Record("id-1", "1201"), RoomTime("1201", At(2024, 5, 3, 15, 0)), Record("id-2", "1201")});
   StartDesk();
+  ASSERT_TRUE(Drained(1)) << testing::PrintToString(Log());
   EXPECT_EQ(Rows("select RecordId, count(*) from T_IssueCardRecord group by RecordId order by RecordId"),
             (TRows{{"id-1", "1"}, {"id-2", "1"}}));
   EXPECT_EQ(Rows("select LastCheckInTime from T_Room"), (TRows{{"2024-05-03 16:00:00"}}));
@@ -107,6 +115,7 @@ TEST_F(RecordOutboxTest, RefusedEntryIsSetAsideAndTheOthersAreSent) {
   TPostgresConnection(Setting()).Execute("alter table T_IssueCardRecord add constraint NoBadRoom check (RoomNo <> 'bad')");
   LeaveInOutbox({Record("id-1", "bad"), Record("id-2", "1201")});
   StartDesk();
+  ASSERT_TRUE(Drained(2)) << testing::PrintToString(Log());
   EXPECT_EQ(Rows("select RecordId from T_IssueCardRecord"), (TRows{{"id-2"}}));
   const TRows kept = Outbox("select RecordId, SetAside, Reason from Outbox");
   ASSERT_EQ(kept.size(), 1u);
@@ -154,6 +163,7 @@ TEST_F(RecordOutboxTest, OldStoreWorksWithOneLineAndTheUpgradeScriptBringsRecord
   }
   TDoorlockRecordManager upgraded(otherLog);
   upgraded.Connect(otherFolder.Folder(), old);
+  ASSERT_TRUE(WaitFor([&] { return LogMessages(otherFolder / "20240503.LOG").size() == 1; }));
   EXPECT_EQ(TPostgresConnection(old).Rows("select count(*) from T_IssueCardRecord where RecordId = 'id-1'"),
             (TRows{{"1"}}));
   const std::vector<std::string> lines = LogMessages(otherFolder / "20240503.LOG");

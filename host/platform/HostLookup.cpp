@@ -1,0 +1,62 @@
+#include "platform/HostLookup.h"
+
+#include <netdb.h>
+#include <sys/socket.h>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// What the lookup's thread hands back; shared, so that a lookup given up on may still end.
+struct TLookup {
+  std::mutex Lock;
+  std::condition_variable Done;
+  bool Finished = false;
+  std::string Address;
+  std::string Error;
+};
+
+}  // namespace
+
+bool IsNumericAddress(const std::string& host) {
+  addrinfo hints{};
+  hints.ai_flags = AI_NUMERICHOST;
+  addrinfo* found = nullptr;
+  const bool numeric = ::getaddrinfo(host.c_str(), nullptr, &hints, &found) == 0;
+  if (found != nullptr) ::freeaddrinfo(found);
+  return numeric;
+}
+
+std::optional<std::string> LookUpHost(const std::string& host, std::chrono::milliseconds limit) {
+  auto lookup = std::make_shared<TLookup>();
+  std::thread([lookup, host] {
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const int result = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
+    std::string address;
+    std::string error;
+    if (result != 0) {
+      error = ::gai_strerror(result);
+    } else {
+      char text[NI_MAXHOST] = {};
+      if (::getnameinfo(found->ai_addr, found->ai_addrlen, text, sizeof text, nullptr, 0, NI_NUMERICHOST) == 0)
+        address = text;
+      else
+        error = "no address";
+      ::freeaddrinfo(found);
+    }
+    const std::lock_guard hold(lookup->Lock);
+    lookup->Finished = true;
+    lookup->Address = address;
+    lookup->Error = error;
+    lookup->Done.notify_all();
+  }).detach();
+  std::unique_lock hold(lookup->Lock);
+  if (!lookup->Done.wait_for(hold, limit, [&] { return lookup->Finished; })) return std::nullopt;
+  if (!lookup->Error.empty()) throw EHostLookup("could not translate host name \"" + host + "\": " + lookup->Error);
+  return lookup->Address;
+}
