@@ -41,15 +41,8 @@ std::string InsertEntry() {
          ") values(:Kind, :RecordId, :SetAside, :Reason, " + IssueCardRecordNamedParameters() + ")";
 }
 
-// An entry as the file keeps it, with whether it is set aside and why.
-struct TStoredEntry {
-  TOutboxEntry Entry;
-  bool SetAside = false;
-  std::string Reason;
-};
-
-TStoredEntry ReadEntry(TSqliteStatement& select) {
-  TStoredEntry stored;
+TRecordOutbox::TStoredEntry ReadEntry(TSqliteStatement& select) {
+  TRecordOutbox::TStoredEntry stored;
   stored.Entry.Id = select.Int64Column(0);
   stored.Entry.Kind = static_cast<TOutboxEntry::TKind>(select.Int64Column(1));
   stored.SetAside = select.Int64Column(3) != 0;
@@ -138,31 +131,43 @@ sqlite3* TRecordOutbox::OpenChecked() {
 
 sqlite3* TRecordOutbox::Connection() {
   if (connection_ != nullptr && FileIdentityOf(path_) == openedFile_) return connection_;
-  if (connection_ == nullptr) {
+  if (connection_ == nullptr && carried_.empty()) {
     connection_ = OpenChecked();
     return connection_;
   }
+  if (connection_ == nullptr) return CarryInto(OpenChecked());
   // The file that was opened has been removed or replaced: what it holds is read through the
-  // connection still open on it and carried into the file now at the path.
-  std::vector<TStoredEntry> carried;
+  // connection still open on it, its log written into it and emptied (the log beside the path
+  // must not be read as the new file's), and carried into the file now at the path. Until that
+  // file takes them, they stay here.
   {
     TSqliteStatement select(connection_, SelectAll);
-    while (select.Step()) carried.push_back(ReadEntry(select));
+    while (select.Step()) carried_.push_back(ReadEntry(select));
   }
-  TOwnedConnection replacement(OpenChecked());
-  Execute(replacement.get(), "begin immediate");
-  try {
-    for (const TStoredEntry& stored : carried) Insert(replacement.get(), stored.Entry, stored.SetAside, stored.Reason);
-    Execute(replacement.get(), "commit");
-  } catch (...) {
-    sqlite3_exec(replacement.get(), "rollback", nullptr, nullptr, nullptr);
-    throw;
-  }
+  if (sqlite3_wal_checkpoint_v2(connection_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) != SQLITE_OK)
+    throw SqliteError(connection_);
   sqlite3_close_v2(connection_);
+  connection_ = nullptr;
+  return CarryInto(OpenChecked());
+}
+
+sqlite3* TRecordOutbox::CarryInto(sqlite3* opened) {
+  TOwnedConnection replacement(opened);
+  if (!carried_.empty()) {
+    Execute(replacement.get(), "begin immediate");
+    try {
+      for (const TRecordOutbox::TStoredEntry& stored : carried_) Insert(replacement.get(), stored.Entry, stored.SetAside, stored.Reason);
+      Execute(replacement.get(), "commit");
+    } catch (...) {
+      sqlite3_exec(replacement.get(), "rollback", nullptr, nullptr, nullptr);
+      throw;
+    }
+  }
   connection_ = replacement.release();
   if (note_)
-    note_("The outbox " + path_ + " was removed or replaced while in use: its " + std::to_string(carried.size()) +
+    note_("The outbox " + path_ + " was removed or replaced while in use: its " + std::to_string(carried_.size()) +
           " entries were carried into the file now at that path");
+  carried_.clear();
   return connection_;
 }
 

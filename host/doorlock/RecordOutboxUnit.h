@@ -68,7 +68,17 @@ class TRecordOutbox {
   // The server refused the entry for good: it stays in the file with the reason, not sent again.
   void SetAside(int64_t id, const std::string& reason);
 
+ // An entry as the file keeps it, with whether it is set aside and why.
+  struct TStoredEntry {
+    TOutboxEntry Entry;
+    bool SetAside = false;
+    std::string Reason;
+  };
+
  private:
+  // Puts the entries of a file that went from the path into the file just opened, which
+  // becomes the outbox's; they stay in carried_ until it has taken them.
+  sqlite3* CarryInto(sqlite3* opened);
   // The connection to the file now at the path: opened (or made) when there is none, and again
   // when the file that was opened has gone from the path.
   sqlite3* Connection();
@@ -80,4 +90,5 @@ class TRecordOutbox {
   std::mutex lock_;
   sqlite3* connection_ = nullptr;
   TFileIdentity openedFile_;
+  std::vector<TStoredEntry> carried_;
 };
