@@ -134,8 +134,10 @@ bool HasRecordIdKey(TPostgresLink& link) {
 void SendWrite(TPostgresLink& link, const TOutboxEntry& entry, bool withRecordId, TRoomTimeRule rule) {
   const TIssueCardRecord& record = entry.Record;
   if (entry.Kind == TOutboxEntry::TKind::RoomTime) {
-    link.Run(rule == TRoomTimeRule::Set ? SetRoom : KeepLaterRoomTime,
-             {AnsiToUtf8(record.RoomNo), FormatStoredDateTime(record.LastCheckInTime)});
+    // 0: no time recorded (a room copied from a file with an empty time).
+    const std::optional<std::string> time =
+        record.LastCheckInTime == 0 ? std::nullopt : std::optional(FormatStoredDateTime(record.LastCheckInTime));
+    link.Run(rule == TRoomTimeRule::Set ? SetRoom : KeepLaterRoomTime, {AnsiToUtf8(record.RoomNo), time});
     return;
   }
   std::vector<std::optional<std::string>> values = IssueCardRecordTexts(record);

@@ -32,7 +32,7 @@ bool HasRecordIdKey(TPostgresLink& link);
 // than the stored one (a write sent late, or twice, that must never move a room's time back).
 enum class TRoomTimeRule { Set, KeepLater };
 
-// Sends one write: a room time by the rule, an issue record kept once per RecordId
+// Sends one write: a room time by the rule (0: none, an empty time), an issue record kept once per RecordId
 // (withRecordId; else a plain insert). Throws as TPostgresLink::Run does.
 void SendWrite(TPostgresLink& link, const TOutboxEntry& entry, bool withRecordId, TRoomTimeRule rule);
 
