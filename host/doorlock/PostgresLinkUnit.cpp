@@ -78,21 +78,28 @@ std::vector<std::filesystem::path> ServiceFiles() {
       "client certificate");
 }
 
-// The address of the setting's host name, looked up within the connect deadline (libpq would
-// look it up itself without one); empty where there is nothing to look up: no host, an address,
-// a socket folder, a list of hosts, or a hostaddr of the setting's own. Throws EHostLookup.
-std::string HostAddress(const TOptions& setting, std::chrono::steady_clock::time_point deadline) {
+// The setting's host name looked up within the connect deadline (libpq would look it up itself
+// without one), as the host and hostaddr lists that make libpq try each address in turn with
+// the name kept for TLS; nothing where there is nothing to look up: no host, an address, a
+// socket folder, a list of hosts, or a hostaddr of the setting's own. Throws EHostLookup.
+std::optional<std::pair<std::string, std::string>> LookedUpHost(const TOptions& setting,
+                                                                std::chrono::steady_clock::time_point deadline) {
   const std::string host = OptionValue(setting, "host");
   if (host.empty() || !OptionValue(setting, "hostaddr").empty() || host.find_first_of(",/@") != std::string::npos ||
       IsNumericAddress(host))
-    return {};
+    return std::nullopt;
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-  const std::optional<std::string> address = LookUpHost(host, left);
-  if (!address)
+  const std::optional<std::vector<std::string>> addresses = LookUpHost(host, left);
+  if (!addresses)
     throw EHostLookup("The record store did not answer within " +
                       std::to_string(TPostgresLink::ConnectDeadline.count() / 1000) + " s: the lookup of " + host +
                       " did not end");
-  return *address;
+  std::pair<std::string, std::string> lists;
+  for (const std::string& address : *addresses) {
+    lists.first += (lists.first.empty() ? "" : ",") + host;
+    lists.second += (lists.second.empty() ? "" : ",") + address;
+  }
+  return lists;
 }
 
 }  // namespace
@@ -185,9 +192,9 @@ bool TPostgresLink::Connect() {
   const TOptions setting = ParseSetting(connectionString_);
   const std::string userOptions = OptionValue(setting, "options");
   const std::string options = userOptions.empty() ? StatementTimeoutOption : StatementTimeoutOption + (" " + userOptions);
-  std::string hostAddress;
+  std::optional<std::pair<std::string, std::string>> lookedUp;
   try {
-    hostAddress = HostAddress(setting, deadline);
+    lookedUp = LookedUpHost(setting, deadline);
   } catch (const EHostLookup& error) {
     Lost(error.what());
   }
@@ -196,9 +203,9 @@ bool TPostgresLink::Connect() {
   std::vector<const char*> values = {ConnectTimeoutSeconds, TcpUserTimeoutMilliseconds, KeepalivesIdleSeconds,
                                      KeepalivesIntervalSeconds, KeepalivesCount, "ZRD700KDoorlock",
                                      connectionString_.c_str(), options.c_str(), "UTF8"};
-  if (!hostAddress.empty()) {
-    keywords.push_back("hostaddr");
-    values.push_back(hostAddress.c_str());
+  if (lookedUp) {
+    keywords.insert(keywords.end(), {"host", "hostaddr"});
+    values.insert(values.end(), {lookedUp->first.c_str(), lookedUp->second.c_str()});
   }
   keywords.push_back(nullptr);
   values.push_back(nullptr);

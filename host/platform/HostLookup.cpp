@@ -3,6 +3,7 @@
 #include <netdb.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -15,7 +16,7 @@ struct TLookup {
   std::mutex Lock;
   std::condition_variable Done;
   bool Finished = false;
-  std::string Address;
+  std::vector<std::string> Addresses;
   std::string Error;
 };
 
@@ -30,33 +31,35 @@ bool IsNumericAddress(const std::string& host) {
   return numeric;
 }
 
-std::optional<std::string> LookUpHost(const std::string& host, std::chrono::milliseconds limit) {
+std::optional<std::vector<std::string>> LookUpHost(const std::string& host, std::chrono::milliseconds limit) {
   auto lookup = std::make_shared<TLookup>();
   std::thread([lookup, host] {
     addrinfo hints{};
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
     const int result = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
-    std::string address;
+    std::vector<std::string> addresses;
     std::string error;
     if (result != 0) {
       error = ::gai_strerror(result);
     } else {
-      char text[NI_MAXHOST] = {};
-      if (::getnameinfo(found->ai_addr, found->ai_addrlen, text, sizeof text, nullptr, 0, NI_NUMERICHOST) == 0)
-        address = text;
-      else
-        error = "no address";
+      for (const addrinfo* at = found; at != nullptr; at = at->ai_next) {
+        char text[NI_MAXHOST] = {};
+        if (::getnameinfo(at->ai_addr, at->ai_addrlen, text, sizeof text, nullptr, 0, NI_NUMERICHOST) == 0 &&
+            std::find(addresses.begin(), addresses.end(), text) == addresses.end())
+          addresses.emplace_back(text);
+      }
       ::freeaddrinfo(found);
+      if (addresses.empty()) error = "no address";
     }
     const std::lock_guard hold(lookup->Lock);
     lookup->Finished = true;
-    lookup->Address = address;
+    lookup->Addresses = addresses;
     lookup->Error = error;
     lookup->Done.notify_all();
   }).detach();
   std::unique_lock hold(lookup->Lock);
   if (!lookup->Done.wait_for(hold, limit, [&] { return lookup->Finished; })) return std::nullopt;
   if (!lookup->Error.empty()) throw EHostLookup("could not translate host name \"" + host + "\": " + lookup->Error);
-  return lookup->Address;
+  return lookup->Addresses;
 }

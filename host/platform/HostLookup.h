@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 class EHostLookup : public std::runtime_error {
  public:
@@ -16,6 +17,6 @@ class EHostLookup : public std::runtime_error {
 // Whether the text is an IPv4 or IPv6 address, which needs no lookup.
 bool IsNumericAddress(const std::string& host);
 
-// The first address of the host name, as numeric text; nothing when the lookup did not end
-// within limit. Throws EHostLookup when the name cannot be resolved.
-std::optional<std::string> LookUpHost(const std::string& host, std::chrono::milliseconds limit);
+// The addresses of the host name, as numeric texts in the resolver's order, each once; nothing
+// when the lookup did not end within limit. Throws EHostLookup when the name cannot be resolved.
+std::optional<std::vector<std::string>> LookUpHost(const std::string& host, std::chrono::milliseconds limit);
