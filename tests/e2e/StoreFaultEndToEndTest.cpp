@@ -79,10 +79,8 @@ TEST(StoreFaultEndToEnd, StoreMovedAwayAndBackKeepsEveryAcknowledgedRecord) {
   THostProcess desk(true, DoorlockProgram);
   WriteDeskOptions(desk, "");
   ASSERT_TRUE(desk.Start()) << desk.StandardError();
-  for (const char* room : {"01", "02", "03"})
-    ASSERT_EQ(SendRequest(desk.Port(), IssueCardRequest(room, false)).find("<ResultCode>200</ResultCode>") !=
-                  std::string::npos,
-              true);
+  for (const int64_t card : {1, 2, 3})
+    ASSERT_EQ(SendRequest(desk.Port(), IssueCardRequest("0" + std::to_string(card), false)), IssuedCard(card));
 
   const TTempFolder elsewhere;
   const fs::path store = desk.Folder() / "Client.mdb";
