@@ -1,7 +1,12 @@
 #include "platform/HostLookup.h"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <netdb.h>
 #include <sys/socket.h>
+#endif
 
 #include <algorithm>
 #include <condition_variable>
@@ -32,6 +37,14 @@ bool IsNumericAddress(const std::string& host) {
 }
 
 std::optional<std::vector<std::string>> LookUpHost(const std::string& host, std::chrono::milliseconds limit) {
+#ifdef _WIN32
+  // The resolver is part of Windows' sockets, which a process starts once.
+  static const bool started = [] {
+    WSADATA data;
+    return ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
+  }();
+  if (!started) throw EHostLookup("could not translate host name \"" + host + "\": no sockets");
+#endif
   auto lookup = std::make_shared<TLookup>();
   std::thread([lookup, host] {
     addrinfo hints{};
