@@ -25,9 +25,23 @@ struct TLookup {
   std::string Error;
 };
 
+// Windows' resolver is part of its sockets, which a process starts once; elsewhere nothing.
+bool SocketsStarted() {
+#ifdef _WIN32
+  static const bool started = [] {
+    WSADATA data;
+    return ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
+  }();
+  return started;
+#else
+  return true;
+#endif
+}
+
 }  // namespace
 
 bool IsNumericAddress(const std::string& host) {
+  if (!SocketsStarted()) return false;
   addrinfo hints{};
   hints.ai_flags = AI_NUMERICHOST;
   addrinfo* found = nullptr;
@@ -37,14 +51,7 @@ bool IsNumericAddress(const std::string& host) {
 }
 
 std::optional<std::vector<std::string>> LookUpHost(const std::string& host, std::chrono::milliseconds limit) {
-#ifdef _WIN32
-  // The resolver is part of Windows' sockets, which a process starts once.
-  static const bool started = [] {
-    WSADATA data;
-    return ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
-  }();
-  if (!started) throw EHostLookup("could not translate host name \"" + host + "\": no sockets");
-#endif
+  if (!SocketsStarted()) throw EHostLookup("could not translate host name \"" + host + "\": no sockets");
   auto lookup = std::make_shared<TLookup>();
   std::thread([lookup, host] {
     addrinfo hints{};
