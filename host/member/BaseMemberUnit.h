@@ -9,7 +9,6 @@
 // answered in time (a call that cannot take the device by then fails).
 #include <chrono>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -40,7 +39,7 @@ class TBaseMember {
  protected:
   // When the card call that runs now must end: its start and the card call limit; never for
   // the other operations, or without a limit.
-  std::chrono::steady_clock::time_point CallDeadline() const { return callDeadline_; }
+  std::chrono::steady_clock::time_point CallDeadline() const { return lock_.CallDeadline(); }
 
   // The device's operations in slot order. The base does nothing and reports false.
   virtual void DoShowOptions() {}
@@ -61,11 +60,5 @@ class TBaseMember {
   }
 
  private:
-  // Takes the device for a card call and sets its deadline; an empty lock when the deadline
-  // passed first.
-  std::unique_lock<std::timed_mutex> LockForCardCall(const TStillWanted& stillWanted);
-
-  const std::optional<std::chrono::milliseconds> cardCallLimit_;
-  std::timed_mutex lock_;
-  std::chrono::steady_clock::time_point callDeadline_ = std::chrono::steady_clock::time_point::max();
+  TDeviceLock lock_;
 };
