@@ -74,18 +74,26 @@ void TDoorlockRecordManager::Connect(const std::string& programFolder, const std
       return;
     }
     try {
-      auto engine = std::make_unique<TPostgresRecordStore>(recordStore, programFolder + "Client.outbox", stopping_, note);
-      engine->CheckKeeping();
-      engine_ = std::move(engine);
+      engine_ = std::make_unique<TPostgresRecordStore>(recordStore, programFolder + "Client.outbox", stopping_, note);
     } catch (const ERecordStoreSetting& error) {
       settingError_ = LogLine(error.what());
       throw;
+    }
+    const auto startRetry = [this] {
+      if (!retry_.joinable()) retry_ = std::thread([this] { RetryWaitingWrites(); });
+    };
+    try {
+      engine_->CheckKeeping();
     } catch (const ERecordOutboxRefused& error) {
       // Never written into nor read as ours: the store stays unconnected.
       settingError_ = LogLine(error.what());
       throw;
+    } catch (...) {
+      // An outbox that cannot be opened now (a full disk, say) is tried again by each operation.
+      startRetry();
+      throw;
     }
-    if (!retry_.joinable()) retry_ = std::thread([this] { RetryWaitingWrites(); });
+    startRetry();
     engine_->Open();
   });
 }
