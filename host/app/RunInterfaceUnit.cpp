@@ -58,6 +58,9 @@ void RunMainWindow(THostContext& context, std::chrono::milliseconds stopWait) {
       RunGuarded(&mainForm, [&refused] { throw std::runtime_error(refused); });
   }
   if (!ShutdownRequested) QApplication::exec();
+  // However the loop ended (Exit, the session's end, a signal): a store operation still waiting
+  // for a locked database or a server gives up now, within the service's stop wait.
+  context.RecordStore.StopWaiting();
   // A signal's stop may run where nobody sees the screen: no error box may wait for an answer.
   if (ShutdownRequested) mainForm.SetUnattended();
 }

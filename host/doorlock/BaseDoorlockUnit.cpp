@@ -1,22 +1,22 @@
 #include "doorlock/BaseDoorlockUnit.h"
 
 void TBaseDoorlock::ShowOptions() {
-  const std::lock_guard guard(lock_);
+  const auto hold = lock_.ForOperation();
   DoShowOptions();
 }
 
 void TBaseDoorlock::OpenPort() {
-  const std::lock_guard guard(lock_);
+  const auto hold = lock_.ForOperation();
   DoOpenPort();
 }
 
 void TBaseDoorlock::Beep() {
-  const std::lock_guard guard(lock_);
+  const auto hold = lock_.ForOperation();
   DoBeep();
 }
 
 void TBaseDoorlock::ClosePort() {
-  const std::lock_guard guard(lock_);
+  const auto hold = lock_.ForOperation();
   DoClosePort();
 }
 
@@ -25,17 +25,17 @@ bool TBaseDoorlock::IssueCard(const std::string& registerId, const std::string& 
                               const std::string& guestName, double checkInTime, double checkInTime2,
                               double checkOutTime, double checkOutTime2, bool isCopy, int64_t& cardNo,
                               const TStillWanted& stillWanted) {
-  const auto hold = LockForCall(lock_, stillWanted);
+  const auto hold = lock_.ForCardCall(stillWanted);
   return DoIssueCard(registerId, buildingCode, floorCode, roomCode, guestName, checkInTime, checkInTime2,
                      checkOutTime, checkOutTime2, isCopy, cardNo);
 }
 
 bool TBaseDoorlock::ReadCard(int64_t& cardNo, const TStillWanted& stillWanted) {
-  const auto hold = LockForCall(lock_, stillWanted);
+  const auto hold = lock_.ForCardCall(stillWanted);
   return DoReadCard(cardNo);
 }
 
 bool TBaseDoorlock::EraseCard(const TStillWanted& stillWanted) {
-  const auto hold = LockForCall(lock_, stillWanted);
+  const auto hold = lock_.ForCardCall(stillWanted);
   return DoEraseCard();
 }

@@ -4,7 +4,6 @@
 // device's one lock for the whole call, so a driver is never entered twice at once, whichever
 // threads call it.
 #include <cstdint>
-#include <mutex>
 #include <string>
 
 #include "platform/DeviceLock.h"
@@ -49,5 +48,5 @@ class TBaseDoorlock {
   virtual bool DoEraseCard() { return false; }
 
  private:
-  std::mutex lock_;
+  TDeviceLock lock_;
 };

@@ -46,44 +46,54 @@ void TDoorlockRecordManager::StopWaiting() {
 
 void TDoorlockRecordManager::RetryWaitingWrites() {
   std::unique_lock wait(retryLock_);
-  while (!retryWake_.wait_for(wait, RetryEvery, [this] { return stopping_.load(); })) {
+  do {
     wait.unlock();
-    {
-      const std::lock_guard hold(lock_);
-      Trapped([&] { engine_->SendWaiting(); });
-    }
+    Trapped([&] { engine_->SendWaiting(); });
     wait.lock();
-  }
+  } while (!retryWake_.wait_for(wait, RetryEvery, [this] { return stopping_.load(); }));
 }
 
 template <typename TWork>
-void TDoorlockRecordManager::Trapped(TWork work) {
+bool TDoorlockRecordManager::Trapped(TWork work) {
   try {
     work();
+    return true;
   } catch (const std::exception& error) {
     logFile_.WriteLog(LogLine(error.what()));
+    return false;
   }
 }
 
 void TDoorlockRecordManager::Connect(const std::string& programFolder, const std::string& recordStore) {
   const std::lock_guard hold(lock_);
+  const TNote note = [this](const std::string& line) { logFile_.WriteLog(LogLine(line)); };
   Trapped([&] {
     if (recordStore.empty()) {
-      databasePath_ = programFolder + "Client.mdb";
-      engine_ = std::make_unique<TSqliteRecordStore>(databasePath_, stopping_,
-                                                     [this](const std::string& line) { logFile_.WriteLog(LogLine(line)); });
-    } else {
-      try {
-        engine_ = std::make_unique<TPostgresRecordStore>(recordStore, programFolder + "Client.outbox", stopping_,
-                                                         [this](const std::string& line) { logFile_.WriteLog(LogLine(line)); });
-      } catch (const ERecordStoreSetting& error) {
-        settingError_ = LogLine(error.what());
-        throw;
-      }
-      // Kept only once accepted: a refused setting may hold a password.
-      connectionString_ = recordStore;
-      if (!retry_.joinable()) retry_ = std::thread([this] { RetryWaitingWrites(); });
+      engine_ = std::make_unique<TSqliteRecordStore>(programFolder + "Client.mdb", stopping_, note);
+      engine_->Open();
+      return;
     }
+    try {
+      engine_ = std::make_unique<TPostgresRecordStore>(recordStore, programFolder + "Client.outbox", stopping_, note);
+    } catch (const ERecordStoreSetting& error) {
+      settingError_ = LogLine(error.what());
+      throw;
+    }
+    const auto startRetry = [this] {
+      if (!retry_.joinable()) retry_ = std::thread([this] { RetryWaitingWrites(); });
+    };
+    try {
+      engine_->CheckKeeping();
+    } catch (const ERecordOutboxRefused& error) {
+      // Never written into nor read as ours: the store stays unconnected.
+      settingError_ = LogLine(error.what());
+      throw;
+    } catch (...) {
+      // An outbox that cannot be opened now (a full disk, say) is tried again by each operation.
+      startRetry();
+      throw;
+    }
+    startRetry();
     engine_->Open();
   });
 }
@@ -94,10 +104,6 @@ TRecordStoreEngine& TDoorlockRecordManager::Engine() {
   return *engine_;
 }
 
-double TDoorlockRecordManager::GetLastCheckInTime(const std::string& roomNo) {
-  return ReadLastCheckInTime(roomNo).value_or(0);
-}
-
 std::optional<double> TDoorlockRecordManager::ReadLastCheckInTime(const std::string& roomNo) {
   const std::lock_guard hold(lock_);
   std::optional<double> lastCheckInTime;
@@ -105,16 +111,21 @@ std::optional<double> TDoorlockRecordManager::ReadLastCheckInTime(const std::str
   return lastCheckInTime;
 }
 
-void TDoorlockRecordManager::UpdateLastCheckInTime(const std::string& roomNo, double time) {
+bool TDoorlockRecordManager::CanKeep() {
   const std::lock_guard hold(lock_);
-  Trapped([&] {
+  return Trapped([&] { Engine().CheckKeeping(); });
+}
+
+bool TDoorlockRecordManager::UpdateLastCheckInTime(const std::string& roomNo, double time) {
+  const std::lock_guard hold(lock_);
+  return Trapped([&] {
     if (Engine().UpdateLastCheckInTime(roomNo, time) == 0) AddRoomLocked(roomNo, time);
   });
 }
 
-void TDoorlockRecordManager::AddRoom(const std::string& roomNo, double time) {
+bool TDoorlockRecordManager::AddRoom(const std::string& roomNo, double time) {
   const std::lock_guard hold(lock_);
-  Trapped([&] { AddRoomLocked(roomNo, time); });
+  return Trapped([&] { AddRoomLocked(roomNo, time); });
 }
 
 void TDoorlockRecordManager::AddRoomLocked(const std::string& roomNo, double time) {
@@ -123,12 +134,12 @@ void TDoorlockRecordManager::AddRoomLocked(const std::string& roomNo, double tim
   logFile_.WriteLog(newRoom + roomNo);
 }
 
-void TDoorlockRecordManager::AddIssueCardRecord(const std::string& registerId, const std::string& cardNo,
+bool TDoorlockRecordManager::AddIssueCardRecord(const std::string& registerId, const std::string& cardNo,
                                                 const std::string& roomNo, int32_t cardType,
                                                 double lastCheckInTime, double checkInTime, double checkOutTime,
                                                 bool isCopy, const std::string& guestName, double opratingTime) {
   const std::lock_guard hold(lock_);
-  Trapped([&] {
+  return Trapped([&] {
     Engine().AddIssueCardRecord({registerId, cardNo, roomNo, cardType, lastCheckInTime, checkInTime, checkOutTime,
                                  isCopy, guestName, opratingTime, {}});
   });

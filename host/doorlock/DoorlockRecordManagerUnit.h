@@ -3,10 +3,10 @@
 // cards (T_IssueCardRecord), kept by one of two engines: the SQLite database Client.mdb in the
 // program folder (the default) or a PostgreSQL database that several desks share, named by a
 // libpq connection string (writes that cannot reach that server wait in Client.outbox beside the
-// program, sent by the next operation and by a retry every few seconds). The store never creates
-// the database or its tables. Every operation
-// runs whole under the store's one lock; any error is written to the log as one line and the
-// operation returns normally, skipping its later steps.
+// program, sent by a thread of the store's own). The store never creates the database or its
+// tables. Every operation runs whole under the store's one lock; any error is written to the log
+// as one line and the operation returns normally, skipping its later steps. A write tells its
+// caller whether it was kept: in Client.mdb, on the server, or in the outbox.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -30,12 +30,8 @@ class TDoorlockRecordManager {
   // swallowed, and the next operation opens the connection again. recordStore empty: the
   // database file programFolder + "Client.mdb"; otherwise a libpq connection string.
   void Connect(const std::string& programFolder, const std::string& recordStore = "");
-  // The database file of the SQLite engine; empty for PostgreSQL.
-  const std::string& DatabasePath() const { return databasePath_; }
-  // The PostgreSQL connection string once accepted; empty for the SQLite engine.
-  const std::string& ConnectionString() const { return connectionString_; }
-  // Why the setting was refused at start-up (the store then stays unconnected); empty when
-  // it was not.
+  // Why the setting, or the outbox it needs, was refused at start-up (the store then stays
+  // unconnected); empty when it was not.
   const std::string& SettingError() const { return settingError_; }
 
   // The program is ending: a store operation that waits for a locked database or a server gives
@@ -43,29 +39,31 @@ class TDoorlockRecordManager {
   // it, while an operation runs.
   void StopWaiting();
 
-  // The room's LastCheckInTime (the first row the database returns); 0 when the room has no row,
-  // the column is empty, or an error was logged.
-  double GetLastCheckInTime(const std::string& roomNo);
-  // The same, but nothing when the time could not be read (the error is logged).
+  // The room's LastCheckInTime (the first row the database returns); 0 when the room has no row
+  // or the column is empty; nothing when the time could not be read (the error is logged).
   std::optional<double> ReadLastCheckInTime(const std::string& roomNo);
+  // Whether a write could be kept now: the file or the outbox opens and can be written (the
+  // error logged when not). Waits for no server.
+  bool CanKeep();
+  // The writes; each returns whether it was kept (an error is logged when not).
   // Sets LastCheckInTime of every row of the room; adds the room when it has none.
-  void UpdateLastCheckInTime(const std::string& roomNo, double time);
+  bool UpdateLastCheckInTime(const std::string& roomNo, double time);
   // Adds a row for the room and logs "新建房间" followed by the room key.
-  void AddRoom(const std::string& roomNo, double time);
-  void AddIssueCardRecord(const std::string& registerId, const std::string& cardNo,
-                          const std::string& roomNo, int32_t cardType, double lastCheckInTime,
-                          double checkInTime, double checkOutTime, bool isCopy,
-                          const std::string& guestName, double opratingTime);
+  bool AddRoom(const std::string& roomNo, double time);
+  bool AddIssueCardRecord(const std::string& registerId, const std::string& cardNo, const std::string& roomNo,
+                          int32_t cardType, double lastCheckInTime, double checkInTime, double checkOutTime,
+                          bool isCopy, const std::string& guestName, double opratingTime);
 
  private:
   // The engine chosen at start-up; throws when there is none.
   TRecordStoreEngine& Engine();
   void AddRoomLocked(const std::string& roomNo, double time);
-  // Runs one operation's work, logging whatever it throws as one line.
+  // Runs one operation's work, logging whatever it throws as one line; whether it ran through.
   template <typename TWork>
-  void Trapped(TWork work);
+  bool Trapped(TWork work);
 
-  // Every few seconds, sends the writes that wait for the server, until the program stops.
+  // Sends the writes that wait for the server, and again every few seconds, until the program
+  // stops; outside the store's lock, so that no operation waits for the outbox.
   void RetryWaitingWrites();
 
   TLogFile& logFile_;
@@ -75,7 +73,5 @@ class TDoorlockRecordManager {
   std::condition_variable retryWake_;
   std::thread retry_;
   std::unique_ptr<TRecordStoreEngine> engine_;
-  std::string databasePath_;
-  std::string connectionString_;
   std::string settingError_;
 };

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "frame/TextUnit.h"
+#include "platform/HostLookup.h"
 #include "platform/IniFile.h"
 
 namespace {
@@ -75,6 +76,30 @@ std::vector<std::filesystem::path> ServiceFiles() {
   throw ERecordStoreSetting(
       "RecordStore holds a password: keep it in the password file (PGPASSFILE or ~/.pgpass) or use a "
       "client certificate");
+}
+
+// The setting's host name looked up within the connect deadline (libpq would look it up itself
+// without one), as the host and hostaddr lists that make libpq try each address in turn with
+// the name kept for TLS; nothing where there is nothing to look up: no host, an address, a
+// socket folder, a list of hosts, or a hostaddr of the setting's own. Throws EHostLookup.
+std::optional<std::pair<std::string, std::string>> LookedUpHost(const TOptions& setting,
+                                                                std::chrono::steady_clock::time_point deadline) {
+  const std::string host = OptionValue(setting, "host");
+  if (host.empty() || !OptionValue(setting, "hostaddr").empty() || host.find_first_of(",/@") != std::string::npos ||
+      IsNumericAddress(host))
+    return std::nullopt;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  const std::optional<std::vector<std::string>> addresses = LookUpHost(host, left);
+  if (!addresses)
+    throw EHostLookup("The record store did not answer within " +
+                      std::to_string(TPostgresLink::ConnectDeadline.count() / 1000) + " s: the lookup of " + host +
+                      " did not end");
+  std::pair<std::string, std::string> lists;
+  for (const std::string& address : *addresses) {
+    lists.first += (lists.first.empty() ? "" : ",") + host;
+    lists.second += (lists.second.empty() ? "" : ",") + address;
+  }
+  return lists;
 }
 
 }  // namespace
@@ -163,17 +188,29 @@ bool TPostgresLink::Connect() {
   // Keywords later in the list win: the defaults come before the setting; after it the
   // statement time-out with the setting's own options, and the text encoding, since the store
   // sends and reads UTF-8.
-  const std::string userOptions = OptionValue(ParseSetting(connectionString_), "options");
-  const std::string options = userOptions.empty() ? StatementTimeoutOption : StatementTimeoutOption + (" " + userOptions);
-  const char* const keywords[] = {"connect_timeout", "tcp_user_timeout", "keepalives_idle", "keepalives_interval",
-                                  "keepalives_count", "application_name", "dbname", "options", "client_encoding",
-                                  nullptr};
-  const char* const values[] = {ConnectTimeoutSeconds, TcpUserTimeoutMilliseconds, KeepalivesIdleSeconds,
-                                KeepalivesIntervalSeconds, KeepalivesCount, "ZRD700KDoorlock",
-                                connectionString_.c_str(), options.c_str(), "UTF8", nullptr};
-  connection_ = PQconnectStartParams(keywords, values, 1);
-  if (connection_ == nullptr) Lost("out of memory");
   const TClock::time_point deadline = TClock::now() + ConnectDeadline;
+  const TOptions setting = ParseSetting(connectionString_);
+  const std::string userOptions = OptionValue(setting, "options");
+  const std::string options = userOptions.empty() ? StatementTimeoutOption : StatementTimeoutOption + (" " + userOptions);
+  std::optional<std::pair<std::string, std::string>> lookedUp;
+  try {
+    lookedUp = LookedUpHost(setting, deadline);
+  } catch (const EHostLookup& error) {
+    Lost(error.what());
+  }
+  std::vector<const char*> keywords = {"connect_timeout", "tcp_user_timeout", "keepalives_idle", "keepalives_interval",
+                                       "keepalives_count", "application_name", "dbname", "options", "client_encoding"};
+  std::vector<const char*> values = {ConnectTimeoutSeconds, TcpUserTimeoutMilliseconds, KeepalivesIdleSeconds,
+                                     KeepalivesIntervalSeconds, KeepalivesCount, "ZRD700KDoorlock",
+                                     connectionString_.c_str(), options.c_str(), "UTF8"};
+  if (lookedUp) {
+    keywords.insert(keywords.end(), {"host", "hostaddr"});
+    values.insert(values.end(), {lookedUp->first.c_str(), lookedUp->second.c_str()});
+  }
+  keywords.push_back(nullptr);
+  values.push_back(nullptr);
+  connection_ = PQconnectStartParams(keywords.data(), values.data(), 1);
+  if (connection_ == nullptr) Lost("out of memory");
   PostgresPollingStatusType status = PGRES_POLLING_WRITING;
   while (PQstatus(connection_) != CONNECTION_BAD && status != PGRES_POLLING_OK && status != PGRES_POLLING_FAILED) {
     const short events = status == PGRES_POLLING_READING ? POLLIN : POLLOUT;
@@ -201,6 +238,17 @@ bool Passing(std::string_view sqlState) {
 
 }  // namespace
 
+void TPostgresLink::AwaitReply(TClock::time_point deadline) {
+  while (PQisBusy(connection_) != 0) {
+    WaitForSocket(connection_, POLLIN, deadline);
+    if (PQconsumeInput(connection_) == 0) return;  // a lost connection: its error comes as the result
+    if (PQisBusy(connection_) == 0) return;
+    if (stopping_) Lost("The program is stopping: a statement still waiting was abandoned");
+    if (TClock::now() >= deadline)
+      Lost("The record store did not answer within " + std::to_string(StatementDeadline.count() / 1000) + " s");
+  }
+}
+
 TPostgresLink::TResult TPostgresLink::Run(const char* sql, const std::vector<std::optional<std::string>>& parameters) {
   Connect();
   std::vector<const char*> values;
@@ -212,16 +260,16 @@ TPostgresLink::TResult TPostgresLink::Run(const char* sql, const std::vector<std
   // A statement given up is abandoned with its connection. The server may still complete it:
   // the callers send writes whose late completion does no harm, and send them again.
   const TClock::time_point deadline = TClock::now() + StatementDeadline;
-  while (PQisBusy(connection_) != 0) {
-    WaitForSocket(connection_, POLLIN, deadline);
-    if (PQconsumeInput(connection_) == 0) break;  // a lost connection: its error comes as the result
-    if (PQisBusy(connection_) == 0) break;
-    if (stopping_) Lost("The program is stopping: a statement still waiting was abandoned");
-    if (TClock::now() >= deadline)
-      Lost("The record store did not answer within " + std::to_string(StatementDeadline.count() / 1000) + " s");
-  }
+  AwaitReply(deadline);
   TResult result(PQgetResult(connection_));
-  while (PGresult* rest = PQgetResult(connection_)) PQclear(rest);
+  // The rest of the reply (the server's ReadyForQuery after the result) under the same deadline:
+  // a server that holds it would keep PQgetResult waiting without end.
+  for (;;) {
+    AwaitReply(deadline);
+    PGresult* rest = PQgetResult(connection_);
+    if (rest == nullptr) break;
+    PQclear(rest);
+  }
   const ExecStatusType status = PQresultStatus(result.get());
   if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return result;
   // The server's own message, without the statement it quotes; the connection's when the

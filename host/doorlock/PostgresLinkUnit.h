@@ -64,6 +64,9 @@ class TPostgresLink {
   void Close();
 
  private:
+  // Waits until libpq holds the statement's next result, or the connection is lost (its error
+  // then comes as the result); gives up, closing the connection, at the deadline or the stop.
+  void AwaitReply(std::chrono::steady_clock::time_point deadline);
   // Closes the connection and throws ERecordStoreUnreachable with the message.
   [[noreturn]] void Lost(const std::string& message);
 

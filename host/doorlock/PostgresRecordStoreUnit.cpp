@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <random>
 
+#include "doorlock/IssueCardRecordColumnsUnit.h"
 #include "platform/CodePage.h"
 #include "platform/DateTimeUnit.h"
 
@@ -13,19 +14,23 @@ namespace {
 // The server prints the date-time in the stored form, whatever its DateStyle.
 constexpr const char* SelectLastCheckInTime =
     "select to_char(LastCheckInTime, 'YYYY-MM-DD HH24:MI:SS.MS') from T_Room where RoomNo=$1 limit 1";
-// A room's time only ever moves forward, so that a write sent late or twice never moves it back.
-constexpr const char* UpdateRoom =
-    "update T_Room set LastCheckInTime=greatest(LastCheckInTime, $1::timestamp) where RoomNo=$2";
-constexpr const char* UpsertRoom =
+// A check-in sent at once sets the room's time; a write sent late keeps the later time.
+constexpr const char* UpdateRoom = "update T_Room set LastCheckInTime=$1 where RoomNo=$2";
+constexpr const char* SetRoom =
+    "insert into T_Room(RoomNo, LastCheckInTime) values($1, $2) on conflict (RoomNo) "
+    "do update set LastCheckInTime=excluded.LastCheckInTime";
+constexpr const char* KeepLaterRoomTime =
     "insert into T_Room(RoomNo, LastCheckInTime) values($1, $2) on conflict (RoomNo) "
     "do update set LastCheckInTime=greatest(T_Room.LastCheckInTime, excluded.LastCheckInTime)";
-constexpr const char* InsertIssueCardRecord =
-    "insert into T_IssueCardRecord(RegisterId, CardNo, RoomNo, CardType, LastCheckInTime, CheckInTime, "
-    "CheckOutTime, IsCopy, GuestName, OpratingTime) values($1, $2, $3, $4, $5, $6, $7, $8, $9, $10)";
-constexpr const char* InsertIssueCardRecordOnce =
-    "insert into T_IssueCardRecord(RegisterId, CardNo, RoomNo, CardType, LastCheckInTime, CheckInTime, "
-    "CheckOutTime, IsCopy, GuestName, OpratingTime, RecordId) values($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11) "
-    "on conflict (RecordId) do nothing";
+
+std::string InsertIssueCardRecord(bool withRecordId) {
+  const std::string columns = IssueCardRecordColumnList();
+  const std::string parameters = IssueCardRecordNumberedParameters();
+  if (!withRecordId) return "insert into T_IssueCardRecord(" + columns + ") values(" + parameters + ")";
+  return "insert into T_IssueCardRecord(" + columns + ", RecordId) values(" + parameters +
+         ", $11) on conflict (RecordId) do nothing";
+}
+
 // Whether T_IssueCardRecord has a unique key on RecordId alone (a missing table fails anyway).
 constexpr const char* SelectRecordIdKey =
     "select to_regclass('T_IssueCardRecord') is null or exists(select 1 from pg_index i join pg_attribute a on a.attrelid = i.indrelid and a.attnum = i.indkey[0] "
@@ -49,9 +54,10 @@ std::string NewRecordId() {
 TPostgresRecordStore::TPostgresRecordStore(std::string connectionString, std::string outboxPath,
                                            const std::atomic<bool>& stopping, TNote note)
     : description_(DescribeRecordStore(connectionString)),
-      link_(std::move(connectionString), stopping),
-      outbox_(std::move(outboxPath)),
-      note_(std::move(note)) {}
+      stopping_(stopping),
+      note_(std::move(note)),
+      outbox_(std::move(outboxPath), note_),
+      link_(std::move(connectionString), stopping) {}
 
 void TPostgresRecordStore::Connect() {
   if (!link_.Connect()) return;
@@ -63,17 +69,14 @@ void TPostgresRecordStore::Connect() {
 }
 
 void TPostgresRecordStore::Open() {
+  outbox_.Open();
+  const std::lock_guard hold(linkLock_);
   try {
     Connect();
   } catch (const ERecordStoreUnreachable& error) {
     // Logged as the start-up's failure; the lost line comes with the first write kept.
     throw std::runtime_error(error.what());
   }
-  TrySendWaiting();
-}
-
-void TPostgresRecordStore::SendWaiting() {
-  if (lost_ || outbox_.WaitingCount() > 0) TrySendWaiting();
 }
 
 void TPostgresRecordStore::NoteLost(const std::string& why) {
@@ -83,38 +86,44 @@ void TPostgresRecordStore::NoteLost(const std::string& why) {
         " until it answers");
 }
 
-bool TPostgresRecordStore::TrySendWaiting() {
-  const std::vector<TOutboxEntry> waiting = outbox_.Waiting();
-  if (waiting.empty() && !lost_) return true;
+void TPostgresRecordStore::SetAside(const TOutboxEntry& entry, const std::string& reason) {
+  outbox_.AddSetAside(entry, reason);
+  note_("The record store refused a write, set aside in " + outbox_.Path() + ": " + reason);
+}
+
+void TPostgresRecordStore::SendWaiting() {
   int64_t sent = 0;
   int64_t setAside = 0;
-  try {
-    Connect();
-    for (const TOutboxEntry& entry : waiting) {
-      try {
-        SendWrite(link_, entry, hasRecordId_);
-      } catch (const ERecordStoreUnreachable&) {
-        throw;
-      } catch (const std::exception& refused) {
-        // A retry will not mend it: kept for an administrator, and the others go on.
-        outbox_.SetAside(entry.Id, refused.what());
-        note_("The record store refused an entry of " + outbox_.Path() + ", set aside there: " + refused.what());
-        ++setAside;
-        continue;
-      }
-      outbox_.Remove(entry.Id);
-      ++sent;
+  while (!stopping_) {
+    const std::optional<TOutboxEntry> entry = outbox_.Oldest();
+    const std::lock_guard hold(linkLock_);
+    if (!entry && !lost_) break;
+    try {
+      Connect();
+      if (!entry) break;
+      SendWrite(link_, *entry, hasRecordId_, TRoomTimeRule::KeepLater);
+    } catch (const ERecordStoreUnreachable& error) {
+      NoteLost(error.what());
+      if (sent > 0) note_(std::to_string(sent) + " entries of " + outbox_.Path() + " were sent before the store was lost");
+      return;
+    } catch (const std::runtime_error& refused) {
+      // A retry will not mend it: kept for an administrator, and the others go on.
+      outbox_.SetAside(entry->Id, refused.what());
+      note_("The record store refused an entry of " + outbox_.Path() + ", set aside there: " + refused.what());
+      ++setAside;
+      continue;
     }
-  } catch (const ERecordStoreUnreachable& error) {
-    NoteLost(error.what());
-    if (sent > 0) note_(std::to_string(sent) + " entries of " + outbox_.Path() + " were sent before the store was lost");
-    return false;
+    // Removed only once the server has confirmed it: a loss before that sends it again.
+    outbox_.Remove(entry->Id);
+    ++sent;
   }
+  if (stopping_) return;
+  const std::lock_guard hold(linkLock_);
+  if (!lost_ && sent + setAside == 0) return;
   lost_ = false;
-  note_("The record store (" + description_ + ") answers: " + std::to_string(waiting.size()) + " entries waited in " +
+  note_("The record store (" + description_ + ") answers: " + std::to_string(sent + setAside) + " entries waited in " +
         outbox_.Path() + ", " + std::to_string(sent) + " sent" +
         (setAside > 0 ? ", " + std::to_string(setAside) + " set aside" : std::string()));
-  return true;
 }
 
 bool HasRecordIdKey(TPostgresLink& link) {
@@ -122,33 +131,40 @@ bool HasRecordIdKey(TPostgresLink& link) {
   return std::string_view(PQgetvalue(result.get(), 0, 0)) == "t";
 }
 
-void SendWrite(TPostgresLink& link, const TOutboxEntry& entry, bool withRecordId) {
+void SendWrite(TPostgresLink& link, const TOutboxEntry& entry, bool withRecordId, TRoomTimeRule rule) {
   const TIssueCardRecord& record = entry.Record;
   if (entry.Kind == TOutboxEntry::TKind::RoomTime) {
-    link.Run(UpsertRoom, {AnsiToUtf8(record.RoomNo), FormatStoredDateTime(record.LastCheckInTime)});
+    // 0: no time recorded (a room copied from a file with an empty time).
+    const std::optional<std::string> time =
+        record.LastCheckInTime == 0 ? std::nullopt : std::optional(FormatStoredDateTime(record.LastCheckInTime));
+    link.Run(rule == TRoomTimeRule::Set ? SetRoom : KeepLaterRoomTime, {AnsiToUtf8(record.RoomNo), time});
     return;
   }
-  std::vector<std::optional<std::string>> values = {
-      AnsiToUtf8(record.RegisterId), AnsiToUtf8(record.CardNo), AnsiToUtf8(record.RoomNo),
-      std::to_string(record.CardType), FormatStoredDateTime(record.LastCheckInTime),
-      FormatStoredDateTime(record.CheckInTime), FormatStoredDateTime(record.CheckOutTime),
-      record.IsCopy ? "true" : "false", AnsiToUtf8(record.GuestName), FormatStoredDateTime(record.OpratingTime)};
-  if (!withRecordId) {
-    link.Run(InsertIssueCardRecord, values);
-    return;
+  std::vector<std::optional<std::string>> values = IssueCardRecordTexts(record);
+  if (withRecordId) values.emplace_back(record.RecordId);
+  link.Run(InsertIssueCardRecord(withRecordId).c_str(), values);
+}
+
+bool TPostgresRecordStore::SendsAtOnce() {
+  {
+    const std::lock_guard hold(linkLock_);
+    if (lost_) return false;
   }
-  values.emplace_back(record.RecordId);
-  link.Run(InsertIssueCardRecordOnce, values);
+  return outbox_.WaitingCount() == 0;
 }
 
 void TPostgresRecordStore::Write(const TOutboxEntry& entry) {
-  if (TrySendWaiting()) {
+  if (SendsAtOnce()) {
+    const std::lock_guard hold(linkLock_);
     try {
       Connect();
-      SendWrite(link_, entry, hasRecordId_);
+      SendWrite(link_, entry, hasRecordId_, TRoomTimeRule::Set);
       return;
     } catch (const ERecordStoreUnreachable& error) {
       NoteLost(error.what());
+    } catch (const std::runtime_error& refused) {
+      SetAside(entry, refused.what());
+      return;
     }
   }
   outbox_.Add(entry);
@@ -157,34 +173,40 @@ void TPostgresRecordStore::Write(const TOutboxEntry& entry) {
 double TPostgresRecordStore::GetLastCheckInTime(const std::string& roomNo) {
   const std::optional<double> waiting = outbox_.LatestRoomTime(roomNo);
   double stored = 0;
-  try {
-    if (!TrySendWaiting()) throw ERecordStoreUnreachable("the record store cannot be reached");
-    Connect();
-    const TPostgresLink::TResult result = link_.Run(SelectLastCheckInTime, {AnsiToUtf8(roomNo)});
-    if (PQntuples(result.get()) > 0 && !PQgetisnull(result.get(), 0, 0))
-      stored = ParseStoredDateTime(PQgetvalue(result.get(), 0, 0));
-  } catch (const ERecordStoreUnreachable& error) {
-    NoteLost(error.what());
-    if (waiting) return *waiting;
-    throw std::runtime_error("The time of room " + roomNo + " cannot be read: " + error.what());
+  {
+    const std::lock_guard hold(linkLock_);
+    try {
+      Connect();
+      const TPostgresLink::TResult result = link_.Run(SelectLastCheckInTime, {AnsiToUtf8(roomNo)});
+      if (PQntuples(result.get()) > 0 && !PQgetisnull(result.get(), 0, 0))
+        stored = ParseStoredDateTime(PQgetvalue(result.get(), 0, 0));
+    } catch (const ERecordStoreUnreachable& error) {
+      NoteLost(error.what());
+      if (waiting) return *waiting;
+      throw std::runtime_error("The time of room " + roomNo + " cannot be read: " + error.what());
+    }
   }
   return waiting && *waiting > stored ? *waiting : stored;
 }
 
 int64_t TPostgresRecordStore::UpdateLastCheckInTime(const std::string& roomNo, double time) {
   const std::string timeText = FormatStoredDateTime(time);  // refuses a value that is no date-time first
-  if (TrySendWaiting()) {
+  TOutboxEntry entry;
+  entry.Record.RoomNo = roomNo;
+  entry.Record.LastCheckInTime = time;
+  if (SendsAtOnce()) {
+    const std::lock_guard hold(linkLock_);
     try {
       Connect();
       const TPostgresLink::TResult result = link_.Run(UpdateRoom, {timeText, AnsiToUtf8(roomNo)});
       return std::stoll(PQcmdTuples(result.get()));
     } catch (const ERecordStoreUnreachable& error) {
       NoteLost(error.what());
+    } catch (const std::runtime_error& refused) {
+      SetAside(entry, refused.what());
+      return 1;
     }
   }
-  TOutboxEntry entry;
-  entry.Record.RoomNo = roomNo;
-  entry.Record.LastCheckInTime = time;
   outbox_.Add(entry);
   return 1;
 }
@@ -206,3 +228,5 @@ void TPostgresRecordStore::AddIssueCardRecord(const TIssueCardRecord& record) {
     FormatStoredDateTime(time);
   Write(entry);
 }
+
+void TPostgresRecordStore::CheckKeeping() { outbox_.Open(); }

@@ -2,102 +2,209 @@
 
 #include <sqlite3.h>
 
-#include <stdexcept>
-
+#include "doorlock/IssueCardRecordColumnsUnit.h"
 #include "doorlock/SqliteStatementUnit.h"
 
 namespace {
 
 // Times are kept as the program's own numbers, so that an entry is sent exactly as it was made.
-constexpr const char* Schema =
-    "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
-    "create table if not exists Outbox(Id integer primary key autoincrement, Kind integer not null, "
-    "RecordId text, RegisterId text, CardNo text, RoomNo text, CardType integer, LastCheckInTime real, "
-    "CheckInTime real, CheckOutTime real, IsCopy integer, GuestName text, OpratingTime real, "
-    "SetAside integer not null default 0, Reason text)";
-constexpr const char* InsertEntry =
-    "insert into Outbox(Kind, RecordId, RegisterId, CardNo, RoomNo, CardType, LastCheckInTime, CheckInTime, "
-    "CheckOutTime, IsCopy, GuestName, OpratingTime) values(:Kind, :RecordId, :RegisterId, :CardNo, :RoomNo, "
-    ":CardType, :LastCheckInTime, :CheckInTime, :CheckOutTime, :IsCopy, :GuestName, :OpratingTime)";
+constexpr const char* Columns =
+    "Id integer primary key autoincrement, Kind integer not null, RecordId text, RegisterId text, CardNo text, "
+    "RoomNo text, CardType integer, LastCheckInTime real, CheckInTime real, CheckOutTime real, IsCopy integer, "
+    "GuestName text, OpratingTime real, SetAside integer not null default 0, Reason text";
+// What pragma table_info gives for those columns: name and type of each.
+// What pragma table_info gives for those columns: name and type of each.
+constexpr const char* ColumnTypes =
+    "Id INTEGER,Kind INTEGER,RecordId TEXT,RegisterId TEXT,CardNo TEXT,RoomNo TEXT,CardType INTEGER,"
+    "LastCheckInTime REAL,CheckInTime REAL,CheckOutTime REAL,IsCopy INTEGER,GuestName TEXT,OpratingTime REAL,"
+    "SetAside INTEGER,Reason TEXT";
+constexpr const char* Settings = "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL";
+constexpr const char* SelectTables = "select name from sqlite_master where type='table' order by name";
+constexpr const char* SelectColumns = "select name, type from pragma_table_info('Outbox') order by cid";
 constexpr const char* SelectWaiting =
-    "select Id, Kind, RecordId, RegisterId, CardNo, RoomNo, CardType, LastCheckInTime, CheckInTime, CheckOutTime, "
-    "IsCopy, GuestName, OpratingTime from Outbox where SetAside=0 order by Id";
+    "select Id, Kind, RecordId, SetAside, Reason, RegisterId, CardNo, RoomNo, CardType, LastCheckInTime, CheckInTime, "
+    "CheckOutTime, IsCopy, GuestName, OpratingTime from Outbox where SetAside=0 order by Id";
+constexpr const char* SelectOldest =
+    "select Id, Kind, RecordId, SetAside, Reason, RegisterId, CardNo, RoomNo, CardType, LastCheckInTime, CheckInTime, "
+    "CheckOutTime, IsCopy, GuestName, OpratingTime from Outbox where SetAside=0 order by Id limit 1";
+constexpr const char* SelectAll =
+    "select Id, Kind, RecordId, SetAside, Reason, RegisterId, CardNo, RoomNo, CardType, LastCheckInTime, CheckInTime, "
+    "CheckOutTime, IsCopy, GuestName, OpratingTime from Outbox order by Id";
 constexpr const char* CountWaiting = "select count(*) from Outbox where SetAside=0";
 constexpr const char* SelectLatestRoomTime =
     "select max(LastCheckInTime) from Outbox where SetAside=0 and Kind=1 and RoomNo=:RoomNo";
 constexpr const char* DeleteEntry = "delete from Outbox where Id=:Id";
 constexpr const char* SetEntryAside = "update Outbox set SetAside=1, Reason=:Reason where Id=:Id";
 
+std::string InsertEntry() {
+  return "insert into Outbox(Kind, RecordId, SetAside, Reason, " + IssueCardRecordColumnList() +
+         ") values(:Kind, :RecordId, :SetAside, :Reason, " + IssueCardRecordNamedParameters() + ")";
+}
+
+TRecordOutbox::TStoredEntry ReadEntry(TSqliteStatement& select) {
+  TRecordOutbox::TStoredEntry stored;
+  stored.Entry.Id = select.Int64Column(0);
+  stored.Entry.Kind = static_cast<TOutboxEntry::TKind>(select.Int64Column(1));
+  stored.SetAside = select.Int64Column(3) != 0;
+  stored.Reason = select.TextColumn(4);
+  stored.Entry.Record = ReadIssueCardRecord(select, 5, TTimeForm::Number);
+  stored.Entry.Record.RecordId = select.TextColumn(2);
+  return stored;
+}
+
+void Insert(sqlite3* connection, const TOutboxEntry& entry, bool setAside, const std::string& reason) {
+  TSqliteStatement insert(connection, InsertEntry().c_str());
+  insert.BindInteger(":Kind", static_cast<int32_t>(entry.Kind));
+  insert.BindText(":RecordId", entry.Record.RecordId);
+  insert.BindBoolean(":SetAside", setAside);
+  insert.BindText(":Reason", reason);
+  BindIssueCardRecord(insert, entry.Record, TTimeForm::Number);
+  insert.Step();
+}
+
+void Execute(sqlite3* connection, const char* sql) {
+  if (sqlite3_exec(connection, sql, nullptr, nullptr, nullptr) != SQLITE_OK) throw SqliteError(connection);
+}
+
+struct TConnectionCloser {
+  void operator()(sqlite3* connection) const { sqlite3_close_v2(connection); }
+};
+using TOwnedConnection = std::unique_ptr<sqlite3, TConnectionCloser>;
+
+// Why the opened file is not an outbox of ours; empty when it is one, or empty and new.
+std::string NotOurOutbox(sqlite3* connection) {
+  std::vector<std::string> tables;
+  TSqliteStatement selectTables(connection, SelectTables);
+  while (selectTables.Step()) tables.push_back(selectTables.TextColumn(0));
+  if (tables.empty()) return {};
+  std::string columns;
+  TSqliteStatement selectColumns(connection, SelectColumns);
+  while (selectColumns.Step())
+    columns += (columns.empty() ? "" : ",") + selectColumns.TextColumn(0) + " " + selectColumns.TextColumn(1);
+  for (const std::string& table : tables)
+    if (table != "Outbox" && table != "sqlite_sequence") return "it holds a table " + table;
+  if (columns != ColumnTypes) return "its Outbox table is not the program's";
+  return {};
+}
+
 }  // namespace
 
-TRecordOutbox::TRecordOutbox(std::string path) : path_(std::move(path)) {}
+TRecordOutbox::TRecordOutbox(std::string path, TNote note) : path_(std::move(path)), note_(std::move(note)) {}
 
 TRecordOutbox::~TRecordOutbox() { sqlite3_close_v2(connection_); }
 
-sqlite3* TRecordOutbox::Connection() {
-  if (connection_ != nullptr) return connection_;
-  sqlite3* connection = nullptr;
-  if (sqlite3_open_v2(path_.c_str(), &connection, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK ||
-      sqlite3_busy_timeout(connection, 5000) != SQLITE_OK ||
-      sqlite3_exec(connection, Schema, nullptr, nullptr, nullptr) != SQLITE_OK) {
-    const std::runtime_error failure =
-        connection == nullptr ? std::runtime_error("out of memory") : SqliteError(connection);
-    sqlite3_close_v2(connection);
-    throw std::runtime_error(path_ + ": " + failure.what());
+void TRecordOutbox::Open() {
+  const std::lock_guard hold(lock_);
+  Connection();
+}
+
+sqlite3* TRecordOutbox::OpenChecked() {
+  const auto refuse = [this](const std::string& why) -> ERecordOutboxRefused {
+    return ERecordOutboxRefused("The outbox " + path_ + " was not made by this program and is not used: " + why +
+                                " (move it away; the program makes a new one)");
+  };
+  const bool made = MakeOwnerOnlyFile(path_);
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+    if (const std::string why = NotOwnerOnlyFile(path_ + suffix); !why.empty()) throw refuse(why);
+  sqlite3* raw = nullptr;
+  const int opened = sqlite3_open_v2(path_.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+  TOwnedConnection connection(raw);
+  if (opened != SQLITE_OK)
+    throw std::runtime_error(path_ + ": " + (raw == nullptr ? "out of memory" : sqlite3_errmsg(raw)));
+  // SQLite falls back to reading a file it may not write (an immutable one, say).
+  if (sqlite3_db_readonly(raw, "main") == 1) throw std::runtime_error(path_ + ": the file cannot be written");
+  try {
+    if (sqlite3_busy_timeout(raw, 5000) != SQLITE_OK) throw SqliteError(raw);
+    // The first read: a file that is no database fails here.
+    if (const std::string why = NotOurOutbox(raw); !why.empty()) throw refuse(why);
+    Execute(raw, Settings);
+    Execute(raw, (std::string("create table if not exists Outbox(") + Columns + ")").c_str());
+  } catch (const ERecordOutboxRefused&) {
+    throw;
+  } catch (const std::runtime_error& error) {
+    if (made) throw std::runtime_error(path_ + ": " + error.what());
+    throw refuse(error.what());
   }
-  connection_ = connection;
+  openedFile_ = FileIdentityOf(path_).value_or(TFileIdentity{});
+  return connection.release();
+}
+
+sqlite3* TRecordOutbox::Connection() {
+  if (connection_ != nullptr && FileIdentityOf(path_) == openedFile_) return connection_;
+  if (connection_ == nullptr && carried_.empty()) {
+    connection_ = OpenChecked();
+    return connection_;
+  }
+  if (connection_ == nullptr) return CarryInto(OpenChecked());
+  // The file that was opened has been removed or replaced: what it holds is read through the
+  // connection still open on it, its log written into it and emptied (the log beside the path
+  // must not be read as the new file's), and carried into the file now at the path. Until that
+  // file takes them, they stay here.
+  {
+    TSqliteStatement select(connection_, SelectAll);
+    while (select.Step()) carried_.push_back(ReadEntry(select));
+  }
+  if (sqlite3_wal_checkpoint_v2(connection_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) != SQLITE_OK)
+    throw SqliteError(connection_);
+  sqlite3_close_v2(connection_);
+  connection_ = nullptr;
+  return CarryInto(OpenChecked());
+}
+
+sqlite3* TRecordOutbox::CarryInto(sqlite3* opened) {
+  TOwnedConnection replacement(opened);
+  if (!carried_.empty()) {
+    Execute(replacement.get(), "begin immediate");
+    try {
+      for (const TRecordOutbox::TStoredEntry& stored : carried_) Insert(replacement.get(), stored.Entry, stored.SetAside, stored.Reason);
+      Execute(replacement.get(), "commit");
+    } catch (...) {
+      sqlite3_exec(replacement.get(), "rollback", nullptr, nullptr, nullptr);
+      throw;
+    }
+  }
+  connection_ = replacement.release();
+  if (note_)
+    note_("The outbox " + path_ + " was removed or replaced while in use: its " + std::to_string(carried_.size()) +
+          " entries were carried into the file now at that path");
+  carried_.clear();
   return connection_;
 }
 
 void TRecordOutbox::Add(const TOutboxEntry& entry) {
-  TSqliteStatement insert(Connection(), InsertEntry);
-  const TIssueCardRecord& record = entry.Record;
-  insert.BindInteger(":Kind", static_cast<int32_t>(entry.Kind));
-  insert.BindText(":RecordId", record.RecordId);
-  insert.BindText(":RegisterId", record.RegisterId);
-  insert.BindText(":CardNo", record.CardNo);
-  insert.BindText(":RoomNo", record.RoomNo);
-  insert.BindInteger(":CardType", record.CardType);
-  insert.BindReal(":LastCheckInTime", record.LastCheckInTime);
-  insert.BindReal(":CheckInTime", record.CheckInTime);
-  insert.BindReal(":CheckOutTime", record.CheckOutTime);
-  insert.BindBoolean(":IsCopy", record.IsCopy);
-  insert.BindText(":GuestName", record.GuestName);
-  insert.BindReal(":OpratingTime", record.OpratingTime);
-  insert.Step();
+  const std::lock_guard hold(lock_);
+  Insert(Connection(), entry, false, {});
+}
+
+void TRecordOutbox::AddSetAside(const TOutboxEntry& entry, const std::string& reason) {
+  const std::lock_guard hold(lock_);
+  Insert(Connection(), entry, true, reason);
+}
+
+std::optional<TOutboxEntry> TRecordOutbox::Oldest() {
+  const std::lock_guard hold(lock_);
+  TSqliteStatement select(Connection(), SelectOldest);
+  if (!select.Step()) return std::nullopt;
+  return ReadEntry(select).Entry;
 }
 
 std::vector<TOutboxEntry> TRecordOutbox::Waiting() {
+  const std::lock_guard hold(lock_);
   TSqliteStatement select(Connection(), SelectWaiting);
   std::vector<TOutboxEntry> entries;
-  while (select.Step()) {
-    TOutboxEntry entry;
-    entry.Id = select.Int64Column(0);
-    entry.Kind = static_cast<TOutboxEntry::TKind>(select.Int64Column(1));
-    TIssueCardRecord& record = entry.Record;
-    record.RecordId = select.TextColumn(2);
-    record.RegisterId = select.TextColumn(3);
-    record.CardNo = select.TextColumn(4);
-    record.RoomNo = select.TextColumn(5);
-    record.CardType = static_cast<int32_t>(select.Int64Column(6));
-    record.LastCheckInTime = select.RealColumn(7);
-    record.CheckInTime = select.RealColumn(8);
-    record.CheckOutTime = select.RealColumn(9);
-    record.IsCopy = select.Int64Column(10) != 0;
-    record.GuestName = select.TextColumn(11);
-    record.OpratingTime = select.RealColumn(12);
-    entries.push_back(std::move(entry));
-  }
+  while (select.Step()) entries.push_back(ReadEntry(select).Entry);
   return entries;
 }
 
 int64_t TRecordOutbox::WaitingCount() {
+  const std::lock_guard hold(lock_);
   TSqliteStatement count(Connection(), CountWaiting);
   count.Step();
   return count.Int64Column(0);
 }
 
 std::optional<double> TRecordOutbox::LatestRoomTime(const std::string& roomNo) {
+  const std::lock_guard hold(lock_);
   TSqliteStatement select(Connection(), SelectLatestRoomTime);
   select.BindText(":RoomNo", roomNo);
   if (!select.Step() || select.IsNull(0)) return std::nullopt;
@@ -105,12 +212,14 @@ std::optional<double> TRecordOutbox::LatestRoomTime(const std::string& roomNo) {
 }
 
 void TRecordOutbox::Remove(int64_t id) {
+  const std::lock_guard hold(lock_);
   TSqliteStatement remove(Connection(), DeleteEntry);
   remove.BindInt64(":Id", id);
   remove.Step();
 }
 
 void TRecordOutbox::SetAside(int64_t id, const std::string& reason) {
+  const std::lock_guard hold(lock_);
   TSqliteStatement update(Connection(), SetEntryAside);
   update.BindText(":Reason", reason);
   update.BindInt64(":Id", id);

@@ -1,16 +1,27 @@
 #pragma once
 // The desk's own outbox for a shared record store: the writes that could not reach the server,
-// kept in a small SQLite file beside the program (Client.outbox) until they are sent. The file
-// is made by the program; every entry is on disk (WAL, full sync) before Add returns, so an
-// entry survives a killed program and is sent after the next start. Entries are sent in the
-// order they were added. An entry the server refuses for good is set aside in the file: neither
-// sent again nor dropped, for an administrator to look at.
+// kept in a small SQLite file beside the program (Client.outbox) until they are sent. Every entry
+// is on disk (WAL, full sync) before Add returns, so an entry survives a killed program and is
+// sent after the next start. Entries are sent in the order they were added. An entry the server
+// refuses for good is set aside in the file: neither sent again nor dropped, for an administrator
+// to look at.
+//
+// The file is the program's own: made with mode 0600 whatever the umask (SQLite gives its side
+// files the same mode). A file at the path that the program did not make (another owner, a mode
+// other than 0600, a link, not a database, another Outbox table) is refused: never written
+// into nor read as ours. A file removed or replaced while the program runs is noticed by its
+// device and inode before each use: the entries of the file that was open are carried into the
+// file now at the path (made anew when there is none), so that nothing waiting is lost. Any
+// thread may call; the outbox guards itself.
 #include <cstdint>
+#include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "doorlock/RecordStoreEngineUnit.h"
+#include "platform/FileIdentity.h"
 
 struct sqlite3;
 
@@ -22,17 +33,31 @@ struct TOutboxEntry {
   TIssueCardRecord Record;
 };
 
+// The file at the outbox's path is not one the program made.
+class ERecordOutboxRefused : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 class TRecordOutbox {
  public:
-  // The file is opened, and made when missing, by the first call that needs it.
-  explicit TRecordOutbox(std::string path);
+  // note: writes one line to the log (a file replaced while in use). The file is opened, and
+  // made when missing, by Open or by the first call that needs it.
+  explicit TRecordOutbox(std::string path, TNote note = {});
   ~TRecordOutbox();
   TRecordOutbox(const TRecordOutbox&) = delete;
   TRecordOutbox& operator=(const TRecordOutbox&) = delete;
 
   const std::string& Path() const { return path_; }
-  // Keeps the entry on disk; throws std::runtime_error when it cannot.
+  // Opens the file, making it when missing. Throws ERecordOutboxRefused for a file that is not
+  // ours, std::runtime_error for any other failure.
+  void Open();
+  // Keeps the entry on disk; throws when it cannot.
   void Add(const TOutboxEntry& entry);
+  // Keeps the entry on disk already set aside, with the reason.
+  void AddSetAside(const TOutboxEntry& entry, const std::string& reason);
+  // The oldest entry waiting to be sent; none set aside.
+  std::optional<TOutboxEntry> Oldest();
   // The entries waiting to be sent, oldest first; none set aside.
   std::vector<TOutboxEntry> Waiting();
   int64_t WaitingCount();
@@ -43,9 +68,27 @@ class TRecordOutbox {
   // The server refused the entry for good: it stays in the file with the reason, not sent again.
   void SetAside(int64_t id, const std::string& reason);
 
+ // An entry as the file keeps it, with whether it is set aside and why.
+  struct TStoredEntry {
+    TOutboxEntry Entry;
+    bool SetAside = false;
+    std::string Reason;
+  };
+
  private:
+  // Puts the entries of a file that went from the path into the file just opened, which
+  // becomes the outbox's; they stay in carried_ until it has taken them.
+  sqlite3* CarryInto(sqlite3* opened);
+  // The connection to the file now at the path: opened (or made) when there is none, and again
+  // when the file that was opened has gone from the path.
   sqlite3* Connection();
+  // Opens the file at the path after checking that it is ours; makes it when missing.
+  sqlite3* OpenChecked();
 
   const std::string path_;
+  const TNote note_;
+  std::mutex lock_;
   sqlite3* connection_ = nullptr;
+  TFileIdentity openedFile_;
+  std::vector<TStoredEntry> carried_;
 };

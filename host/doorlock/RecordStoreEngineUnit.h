@@ -32,6 +32,9 @@ class TRecordStoreEngine {
 
   // Opens the connection when none is open.
   virtual void Open() = 0;
+  // Throws when nothing could be kept now (no file to write, an outbox that cannot be used);
+  // waits for no server.
+  virtual void CheckKeeping() = 0;
   // The first row's LastCheckInTime; 0 when the room has no row or the column is empty.
   virtual double GetLastCheckInTime(const std::string& roomNo) = 0;
   // Sets LastCheckInTime of every row of the room; the number of rows changed.
@@ -39,6 +42,7 @@ class TRecordStoreEngine {
   virtual void AddRoom(const std::string& roomNo, double time) = 0;
   virtual void AddIssueCardRecord(const TIssueCardRecord& record) = 0;
   // Sends writes that wait for a server that was away; an engine without such writes does
-  // nothing.
+  // nothing. Called on a thread of its own, outside the store's lock: an engine that has such
+  // writes guards what it shares with the operations.
   virtual void SendWaiting() {}
 };

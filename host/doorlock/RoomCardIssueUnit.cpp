@@ -15,6 +15,10 @@ bool IssueRoomCard(const TRoomCardIssue& issue, TBaseDoorlock* device, TDoorlock
     return IncMinutes(EncodeOleDateTime(clock()), -int64_t{sysOption.DelayMinutes});
   };
 
+  // A card answered as issued has its records kept: when the store cannot keep anything now, no
+  // card is made.
+  if ((sysOption.UseNativeDoorlockDb || sysOption.SaveDoorlockRecord) && !store.CanKeep()) return false;
+
   double lastCheckInTime = issue.CheckInTime;
   if (sysOption.UseNativeDoorlockDb && !issue.IsCopy) {
     lastCheckInTime = nowLessDelay();
@@ -26,7 +30,7 @@ bool IssueRoomCard(const TRoomCardIssue& issue, TBaseDoorlock* device, TDoorlock
     lastCheckInTime = *stored;
     if (lastCheckInTime == 0) {
       lastCheckInTime = nowLessDelay();
-      store.AddRoom(roomNo, lastCheckInTime);
+      if (!store.AddRoom(roomNo, lastCheckInTime)) return false;
     }
   }
 
@@ -35,10 +39,13 @@ bool IssueRoomCard(const TRoomCardIssue& issue, TBaseDoorlock* device, TDoorlock
                                              issue.GuestName, lastCheckInTime, lastCheckInTime, issue.CheckOutTime,
                                              issue.CheckOutTime, issue.IsCopy, cardNo, stillWanted);
 
-  if (issued && sysOption.UseNativeDoorlockDb && !issue.IsCopy) store.UpdateLastCheckInTime(roomNo, lastCheckInTime);
+  bool kept = true;
+  if (issued && sysOption.UseNativeDoorlockDb && !issue.IsCopy)
+    kept = store.UpdateLastCheckInTime(roomNo, lastCheckInTime);
   if (sysOption.SaveDoorlockRecord)
-    store.AddIssueCardRecord(issue.RegisterId, std::to_string(cardNo), roomNo, RoomCardType, lastCheckInTime,
-                             issue.CheckInTime, issue.CheckOutTime, issue.IsCopy, issue.GuestName,
-                             EncodeOleDateTime(clock()));
-  return issued;
+    kept = store.AddIssueCardRecord(issue.RegisterId, std::to_string(cardNo), roomNo, RoomCardType, lastCheckInTime,
+                                    issue.CheckInTime, issue.CheckOutTime, issue.IsCopy, issue.GuestName,
+                                    EncodeOleDateTime(clock())) &&
+           kept;
+  return issued && kept;
 }

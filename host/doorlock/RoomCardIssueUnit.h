@@ -21,13 +21,16 @@ struct TRoomCardIssue {
   bool IsCopy = false;
 };
 
-// Issues the card on device (none: the issue fails) and returns whether the device wrote it;
-// cardNo receives the number the device gives, on failure too. A new card moves the room's last
-// check-in time to now less DelayMinutes; a copy keeps the stored one, recording now for a room
-// that has none. A copy whose room's time cannot be read is not issued: the device is not called
-// and nothing is recorded (the store has logged why). clock gives "now". Throws ERequestAbandoned,
-// after the steps before the device call, when the call had to wait for the device and stillWanted
-// then says no.
+// Issues the card on device (none: the issue fails) and returns whether the device wrote it and
+// the store kept what the settings ask it to keep (the room's time, the issue record): a card
+// answered as issued is a card whose records are kept. cardNo receives the number the device
+// gives, on failure too. When the store can keep nothing now (its file or outbox cannot be
+// used), the device is not called. A new card moves the room's last check-in time to now less
+// DelayMinutes; a copy keeps the stored one, recording now for a room that has none (kept before
+// the card is made). A copy whose room's time cannot be read is not issued: the device is not
+// called and nothing is recorded (the store has logged why). clock gives "now". Throws
+// ERequestAbandoned, after the steps before the device call, when the call had to wait for the
+// device and stillWanted then says no.
 bool IssueRoomCard(const TRoomCardIssue& issue, TBaseDoorlock* device, TDoorlockRecordManager& store,
                    const TSysOption& sysOption, const TClock& clock, int64_t& cardNo,
                    const TStillWanted& stillWanted = {});

@@ -1,13 +1,13 @@
 #include "doorlock/SqliteRecordStoreUnit.h"
 
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <optional>
 #include <stdexcept>
 #include <thread>
 
+#include "doorlock/IssueCardRecordColumnsUnit.h"
 #include "doorlock/SqliteStatementUnit.h"
 
 namespace {
@@ -21,11 +21,11 @@ constexpr const char* SelectLastCheckInTime = "select LastCheckInTime from T_Roo
 constexpr const char* UpdateRoom = "update T_Room set LastCheckInTime=:LastCheckInTime where RoomNo=:RoomNo";
 constexpr const char* InsertRoom =
     "insert into T_Room(RoomNo, LastCheckInTime) Values(:RoomNo, :LastCheckInTime)";
-constexpr const char* InsertIssueCardRecord =
-    "insert into T_IssueCardRecord(RegisterId, CardNo, RoomNo, CardType, LastCheckInTime, CheckInTime, "
-    "CheckOutTime, IsCopy, GuestName, OpratingTime)\n"
-    " Values(:RegisterId, :CardNo, :RoomNo, :CardType, :LastCheckInTime, :CheckInTime, :CheckOutTime, "
-    ":IsCopy, :GuestName, :OpratingTime)";
+// Two lines, as the Jet store's statement.
+std::string InsertIssueCardRecord() {
+  return "insert into T_IssueCardRecord(" + IssueCardRecordColumnList() + ")\n Values(" +
+         IssueCardRecordNamedParameters() + ")";
+}
 
 }  // namespace
 
@@ -43,15 +43,9 @@ int TSqliteRecordStore::WaitWhileBusy(void* store, int attempt) {
   return 1;
 }
 
-std::optional<TSqliteRecordStore::TFileIdentity> TSqliteRecordStore::IdentityOf(const std::string& path) {
-  struct stat status {};
-  if (stat(path.c_str(), &status) != 0) return std::nullopt;
-  return TFileIdentity{status.st_dev, status.st_ino};
-}
-
 void TSqliteRecordStore::DropReplacedFile() {
   if (connection_ == nullptr) return;
-  const std::optional<TFileIdentity> atPath = IdentityOf(databasePath_);
+  const std::optional<TFileIdentity> atPath = FileIdentityOf(databasePath_);
   if (atPath == openedFile_) return;
   // The log beside the path holds rows of the file opened, and SQLite leaves it as it is when
   // closing a file that has moved. Its rows are written into that file first, wherever it now
@@ -77,9 +71,17 @@ sqlite3* TSqliteRecordStore::Connection() {
     sqlite3_close_v2(connection);
     throw failure;
   }
+  // SQLite falls back to reading a file it may not write: nothing could be kept in it.
+  if (sqlite3_db_readonly(connection, "main") == 1) {
+    sqlite3_close_v2(connection);
+    throw std::runtime_error(databasePath_ + " cannot be written");
+  }
   // Opening reads nothing; these are the first reads, so a file that is no database fails here.
   // WAL lets other programs read while the store writes; FULL makes every commit durable.
+  // The file itself takes every commit at once (a checkpoint after each): a copy of the file
+  // alone (a move to another file system and back) then holds all that was acknowledged.
   if (sqlite3_busy_handler(connection, WaitWhileBusy, this) != SQLITE_OK ||
+      sqlite3_wal_autocheckpoint(connection, 1) != SQLITE_OK ||
       sqlite3_exec(connection, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr) !=
           SQLITE_OK) {
     const std::runtime_error failure = SqliteError(connection);
@@ -87,7 +89,7 @@ sqlite3* TSqliteRecordStore::Connection() {
     throw failure;
   }
   // The file just opened; gone already (removed in between): the next operation lets go of it.
-  openedFile_ = IdentityOf(databasePath_).value_or(TFileIdentity{});
+  openedFile_ = FileIdentityOf(databasePath_).value_or(TFileIdentity{});
   connection_ = connection;
   return connection_;
 }
@@ -115,16 +117,14 @@ void TSqliteRecordStore::AddRoom(const std::string& roomNo, double time) {
 }
 
 void TSqliteRecordStore::AddIssueCardRecord(const TIssueCardRecord& record) {
-  TSqliteStatement query(Connection(), InsertIssueCardRecord);
-  query.BindText(":RegisterId", record.RegisterId);
-  query.BindText(":CardNo", record.CardNo);
-  query.BindText(":RoomNo", record.RoomNo);
-  query.BindInteger(":CardType", record.CardType);
-  query.BindDateTime(":LastCheckInTime", record.LastCheckInTime);
-  query.BindDateTime(":CheckInTime", record.CheckInTime);
-  query.BindDateTime(":CheckOutTime", record.CheckOutTime);
-  query.BindBoolean(":IsCopy", record.IsCopy);
-  query.BindText(":GuestName", record.GuestName);
-  query.BindDateTime(":OpratingTime", record.OpratingTime);
+  TSqliteStatement query(Connection(), InsertIssueCardRecord().c_str());
+  BindIssueCardRecord(query, record, TTimeForm::StoredText);
   query.Step();
+}
+
+void TSqliteRecordStore::CheckKeeping() {
+  // Preparing reads the schema: a missing table or column fails here, before any card is made.
+  sqlite3* connection = Connection();
+  const TSqliteStatement roomUpdate(connection, UpdateRoom);
+  const TSqliteStatement recordInsert(connection, InsertIssueCardRecord().c_str());
 }

@@ -12,13 +12,12 @@
 // may read the file while the program runs; overwriting it in place cannot be told apart from
 // the program's own writes and is not supported (restore by rename, or with the program
 // stopped).
-#include <sys/types.h>
-
 #include <atomic>
 #include <optional>
 #include <string>
 
 #include "doorlock/RecordStoreEngineUnit.h"
+#include "platform/FileIdentity.h"
 
 struct sqlite3;
 
@@ -32,21 +31,14 @@ class TSqliteRecordStore : public TRecordStoreEngine {
   TSqliteRecordStore& operator=(const TSqliteRecordStore&) = delete;
 
   void Open() override;
+  // Opens the file and prepares the writes' statements.
+  void CheckKeeping() override;
   double GetLastCheckInTime(const std::string& roomNo) override;
   int64_t UpdateLastCheckInTime(const std::string& roomNo, double time) override;
   void AddRoom(const std::string& roomNo, double time) override;
   void AddIssueCardRecord(const TIssueCardRecord& record) override;
 
  private:
-  // What tells the file at the path apart from another.
-  struct TFileIdentity {
-    dev_t Device = 0;
-    ino_t Inode = 0;
-    bool operator==(const TFileIdentity&) const = default;
-  };
-  // The identity of the file at the path; nothing when there is none.
-  static std::optional<TFileIdentity> IdentityOf(const std::string& path);
-
   // The open connection to the file now at the path, opened first when there is none.
   sqlite3* Connection();
   // Lets go of the connection when the file at the path is not the one it opened.

@@ -3,14 +3,22 @@
 // Callers use the public operations; a driver overrides the protected Do* slots. Every public
 // call holds the device's one lock for the whole call, so a driver is never entered twice at
 // once, whichever threads call it.
+//
+// A driver may give each card call a time limit: a read or a write then ends within it, its wait
+// for the device included, so that requests queued behind a device that does not answer are each
+// answered in time (a call that cannot take the device by then fails).
+#include <chrono>
 #include <cstdint>
-#include <mutex>
+#include <optional>
 #include <string>
 
 #include "platform/DeviceLock.h"
 
 class TBaseMember {
  public:
+  // cardCallLimit: the time a read or a write may take, its wait for the device included; none:
+  // no limit.
+  explicit TBaseMember(std::optional<std::chrono::milliseconds> cardCallLimit = std::nullopt);
   virtual ~TBaseMember() = default;
 
   // The driver's own settings dialog; returns when it is closed.
@@ -29,6 +37,10 @@ class TBaseMember {
                 const TStillWanted& stillWanted = {});
 
  protected:
+  // When the card call that runs now must end: its start and the card call limit; never for
+  // the other operations, or without a limit.
+  std::chrono::steady_clock::time_point CallDeadline() const { return lock_.CallDeadline(); }
+
   // The device's operations in slot order. The base does nothing and reports false.
   virtual void DoShowOptions() {}
   virtual void DoOpenPort() {}
@@ -48,5 +60,5 @@ class TBaseMember {
   }
 
  private:
-  std::mutex lock_;
+  TDeviceLock lock_;
 };

@@ -1,5 +1,7 @@
 #include "member/PcscCardLayoutUnit.h"
 
+#include <boost/crc.hpp>
+
 namespace {
 
 constexpr uint8_t LayoutVersion = 1;
@@ -98,10 +100,7 @@ std::optional<TCopyWrite> PlanWrite(const std::array<std::optional<TMemberCopy>,
 }
 
 uint32_t Crc32(const uint8_t* data, std::size_t size) {
-  uint32_t crc = 0xFFFFFFFFu;
-  for (std::size_t i = 0; i < size; ++i) {
-    crc ^= data[i];
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
+  boost::crc_32_type crc;
+  crc.process_bytes(data, size);
+  return crc.checksum();
 }

@@ -97,7 +97,8 @@ class TMifareCard {
 
 TPcscMember::TPcscMember(std::string folder, std::string readerFilter, TLogFile& logFile,
                          std::function<void(TPcscMember&)> showOptionsDialog)
-    : folder_(std::move(folder)),
+    : TBaseMember(PcscCallLimit),
+      folder_(std::move(folder)),
       readerFilter_(std::move(readerFilter)),
       logFile_(logFile),
       showOptionsDialog_(std::move(showOptionsDialog)) {}
@@ -192,8 +193,10 @@ TPcscMemberStatus TPcscMember::Status() {
 }
 
 const TPcscContext& TPcscMember::Context() {
+  // A card call ends by its deadline, all its calls to the service together.
+  if (context_) context_->LimitTo(CallDeadline());
   if (context_ && !context_->Valid()) context_.reset();
-  if (!context_) context_ = std::make_unique<TPcscContext>();
+  if (!context_) context_ = std::make_unique<TPcscContext>(CallDeadline());
   return *context_;
 }
 

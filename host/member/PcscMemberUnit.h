@@ -7,7 +7,10 @@
 // Every card call connects to the smart-card service when it has no live connection, takes the
 // reader (the first whose name holds the reader setting and has a card), does its work and lets
 // the card go. Nothing waits for a card: no card, a card with other keys, no reader or no
-// service fails the call at once with one line in the log, and the next call starts afresh.
+// service fails the call at once with one line in the log, and the next call starts afresh. A
+// read or a write ends within PcscCallLimit, its wait for the device and all its calls to the
+// service together, so that requests queued behind a service that does not answer are each
+// answered in time.
 #include <functional>
 #include <memory>
 #include <optional>

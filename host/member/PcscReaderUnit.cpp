@@ -2,12 +2,16 @@
 
 #include <winscard.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+using TClock = std::chrono::steady_clock;
 
 // One connection to the service, shared by the context, the cards connected through it and the
 // calls running on it.
@@ -21,6 +25,8 @@ struct TPcscLink {
   std::mutex Lock;
   int Running = 0;
   std::vector<std::function<LONG()>> Deferred;
+  // When the caller's card call must end, whatever is left of a call's own limit.
+  TClock::time_point Deadline = TClock::time_point::max();
 };
 
 namespace {
@@ -37,23 +43,76 @@ struct TPendingCall {
   LONG Result = SCARD_S_SUCCESS;
 };
 
-// Runs call on a thread of its own and waits for it at most PcscCallLimit; call owns or shares
-// everything it touches. When the wait runs out the link is dead, the call throws, and undo (if
-// given) releases what the call makes should it still succeed later.
+// The threads that make the calls to the service: a few, made once and kept for the process.
+// A call that a service which does not answer holds keeps its thread until the service answers;
+// with every thread held, later calls wait in the queue and fail at their deadline, and a call
+// given up on before a thread took it is never made.
+class TCallThreads {
+ public:
+  static constexpr int Count = 4;
+
+  static TCallThreads& Shared() {
+    // Never destroyed: a thread may still wait for the service when the program ends.
+    static TCallThreads* const threads = new TCallThreads();
+    return *threads;
+  }
+
+  void Run(std::function<void()> job) {
+    {
+      const std::lock_guard hold(lock_);
+      jobs_.push_back(std::move(job));
+    }
+    wake_.notify_one();
+  }
+
+ private:
+  TCallThreads() {
+    for (int i = 0; i < Count; ++i) std::thread([this] { Serve(); }).detach();
+  }
+
+  void Serve() {
+    for (;;) {
+      std::function<void()> job;
+      {
+        std::unique_lock hold(lock_);
+        wake_.wait(hold, [this] { return !jobs_.empty(); });
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+      }
+      job();
+    }
+  }
+
+  std::mutex lock_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> jobs_;
+};
+
+// Runs call on one of the call threads and waits for it at most PcscCallLimit, and no later than
+// the link's deadline; call owns or shares everything it touches. When the wait runs out the
+// link is dead, the call throws, and undo (if given) releases what the call makes should it
+// still succeed later.
 LONG Bounded(const std::shared_ptr<TPcscLink>& link, const std::string& what, std::function<LONG()> call,
              std::function<void()> undo = {}) {
   auto pending = std::make_shared<TPendingCall>();
+  TClock::time_point deadline = TClock::now() + PcscCallLimit;
   {
     const std::lock_guard running(link->Lock);
     ++link->Running;
+    deadline = std::min(deadline, link->Deadline);
   }
-  std::thread([link, pending, call = std::move(call), undo = std::move(undo)] {
-    const LONG result = call();
+  TCallThreads::Shared().Run([link, pending, call = std::move(call), undo = std::move(undo)] {
+    bool abandoned = false;
+    {
+      const std::lock_guard hold(pending->Lock);
+      abandoned = pending->Abandoned;
+    }
+    const LONG result = abandoned ? SCARD_E_TIMEOUT : call();
     std::unique_lock hold(pending->Lock);
     pending->Done = true;
     pending->Result = result;
     pending->Finished.notify_all();
-    const bool undoing = pending->Abandoned && result == SCARD_S_SUCCESS && undo;
+    const bool undoing = pending->Abandoned && !abandoned && result == SCARD_S_SUCCESS && undo;
     hold.unlock();
     if (undoing) undo();
     std::vector<std::function<LONG()>> deferred;
@@ -62,9 +121,9 @@ LONG Bounded(const std::shared_ptr<TPcscLink>& link, const std::string& what, st
       if (--link->Running == 0) deferred.swap(link->Deferred);
     }
     for (const auto& release : deferred) release();
-  }).detach();
+  });
   std::unique_lock hold(pending->Lock);
-  if (pending->Finished.wait_for(hold, PcscCallLimit, [&] { return pending->Done; })) return pending->Result;
+  if (pending->Finished.wait_until(hold, deadline, [&] { return pending->Done; })) return pending->Result;
   pending->Abandoned = true;
   link->Dead = true;
   throw EPcscError(what + ": the smart-card service did not answer within " +
@@ -80,7 +139,7 @@ void Release(const std::shared_ptr<TPcscLink>& link, const char* what, std::func
       link->Deferred.push_back(std::move(call));
       return;
     }
-    std::thread([call = std::move(call)] { call(); }).detach();
+    TCallThreads::Shared().Run([call = std::move(call)] { call(); });
     return;
   }
   try {
@@ -92,7 +151,8 @@ void Release(const std::shared_ptr<TPcscLink>& link, const char* what, std::func
 
 }  // namespace
 
-TPcscContext::TPcscContext() : link_(std::make_shared<TPcscLink>()) {
+TPcscContext::TPcscContext(std::chrono::steady_clock::time_point deadline) : link_(std::make_shared<TPcscLink>()) {
+  link_->Deadline = deadline;
   auto made = std::make_shared<SCARDCONTEXT>(0);
   Check(Bounded(
             link_, "smart-card service",
@@ -105,6 +165,11 @@ TPcscContext::TPcscContext() : link_(std::make_shared<TPcscLink>()) {
 TPcscContext::~TPcscContext() {
   const SCARDCONTEXT context = link_->Context;
   Release(link_, "closing the connection", [context] { return SCardReleaseContext(context); });
+}
+
+void TPcscContext::LimitTo(std::chrono::steady_clock::time_point deadline) {
+  const std::lock_guard hold(link_->Lock);
+  link_->Deadline = deadline;
 }
 
 bool TPcscContext::Valid() const {

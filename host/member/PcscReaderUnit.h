@@ -4,12 +4,13 @@
 // and is released on every path. Every failure throws EPcscError with the service's own text;
 // nothing here waits for a card or a reader.
 //
-// Every call to the service has a deadline (CallLimit): a service that stops answering (frozen,
-// hung on a reader) fails the call when it runs out, instead of holding the caller and every
-// caller queued behind it. The call itself cannot be taken back from a service that does not
-// answer, so it runs on a thread of its own that owns all it touches and is left to end when the
-// service answers again; the connection is then dead, and its later calls (the card's release,
-// the connection's close) are sent without waiting for them.
+// Every call to the service has a deadline (PcscCallLimit, and no later than the deadline the
+// connection is limited to): a service that stops answering (frozen, hung on a reader) fails the
+// call when it runs out, instead of holding the caller and every caller queued behind it. The
+// call itself cannot be taken back from a service that does not answer, so it runs on one of a
+// few threads kept for the calls, owning all it touches, and is left to end when the service
+// answers again; the connection is then dead, and its later calls (the card's release, the
+// connection's close) are sent without waiting for them.
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -36,12 +37,15 @@ struct TPcscLink;
 
 class TPcscContext {
  public:
-  // Connects to the smart-card service; throws when it does not run or does not answer.
-  TPcscContext();
+  // Connects to the smart-card service; throws when it does not run or does not answer by the
+  // deadline (see LimitTo).
+  explicit TPcscContext(std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
   ~TPcscContext();
   TPcscContext(const TPcscContext&) = delete;
   TPcscContext& operator=(const TPcscContext&) = delete;
 
+  // The calls on this connection and its cards, from now on, end by the deadline.
+  void LimitTo(std::chrono::steady_clock::time_point deadline);
   // Whether the service still answers this connection (it may have been restarted, or a call on it
   // ran out of time).
   bool Valid() const;

@@ -1,9 +1,25 @@
 #include "platform/DeviceLock.h"
 
-std::unique_lock<std::mutex> LockForCall(std::mutex& lock, const TStillWanted& stillWanted) {
-  std::unique_lock<std::mutex> hold(lock, std::try_to_lock);
-  if (hold.owns_lock()) return hold;
-  hold.lock();
-  if (stillWanted && !stillWanted()) throw ERequestAbandoned();
+using TClock = std::chrono::steady_clock;
+
+TDeviceLock::TDeviceLock(std::optional<std::chrono::milliseconds> cardCallLimit) : cardCallLimit_(cardCallLimit) {}
+
+std::unique_lock<std::timed_mutex> TDeviceLock::ForOperation() {
+  std::unique_lock<std::timed_mutex> hold(lock_);
+  callDeadline_ = TClock::time_point::max();
+  return hold;
+}
+
+std::unique_lock<std::timed_mutex> TDeviceLock::ForCardCall(const TStillWanted& stillWanted) {
+  const TClock::time_point deadline = cardCallLimit_ ? TClock::now() + *cardCallLimit_ : TClock::time_point::max();
+  std::unique_lock<std::timed_mutex> hold(lock_, std::try_to_lock);
+  if (!hold.owns_lock()) {
+    if (deadline == TClock::time_point::max())
+      hold.lock();
+    else if (!hold.try_lock_until(deadline))
+      return hold;
+    if (stillWanted && !stillWanted()) throw ERequestAbandoned();
+  }
+  callDeadline_ = deadline;
   return hold;
 }

@@ -45,7 +45,6 @@ TEST(HostStartup, MissingRecordStoreIsLoggedAndStartUpGoesOn) {
   THostStartup startup(folder.Folder(), [] { return JustBeforeMidnight; });
   startup.ConnectRecordStore();
 
-  EXPECT_EQ(startup.RecordStore.DatabasePath(), folder.Folder() + "Client.mdb");
   EXPECT_FALSE(std::filesystem::exists(folder / "Client.mdb")) << "the program must never create the store";
   const std::string log = ReadFileBytes(folder / "20140527.LOG");
   EXPECT_NE(log.find("unable to open database file"), std::string::npos) << log;
@@ -57,8 +56,6 @@ TEST(HostStartup, RecordStoreIsLeftAloneUntilConnected) {
   WriteFileBytes(folder / "Option.ini", "[DoorlockOption]\r\nRecordStore=host=127.0.0.1 port=1 dbname=x\r\n");
   THostStartup startup(folder.Folder(), [] { return JustBeforeMidnight; });
 
-  EXPECT_EQ(startup.RecordStore.ConnectionString(), "");
-  EXPECT_EQ(startup.RecordStore.DatabasePath(), "");
   EXPECT_FALSE(std::filesystem::exists(folder / "Client.outbox"));
 }
 
@@ -69,7 +66,6 @@ TEST(HostStartup, RecordStoreSettingWithAPasswordIsRefusedAndLogged) {
   THostStartup startup(folder.Folder(), [] { return JustBeforeMidnight; });
   startup.ConnectRecordStore();
 
-  EXPECT_EQ(startup.RecordStore.DatabasePath(), "");
   EXPECT_EQ(startup.RecordStore.SettingError().find("RecordStore holds a password"), 0u);
   const std::string log = ReadFileBytes(folder / "20140527.LOG");
   EXPECT_NE(log.find(startup.RecordStore.SettingError()), std::string::npos) << log;

@@ -641,12 +641,13 @@ TEST_F(DoorlockMessageHandler, DeviceErrorEndsTheHandlingAfterTheStepsDone) {
   EXPECT_EQ(Records(), TRows{});
 }
 
-// Without the database a new card is still issued, with the store's error lines; a copy card is
-// not, since without the room's time it would carry a time of its own: the device is not called,
-// the PMS gets the failure, and the log has the store's one line of why.
+// A card answered as issued has its records kept. Without the database no card is made when
+// the settings ask the store to keep anything: the device is not called, the PMS gets the
+// failure, and the log has the store's one line of why. With nothing to keep, the card is made.
 struct TMissingDatabaseCase {
   const char* name;
   const char* copyFlag;
+  bool keepRecords;
   bool issued;
   std::size_t storeLines;
 };
@@ -654,12 +655,12 @@ struct TMissingDatabaseCase {
 class DoorlockMessageHandlerMissingDatabase : public DoorlockMessageHandler,
                                               public testing::WithParamInterface<TMissingDatabaseCase> {};
 
-TEST_P(DoorlockMessageHandlerMissingDatabase, NewCardGoesOnAndCopyCardIsRefused) {
+TEST_P(DoorlockMessageHandlerMissingDatabase, NoCardIsMadeWhoseRecordsCannotBeKept) {
   std::filesystem::remove(folder_ / "Client.mdb");
   TDoorlockRecordManager storeWithoutFile(log_);
   storeWithoutFile.Connect(folder_.Folder());
-  sysOption_.UseNativeDoorlockDb = true;
-  sysOption_.SaveDoorlockRecord = true;
+  sysOption_.UseNativeDoorlockDb = GetParam().keepRecords;
+  sysOption_.SaveDoorlockRecord = GetParam().keepRecords;
   device_.CardNoToWrite = 5;
   TIssueFields fields;
   fields.CopyFlag = GetParam().copyFlag;
@@ -671,28 +672,43 @@ TEST_P(DoorlockMessageHandlerMissingDatabase, NewCardGoesOnAndCopyCardIsRefused)
   const bool issued = GetParam().issued;
   EXPECT_EQ(connection_.Written, issued ? Reply("200", u8"发卡成功", 5) : Reply("500", u8"发卡失败", 0));
   ASSERT_EQ(device_.Issues.size(), issued ? 1u : 0u);
-  if (issued) {
-    EXPECT_EQ(device_.Issues[0].CheckInTime, IncMinutes(NowValue, 0));
-  }
   const std::string log = Log().substr(logBefore.size());
   EXPECT_TRUE(log.starts_with(Entries({RequestLine(IssueXml(fields)), Acting})));
   EXPECT_TRUE(log.ends_with(Entries({IssueLine("0301", issued), Done})));
-  // Between them: the store's error lines and the device's line when it was called, and no "新建房间".
+  // Between them: the store's error line, or the device's line when it was called.
   const std::string between = log.substr(0, log.size() - Entries({IssueLine("0301", issued), Done}).size())
                                   .substr(Entries({RequestLine(IssueXml(fields)), Acting}).size());
   std::size_t entries = 0;
   for (std::size_t at = between.find(Stamp); at != std::string::npos; at = between.find(Stamp, at + 1)) ++entries;
   EXPECT_EQ(entries, GetParam().storeLines + (issued ? 1 : 0)) << between;
   EXPECT_EQ(between.find(Entries({"device"})) != std::string::npos, issued);
-  EXPECT_NE(between.find("unable to open database file"), std::string::npos);
-  EXPECT_EQ(between.find(NewRoom), std::string::npos);
+  EXPECT_EQ(between.find("unable to open database file") != std::string::npos, GetParam().storeLines > 0);
   EXPECT_FALSE(std::filesystem::exists(folder_ / "Client.mdb"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cards, DoorlockMessageHandlerMissingDatabase,
-                         testing::Values(TMissingDatabaseCase{"NewCard", "0", true, 2},
-                                         TMissingDatabaseCase{"CopyCard", "1", false, 1}),
+                         testing::Values(TMissingDatabaseCase{"NewCard", "0", true, false, 1},
+                                         TMissingDatabaseCase{"CopyCard", "1", true, false, 1},
+                                         TMissingDatabaseCase{"NothingToKeep", "0", false, true, 0}),
                          [](const testing::TestParamInfo<TMissingDatabaseCase>& info) { return info.param.name; });
+
+// The database refuses the issue record after the card was made (it could not be known before):
+// the PMS is told the issue failed, with the card's number, and the log says why.
+TEST_F(DoorlockMessageHandler, CardWhoseRecordTheDatabaseRefusesIsAnsweredAsFailed) {
+  TSecondConnection(folder_ / "Client.mdb")
+      .Execute("create trigger Refuse before insert on T_IssueCardRecord begin select raise(abort, 'disk full'); end");
+  sysOption_.SaveDoorlockRecord = true;
+  device_.CardNoToWrite = 5;
+  const std::string logBefore = Log();
+
+  Handle(IssueXml(TIssueFields{}));
+
+  EXPECT_EQ(connection_.Written, Reply("500", u8"发卡失败", 5));
+  EXPECT_EQ(device_.Issues.size(), 1u);
+  const std::string log = Log().substr(logBefore.size());
+  EXPECT_NE(log.find("disk full"), std::string::npos) << log;
+  EXPECT_TRUE(log.ends_with(Entries({IssueLine("0301", false), Done}))) << log;
+}
 
 TEST_F(DoorlockMessageHandler, FailedReplyWriteStillEndsTheOperation) {
   connection_.FailWrites = true;

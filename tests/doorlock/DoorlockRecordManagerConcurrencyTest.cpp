@@ -45,7 +45,7 @@ TEST(DoorlockRecordManagerConcurrency, OperationsFromManyThreadsRunWholeWhileAno
         const double time = EncodeOleDateTime({2024, 5, 3, 14, i, t, 0});
         store.UpdateLastCheckInTime(roomNo, time);
         store.AddIssueCardRecord("", std::to_string(i), roomNo, 1, time, time, time + 1, false, "Test", time);
-        if (store.GetLastCheckInTime(roomNo) != time) ++wrongReads;
+        if (store.ReadLastCheckInTime(roomNo) != time) ++wrongReads;
       }
     });
   for (auto& caller : callers) caller.join();

@@ -36,9 +36,10 @@ class DoorlockRecordManagerTest : public testing::Test {
 };
 
 TEST_F(DoorlockRecordManagerTest, TheDatabaseIsClientMdbInTheProgramFolder) {
-  store_.Connect("/opt/hotel/");
-  EXPECT_EQ(store_.DatabasePath(), "/opt/hotel/Client.mdb");
-  EXPECT_EQ(store_.ConnectionString(), "");
+  CopyEmptyClientDb(folder_);
+  store_.Connect(folder_.Folder());
+  EXPECT_TRUE(store_.AddRoom("1203", At(2024, 5, 3, 14, 20)));
+  EXPECT_EQ(Rows("select RoomNo from T_Room"), (TRows{{"1203"}}));
 }
 
 TEST_F(DoorlockRecordManagerTest, ProgramFolderWithSemicolonsAndBlanksIsUsedAsItIs) {
@@ -61,7 +62,7 @@ TEST_F(DoorlockRecordManagerTest, ConnectingToTheEmptyDatabaseLogsNothing) {
 TEST_F(DoorlockRecordManagerTest, RoomWithoutARowHasNoLastCheckInTime) {
   CopyEmptyClientDb(folder_);
   store_.Connect(folder_.Folder());
-  EXPECT_EQ(store_.GetLastCheckInTime("1203"), 0);
+  EXPECT_EQ(store_.ReadLastCheckInTime("1203"), 0);
   EXPECT_TRUE(Log().empty());
 }
 
@@ -70,7 +71,7 @@ TEST_F(DoorlockRecordManagerTest, AddRoomStoresTheTimeReadablyAndLogsTheNewRoom)
   store_.Connect(folder_.Folder());
   const double time = At(2024, 5, 3, 14, 20, 0, 123);
   store_.AddRoom("1203", time);
-  EXPECT_EQ(store_.GetLastCheckInTime("1203"), time);
+  EXPECT_EQ(store_.ReadLastCheckInTime("1203"), time);
   EXPECT_EQ(Rows("select RoomNo, LastCheckInTime from T_Room"), (TRows{{"1203", "2024-05-03 14:20:00.123"}}));
   EXPECT_EQ(Log(), std::vector<std::string>{NewRoom + "1203"});
 }
@@ -80,7 +81,7 @@ TEST_F(DoorlockRecordManagerTest, UpdateOfARoomWithoutARowAddsIt) {
   store_.Connect(folder_.Folder());
   const double time = At(2024, 5, 3, 14, 20, 0, 0);
   store_.UpdateLastCheckInTime("1203", time);
-  EXPECT_EQ(store_.GetLastCheckInTime("1203"), time);
+  EXPECT_EQ(store_.ReadLastCheckInTime("1203"), time);
   EXPECT_EQ(Rows("select count(*) from T_Room"), (TRows{{"1"}}));
   EXPECT_EQ(Log(), std::vector<std::string>{NewRoom + "1203"});
 }
@@ -92,7 +93,7 @@ TEST_F(DoorlockRecordManagerTest, UpdateChangesEveryRowOfTheRoomAndAddsNone) {
   store_.AddRoom("1203", first);
   store_.AddRoom("1203", At(2024, 5, 2, 12, 0, 0, 0));
   store_.AddRoom("1204", first);
-  EXPECT_EQ(store_.GetLastCheckInTime("1203"), first) << "the first row the database returns";
+  EXPECT_EQ(store_.ReadLastCheckInTime("1203"), first) << "the first row the database returns";
 
   const double later = At(2024, 5, 3, 8, 30, 15, 500);
   store_.UpdateLastCheckInTime("1203", later);
@@ -119,11 +120,11 @@ TEST_P(DoorlockRecordManagerKeys, KeyIsStoredAndMatchedAsOrdinaryText) {
 
   const double first = At(2024, 5, 3, 14, 20, 0, 0);
   store_.AddRoom(roomNo, first);
-  EXPECT_EQ(store_.GetLastCheckInTime(roomNo), first);
+  EXPECT_EQ(store_.ReadLastCheckInTime(roomNo), first);
   const double second = At(2024, 5, 4, 15, 0, 0, 0);
   store_.UpdateLastCheckInTime(roomNo, second);
-  EXPECT_EQ(store_.GetLastCheckInTime(roomNo), second);
-  EXPECT_EQ(store_.GetLastCheckInTime("Neighbour"), neighbour);
+  EXPECT_EQ(store_.ReadLastCheckInTime(roomNo), second);
+  EXPECT_EQ(store_.ReadLastCheckInTime("Neighbour"), neighbour);
 
   store_.AddIssueCardRecord(roomNo, roomNo, roomNo, 1, first, first, second, false, roomNo, second);
   const std::string stored = AnsiToUtf8(roomNo);
@@ -167,7 +168,7 @@ TEST_P(DoorlockRecordManagerRoundTrip, TimeReadsBackToTheMillisecond) {
   CopyEmptyClientDb(folder_);
   store_.Connect(folder_.Folder());
   store_.AddRoom("1203", GetParam());
-  const double readBack = store_.GetLastCheckInTime("1203");
+  const double readBack = store_.ReadLastCheckInTime("1203").value_or(-1);
   EXPECT_EQ(FormatStoredDateTime(readBack), FormatStoredDateTime(GetParam()));
   EXPECT_LT(std::fabs(readBack - GetParam()), 0.5 / 86400000);
 }
@@ -194,7 +195,7 @@ TEST_P(DoorlockRecordManagerStoredValue, IsReadOrLogged) {
   TSecondConnection(folder_ / "Client.mdb")
       .Execute("insert into T_Room values('1203', " + GetParam().sqlValue + ")");
   store_.Connect(folder_.Folder());
-  EXPECT_EQ(store_.GetLastCheckInTime("1203"), GetParam().expected);
+  EXPECT_EQ(store_.ReadLastCheckInTime("1203").value_or(0), GetParam().expected);
   if (GetParam().logLine.empty())
     EXPECT_TRUE(Log().empty());
   else
@@ -260,11 +261,12 @@ TEST_P(DoorlockRecordManagerBroken, EveryOperationLogsOneLine) {
   if (!GetParam().connectLine.empty()) expected.push_back(GetParam().connectLine);
   EXPECT_EQ(Log(), expected);
 
-  EXPECT_EQ(store_.GetLastCheckInTime("1203"), 0);
-  store_.UpdateLastCheckInTime("1203", At(2024, 5, 3, 14, 20, 0, 0));
-  store_.AddRoom("1203", At(2024, 5, 3, 14, 20, 0, 0));
-  store_.AddIssueCardRecord("R", "1", "1203", 1, 1, 1, 2, false, "G", 1);
-  for (int line = 0; line < 3; ++line) expected.push_back(GetParam().roomLine);
+  EXPECT_EQ(store_.ReadLastCheckInTime("1203"), std::nullopt);
+  EXPECT_FALSE(store_.CanKeep());
+  EXPECT_FALSE(store_.UpdateLastCheckInTime("1203", At(2024, 5, 3, 14, 20, 0, 0)));
+  EXPECT_FALSE(store_.AddRoom("1203", At(2024, 5, 3, 14, 20, 0, 0)));
+  EXPECT_FALSE(store_.AddIssueCardRecord("R", "1", "1203", 1, 1, 1, 2, false, "G", 1));
+  for (int line = 0; line < 4; ++line) expected.push_back(GetParam().roomLine);
   expected.push_back(GetParam().recordLine);
   EXPECT_EQ(Log(), expected);
 }
@@ -319,12 +321,12 @@ TEST_F(DoorlockRecordManagerTest, ReadOnlyDatabaseIsReadAndRefusesWrites) {
   }
 
   store_.Connect(folder_.Folder());
-  EXPECT_EQ(store_.GetLastCheckInTime("1203"), time);
+  EXPECT_EQ(store_.ReadLastCheckInTime("1203"), time);
   store_.UpdateLastCheckInTime("1203", time + 1);
   store_.AddIssueCardRecord("R", "1", "1203", 1, 1, 1, 2, false, "G", 1);
   const std::string refused = "attempt to write a readonly database";
   EXPECT_EQ(Log(), (std::vector<std::string>{refused, refused}));
-  EXPECT_EQ(store_.GetLastCheckInTime("1203"), time);
+  EXPECT_EQ(store_.ReadLastCheckInTime("1203"), time);
 }
 
 TEST_F(DoorlockRecordManagerTest, SecondProgramHoldingAReadTransactionStopsNoOperation) {
@@ -338,7 +340,7 @@ TEST_F(DoorlockRecordManagerTest, SecondProgramHoldingAReadTransactionStopsNoOpe
   store_.UpdateLastCheckInTime("1203", time + 1);
   store_.UpdateLastCheckInTime("1204", time);
   store_.AddIssueCardRecord("R", "1", "1203", 1, time, time, time + 2, false, "G", time);
-  EXPECT_EQ(store_.GetLastCheckInTime("1203"), time + 1);
+  EXPECT_EQ(store_.ReadLastCheckInTime("1203"), time + 1);
   EXPECT_EQ(Log(), (std::vector<std::string>{NewRoom + "1203", NewRoom + "1204"}));
 
   // The reader still sees the file as its transaction began, and the changes once it ends.

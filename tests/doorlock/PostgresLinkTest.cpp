@@ -10,10 +10,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <string>
 #include <thread>
 
 #include "PostgresCluster.h"
+#include "PostgresProxy.h"
 #include "StoreTestSupport.h"
 
 namespace {
@@ -92,6 +94,46 @@ TEST_F(PostgresLinkFrozenTest, StopEndsAConnectAtOnce) {
   stop.join();
   cluster_.Thaw();
   EXPECT_EQ(message, "The program is stopping: the record store is not connected");
+}
+
+// The server's ErrorResponse comes, but its ReadyForQuery is held: the statement still ends by
+// its deadline (with a margin for a loaded machine), and its connection is given up.
+TEST(PostgresLinkHeldReply, ReplyHeldAfterAnErrorEndsAtTheStatementDeadline) {
+  TPostgresProxy proxy(SharedPostgresPort());
+  const std::string setting = SharedDatabase(ZRD_CLIENT_PG_SQL) + " port=" + std::to_string(proxy.Port()) +
+                              " sslmode=disable gssencmode=disable";
+  const std::atomic<bool> stopping{false};
+  TPostgresLink link(setting, stopping);
+  ASSERT_TRUE(link.Connect());
+  proxy.HoldAfterError();
+  // Should the statement wait for the held message, it gets it after a while and shows how long.
+  std::promise<void> returned;
+  std::thread releaser([&proxy, ended = returned.get_future()] {
+    ended.wait_for(std::chrono::seconds(12));
+    proxy.Release();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  std::string message;
+  try {
+    link.Run("select 1/0", {});
+  } catch (const std::runtime_error& error) {
+    message = error.what();
+  }
+  const auto took = std::chrono::steady_clock::now() - start;
+  returned.set_value();
+  releaser.join();
+  EXPECT_NE(message.find("did not answer within 3 s"), std::string::npos) << message;
+  EXPECT_LT(took, TPostgresLink::StatementDeadline + std::chrono::seconds(3));
+}
+
+// A host name is looked up by the program itself (within the connect deadline) and connected
+// to by its address.
+TEST(PostgresLinkHostName, HostNameIsLookedUpAndConnected) {
+  const std::atomic<bool> stopping{false};
+  TPostgresLink link(SharedDatabase(ZRD_CLIENT_PG_SQL) + " host=localhost", stopping);
+  EXPECT_TRUE(link.Connect());
+  const TPostgresLink::TResult result = link.Run("select inet_client_addr()", {});
+  EXPECT_EQ(std::string(PQgetvalue(result.get(), 0, 0)), "127.0.0.1");
 }
 
 }  // namespace

@@ -53,20 +53,19 @@ class PostgresRecordStoreServerTest : public TOwnCluster, public PostgresStoreCa
 TEST_F(PostgresRecordStoreTest, OperationsKeepEveryValueAsThePsqlUserReadsIt) {
   store_.Connect(folder_.Folder(), Setting());
   EXPECT_TRUE(Log().empty());
-  EXPECT_EQ(store_.DatabasePath(), "");
 
   const std::vector<std::string> keys = {"0102'03", Utf8ToAnsi(u8"东楼0203"), "", "01\"02;--"};
   const double time = At(2024, 5, 3, 14, 20, 0, 250);
   std::vector<std::string> expectedLog;
   for (const std::string& key : keys) {
-    EXPECT_EQ(store_.GetLastCheckInTime(key), 0) << key;
+    EXPECT_EQ(store_.ReadLastCheckInTime(key), 0) << key;
     store_.UpdateLastCheckInTime(key, time);
     expectedLog.push_back(NewRoom + key);
-    EXPECT_EQ(store_.GetLastCheckInTime(key), time) << key;
+    EXPECT_EQ(store_.ReadLastCheckInTime(key), time) << key;
   }
   store_.UpdateLastCheckInTime(keys[0], time + 1);
-  EXPECT_EQ(store_.GetLastCheckInTime(keys[0]), time + 1);
-  EXPECT_EQ(store_.GetLastCheckInTime(keys[1]), time);
+  EXPECT_EQ(store_.ReadLastCheckInTime(keys[0]), time + 1);
+  EXPECT_EQ(store_.ReadLastCheckInTime(keys[1]), time);
   EXPECT_EQ(Log(), expectedLog);
 
   store_.AddIssueCardRecord("R-'1", "123456789012", keys[1], 1, time, At(2024, 5, 3, 14, 0, 0, 0),
@@ -79,24 +78,25 @@ TEST_F(PostgresRecordStoreTest, OperationsKeepEveryValueAsThePsqlUserReadsIt) {
   EXPECT_EQ(Log(), expectedLog);
 }
 
-// A room's time only moves forward, whichever desk adds the room and in whatever order.
-TEST_F(PostgresRecordStoreTest, RoomAddedAgainKeepsTheLaterTime) {
+// A check-in sent at once sets the room's time, even to an earlier one: the desk that checked the
+// last guest in may have a clock that runs behind the other desk's, and the room's copy cards must
+// carry that guest's time.
+TEST_F(PostgresRecordStoreTest, CheckInSentAtOnceSetsTheRoomTimeWhateverTheOtherDesksClock) {
   store_.Connect(folder_.Folder(), Setting());
-  store_.AddRoom("1203", At(2024, 5, 3, 14, 20, 0, 0));
-  store_.AddRoom("1203", At(2024, 5, 4, 14, 20, 0, 0));
-  store_.AddRoom("1203", At(2024, 5, 2, 14, 20, 0, 0));
-  store_.UpdateLastCheckInTime("1203", At(2024, 5, 1, 14, 20, 0, 0));
-  EXPECT_EQ(Rows("select RoomNo, LastCheckInTime from T_Room"), (TRows{{"1203", "2024-05-04 14:20:00"}}));
-  EXPECT_EQ(Log(), std::vector<std::string>(3, NewRoom + "1203"));
+  EXPECT_TRUE(store_.AddRoom("1203", At(2024, 5, 3, 14, 25, 0, 0)));  // a desk whose clock runs 5 minutes fast
+  EXPECT_TRUE(store_.UpdateLastCheckInTime("1203", At(2024, 5, 3, 14, 22, 0, 0)));  // the next guest, later
+  EXPECT_EQ(Rows("select RoomNo, LastCheckInTime from T_Room"), (TRows{{"1203", "2024-05-03 14:22:00"}}));
+  EXPECT_EQ(store_.ReadLastCheckInTime("1203"), At(2024, 5, 3, 14, 22, 0, 0));
+  EXPECT_EQ(Log(), std::vector<std::string>(1, NewRoom + "1203"));
 }
 
 TEST_F(PostgresRecordStoreTest, ValuesWrittenByHandAreRead) {
   TPostgresConnection(Setting())
       .Execute("insert into T_Room values ('a', '2024-05-03 14:20:00.5'), ('b', NULL), ('c', '2024-05-03')");
   store_.Connect(folder_.Folder(), Setting());
-  EXPECT_EQ(store_.GetLastCheckInTime("a"), At(2024, 5, 3, 14, 20, 0, 500));
-  EXPECT_EQ(store_.GetLastCheckInTime("b"), 0);
-  EXPECT_EQ(store_.GetLastCheckInTime("c"), At(2024, 5, 3, 0, 0, 0, 0));
+  EXPECT_EQ(store_.ReadLastCheckInTime("a"), At(2024, 5, 3, 14, 20, 0, 500));
+  EXPECT_EQ(store_.ReadLastCheckInTime("b"), 0);
+  EXPECT_EQ(store_.ReadLastCheckInTime("c"), At(2024, 5, 3, 0, 0, 0, 0));
   EXPECT_TRUE(Log().empty());
 }
 
@@ -104,11 +104,16 @@ TEST_F(PostgresRecordStoreTest, DatabaseWithoutTablesMakesEveryOperationLogOneLi
   const std::string empty = SharedDatabase("");
   store_.Connect(folder_.Folder(), empty);
   EXPECT_TRUE(Log().empty());
-  EXPECT_EQ(store_.GetLastCheckInTime("1203"), 0);
-  store_.UpdateLastCheckInTime("1203", 1);
-  store_.AddIssueCardRecord("R", "1", "1203", 1, 1, 1, 2, false, "G", 1);
-  EXPECT_EQ(Log(), (std::vector<std::string>{"relation \"t_room\" does not exist", "relation \"t_room\" does not exist",
-                                             "relation \"t_issuecardrecord\" does not exist"}));
+  EXPECT_EQ(store_.ReadLastCheckInTime("1203"), std::nullopt);
+  // Refused for good: kept in the outbox, set aside for an administrator.
+  EXPECT_TRUE(store_.UpdateLastCheckInTime("1203", 1));
+  EXPECT_TRUE(store_.AddIssueCardRecord("R", "1", "1203", 1, 1, 1, 2, false, "G", 1));
+  const std::string setAside = "The record store refused a write, set aside in " + (folder_ / "Client.outbox").string() + ": ";
+  EXPECT_EQ(Log(), (std::vector<std::string>{"relation \"t_room\" does not exist",
+                                             setAside + "relation \"t_room\" does not exist",
+                                             setAside + "relation \"t_issuecardrecord\" does not exist"}));
+  EXPECT_EQ(TSecondConnection(folder_ / "Client.outbox").Rows("select Kind, SetAside from Outbox order by Id"),
+            (TRows{{"1", "1"}, {"2", "1"}}));
   // The store never creates a table.
   EXPECT_EQ(TPostgresConnection(empty)
                 .Rows("select count(*) from pg_tables where schemaname = 'public'"),
@@ -124,8 +129,8 @@ TEST_F(PostgresRecordStoreServerTest, WritesWaitInTheOutboxWhileTheServerIsAwayA
   store_.UpdateLastCheckInTime("1201", At(2024, 5, 3, 15, 0, 0, 0));
   store_.AddRoom("1202", At(2024, 5, 3, 16, 0, 0, 0));
   store_.AddIssueCardRecord("R", "1", "1202", 1, 1, 1, 2, false, "G", 1);
-  EXPECT_EQ(store_.GetLastCheckInTime("1201"), At(2024, 5, 3, 15, 0, 0, 0));
-  EXPECT_EQ(store_.GetLastCheckInTime("1202"), At(2024, 5, 3, 16, 0, 0, 0));
+  EXPECT_EQ(store_.ReadLastCheckInTime("1201"), At(2024, 5, 3, 15, 0, 0, 0));
+  EXPECT_EQ(store_.ReadLastCheckInTime("1202"), At(2024, 5, 3, 16, 0, 0, 0));
   EXPECT_EQ(store_.ReadLastCheckInTime("1299"), std::nullopt);
   const std::vector<std::string> down = Log();
   ASSERT_EQ(down.size(), 4u) << testing::PrintToString(down);
@@ -245,9 +250,8 @@ TEST_P(PostgresRecordStoreRefused, SettingIsRefusedAtStartUpAndByEveryOperation)
   TDoorlockRecordManager store(log);
   store.Connect(folder.Folder(), GetParam().setting);
   EXPECT_EQ(store.SettingError().find(GetParam().lineStart), 0u) << store.SettingError();
-  EXPECT_EQ(store.ConnectionString(), "");
-  store.AddRoom("1203", 1);
-  EXPECT_EQ(store.GetLastCheckInTime("1203"), 0);
+  EXPECT_FALSE(store.AddRoom("1203", 1));
+  EXPECT_EQ(store.ReadLastCheckInTime("1203"), std::nullopt);
   const std::vector<std::string> lines = LogMessages(folder / "20240503.LOG");
   EXPECT_EQ(lines, std::vector<std::string>(3, store.SettingError()));
   EXPECT_EQ(ReadFileBytes(folder / "20240503.LOG").find("s3cret"), std::string::npos);

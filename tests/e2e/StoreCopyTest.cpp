@@ -96,6 +96,18 @@ TEST_F(StoreCopy, CopiesEveryRowOnceAndAgainOnlyWhenTold) {
             (TRows{{"123", "1"}, {"124", "1"}, {"125", "1"}}));
 }
 
+// Times written by other tools in other forms are compared as times, not as texts: the room keeps
+// its latest check-in.
+TEST_F(StoreCopy, RoomTimesInOtherFormsAreComparedAsTimes) {
+  TSecondConnection(ClientMdb())
+      .Execute("insert into T_Room values ('1201', '2024-05-03T14:30:00'), ('1201', '2024-05-03 15:00:00.000'), "
+               "('1201', '2024-05-03 14:59')");
+  const TRun run = RunStoreCopy({ClientMdb().string(), setting_});
+  EXPECT_EQ(run.Status, 0) << run.Output;
+  EXPECT_EQ(Rows("select to_char(LastCheckInTime, 'YYYY-MM-DD HH24:MI:SS.MS') from T_Room where RoomNo = '1201'"),
+            (TRows{{"2024-05-03 15:00:00.000"}}));
+}
+
 // A store that takes the rooms and the first record and then refuses the second: the copy is one
 // transaction, so nothing stays.
 TEST_F(StoreCopy, CopyFailingHalfWayLeavesNothing) {

@@ -16,21 +16,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(StoreFaultEndToEnd, RemovedStoreIsReportedByEveryOperationAndNothingIsWritten) {
+// With its store removed the desk makes no card it could not record: the PMS is told, and the
+// log says why.
+TEST(StoreFaultEndToEnd, RemovedStoreIsReportedAndNoCardIsMade) {
   THostProcess desk(true, DoorlockProgram);
   WriteDeskOptions(desk, "");
   ASSERT_TRUE(desk.Start()) << desk.StandardError();
   ASSERT_EQ(SendRequest(desk.Port(), IssueCardRequest("01", false)), IssuedCard(1));
 
   fs::remove(desk.Folder() / "Client.mdb");
-  EXPECT_EQ(SendRequest(desk.Port(), IssueCardRequest("02", false)), IssuedCard(2));
+  EXPECT_EQ(SendRequest(desk.Port(), IssueCardRequest("02", false)), NotIssuedCard());
   EXPECT_EQ(desk.Terminate(), 0) << desk.StandardError();
 
-  // The removal once, then the new card's two store operations (the room's time, the journal),
-  // each with its line. The removed file's log was written into it first and left empty.
+  // The removal once, then the one line of why no card was made. The removed file's log was
+  // written into it first and left empty.
   const std::vector<std::string> log = LogEntries(desk.LogBytes());
   EXPECT_EQ(CountLinesWith(log, "Client.mdb was removed while in use"), 1u) << desk.LogBytes();
-  EXPECT_EQ(CountLinesWith(log, "unable to open database file"), 2u) << desk.LogBytes();
+  EXPECT_EQ(CountLinesWith(log, "unable to open database file"), 1u) << desk.LogBytes();
   EXPECT_FALSE(fs::exists(desk.Folder() / "Client.mdb"));
   if (fs::exists(desk.Folder() / "Client.mdb-wal")) {
     EXPECT_EQ(fs::file_size(desk.Folder() / "Client.mdb-wal"), 0u);
@@ -68,6 +70,28 @@ TEST(StoreFaultEndToEnd, BackupRenamedOverTheStoreKeepsItsRowsAndTakesTheNextOne
   const std::vector<std::string> log = LogEntries(desk.LogBytes());
   EXPECT_EQ(CountLinesWith(log, "was replaced by another file"), 1u) << desk.LogBytes();
   EXPECT_EQ(CountLinesWith(log, "database"), 0u) << desk.LogBytes();
+}
+
+// Client.mdb moved to another file system and back while the program runs (a copy of the file
+// alone, its side files left behind, then a new file at the path): every card answered as
+// issued keeps its record.
+TEST(StoreFaultEndToEnd, StoreMovedAwayAndBackKeepsEveryAcknowledgedRecord) {
+  THostProcess desk(true, DoorlockProgram);
+  WriteDeskOptions(desk, "");
+  ASSERT_TRUE(desk.Start()) << desk.StandardError();
+  for (const int64_t card : {1, 2, 3})
+    ASSERT_EQ(SendRequest(desk.Port(), IssueCardRequest("0" + std::to_string(card), false)), IssuedCard(card));
+
+  const TTempFolder elsewhere;
+  const fs::path store = desk.Folder() / "Client.mdb";
+  fs::copy_file(store, elsewhere / "Client.mdb");
+  fs::remove(store);
+  fs::copy_file(elsewhere / "Client.mdb", store);
+  EXPECT_EQ(SendRequest(desk.Port(), IssueCardRequest("04", false)), IssuedCard(4));
+  EXPECT_EQ(desk.Terminate(), 0) << desk.StandardError();
+
+  EXPECT_EQ(TSecondConnection(store).Rows("select CardNo from T_IssueCardRecord order by CardNo"),
+            (TRows{{"1"}, {"2"}, {"3"}, {"4"}}));
 }
 
 // Issues wait for a database that another program keeps locked; a termination signal then ends

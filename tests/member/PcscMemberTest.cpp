@@ -5,9 +5,11 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <memory>
+#include <vector>
 
 #include "MifareCardEmulator.h"
 #include "PcscDaemon.h"
@@ -229,28 +231,55 @@ TEST_F(PcscMember, NoServiceFailsAndARestartedServiceWorksAtTheNextCall) {
   EXPECT_EQ(Read(-1).CardNo, "9") << Log();
 }
 
+// What a card call against a service that does not answer may take beyond its deadline on a
+// loaded machine.
+constexpr std::chrono::seconds Margin{3};
+
 // Runs call while the test's pcscd is frozen (SIGSTOP). The freeze ends when the call returns,
-// or after a minute, when the call has shown that it waits for a service that does not answer.
+// or once it has taken longer than within, when it has shown that it waits for a service that
+// does not answer beyond its deadline.
 template <typename TCall>
-auto WhileFrozen(TPcscDaemon& daemon, TCall call) {
+auto WhileFrozen(TPcscDaemon& daemon, std::chrono::milliseconds within, TCall call) {
   kill(daemon.Pid(), SIGSTOP);
   auto result = std::async(std::launch::async, call);
-  const bool returned = result.wait_for(std::chrono::minutes(1)) == std::future_status::ready;
+  const bool returned = result.wait_for(within) == std::future_status::ready;
   kill(daemon.Pid(), SIGCONT);
-  EXPECT_TRUE(returned) << "the call waited for the frozen pcscd";
+  EXPECT_TRUE(returned) << "the call waited for the frozen pcscd beyond its deadline";
   return result.get();
 }
 
 TEST_F(PcscMember, AFrozenServiceFailsEachCallAtItsDeadlineAndTheServiceBackWorks) {
   PutCard();
   ASSERT_TRUE(member_.WriteCard("9", "", "", "", -1)) << Log();
-  const auto [wrote, read] = WhileFrozen(daemon_, [&] {
+  // Two card calls, one after the other: each ends by its own deadline.
+  const auto [wrote, read] = WhileFrozen(daemon_, 2 * PcscCallLimit + Margin, [&] {
     const bool wrote = member_.WriteCard("10", "", "", "", -1);
     return std::pair(wrote, Read(-1).Done);
   });
   EXPECT_FALSE(wrote);
   EXPECT_FALSE(read);
   EXPECT_NE(Log().find("the smart-card service did not answer within 3 s"), std::string::npos) << Log();
+  EXPECT_EQ(Read(-1), (TRead{true, "9", "", "", "", "0"})) << Log();
+}
+
+// Requests that come together while the service is frozen queue for the device, yet each is
+// answered by its own deadline, not one deadline after another.
+TEST_F(PcscMember, ConcurrentCallsAgainstAFrozenServiceEachEndByTheirDeadline) {
+  PutCard();
+  ASSERT_TRUE(member_.WriteCard("9", "", "", "", -1)) << Log();
+  const auto longest = WhileFrozen(daemon_, PcscCallLimit + 2 * Margin, [&] {
+    std::vector<std::future<std::chrono::steady_clock::duration>> calls;
+    for (int i = 0; i < 4; ++i)
+      calls.push_back(std::async(std::launch::async, [&] {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(Read(-1).Done);
+        return std::chrono::steady_clock::now() - start;
+      }));
+    std::chrono::steady_clock::duration longest{};
+    for (auto& call : calls) longest = std::max(longest, call.get());
+    return longest;
+  });
+  EXPECT_LT(longest, PcscCallLimit + Margin);
   EXPECT_EQ(Read(-1), (TRead{true, "9", "", "", "", "0"})) << Log();
 }
 

@@ -7,7 +7,8 @@
 //
 // Each run is one transaction: all rows or none. A copy into a store whose tables already hold
 // rows is refused unless --again is given (say, to add a second desk's file). Rooms that have
-// several rows in the file, or a row in the store already, keep the latest check-in time. Every
+// several rows in the file, or a row in the store already, keep the latest check-in time (compared
+// as times, whatever form the file's texts take). Every
 // issue record gets a RecordId made from the file's row, so that copying the same file again
 // adds none of its records twice. The outbox's entries are sent as the desk sends them (each
 // kept once) and removed from the outbox once the store has them. Connecting and each statement
@@ -20,7 +21,7 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
+#include <map>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -28,10 +29,12 @@
 #include <string>
 #include <vector>
 
+#include "doorlock/IssueCardRecordColumnsUnit.h"
 #include "doorlock/PostgresLinkUnit.h"
 #include "doorlock/PostgresRecordStoreUnit.h"
 #include "doorlock/RecordOutboxUnit.h"
 #include "doorlock/SqliteStatementUnit.h"
+#include "platform/CodePage.h"
 #include "platform/DateTimeUnit.h"
 
 namespace {
@@ -63,51 +66,46 @@ std::optional<TArguments> ParseArguments(int argc, char** argv) {
   return arguments;
 }
 
-// A column value as text, or none for an empty one.
-using TValue = std::optional<std::string>;
-using TRow = std::vector<TValue>;
+struct TSqliteCloser {
+  void operator()(sqlite3* connection) const { sqlite3_close_v2(connection); }
+};
+using TSqliteFile = std::unique_ptr<sqlite3, TSqliteCloser>;
 
-// Every row of a select on the file, opened read-only, as the file holds the texts.
-std::vector<TRow> ReadRows(const std::string& file, const char* sql) {
+TSqliteFile OpenReadOnly(const std::string& file) {
   sqlite3* raw = nullptr;
   const int opened = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
-  const std::unique_ptr<sqlite3, int (*)(sqlite3*)> connection(raw, sqlite3_close_v2);
+  TSqliteFile connection(raw);
   if (opened != SQLITE_OK || sqlite3_busy_timeout(raw, 5000) != SQLITE_OK)
     throw std::runtime_error(file + ": " + SqliteError(raw).what());
-  try {
-    TSqliteStatement select(raw, sql);
-    std::vector<TRow> rows;
-    while (select.Step()) {
-      TRow& row = rows.emplace_back();
-      for (int column = 0; column < select.ColumnCount(); ++column) row.push_back(select.StoredText(column));
-    }
-    return rows;
-  } catch (const std::runtime_error& error) {
-    throw std::runtime_error(file + ": " + error.what());
-  }
+  return connection;
 }
 
-// Refuses a row whose date-time columns the program could not read back: PostgreSQL would take
-// some such texts ("yesterday", "now") as real times.
-// rowName: how the message names a row by its position.
-void CheckDateTimes(const std::vector<TRow>& rows, const std::vector<int>& columns,
-                    const std::function<std::string(std::size_t)>& rowName) {
-  for (std::size_t row = 0; row < rows.size(); ++row)
-    for (const int column : columns)
-      if (rows[row][column]) try {
-          ParseStoredDateTime(*rows[row][column]);
-        } catch (const EConvertError& error) {
-          throw std::runtime_error(rowName(row) + ": " + error.what());
-        }
+// The latest check-in time of each room of the file, compared as times: the texts may be
+// written in several forms ("2024-05-03T14:30:00", "2024-05-03 15:00:00.000").
+std::map<std::string, double> LatestRoomTimes(sqlite3* file, const std::string& fileName) {
+  std::map<std::string, double> rooms;
+  TSqliteStatement select(file, "select RoomNo, LastCheckInTime from T_Room");
+  while (select.Step()) {
+    const std::string roomNo = select.TextColumn(0);
+    try {
+      const double time = select.DateTimeColumn(1);
+      const auto [room, added] = rooms.emplace(roomNo, time);
+      if (!added && time > room->second) room->second = time;
+    } catch (const EConvertError& error) {
+      throw std::runtime_error(fileName + ": T_Room, RoomNo '" + AnsiToUtf8(roomNo) + "': " + error.what());
+    }
+  }
+  return rooms;
 }
 
 // The RecordId of a copied row: the same row of the same file always gets the same one, rows
-// of different files (or different rows) practically never. FNV-1a over the row's values and
-// position, two ways, for 128 bits.
-std::string CopiedRecordId(const TRow& row) {
+// of different files (or different rows) practically never. FNV-1a over the row's stored texts
+// and position, two ways, for 128 bits.
+std::string CopiedRecordId(TSqliteStatement& row, int columns) {
   uint64_t hashes[2] = {0xcbf29ce484222325ULL, 0x84222325cbf29ce4ULL};
   for (uint64_t& hash : hashes)
-    for (const TValue& value : row) {
+    for (int column = 0; column < columns; ++column) {
+      const std::optional<std::string> value = row.StoredText(column);
       const std::string text = value ? "v" + *value : "n";
       for (const char c : text + '\x1f') hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
     }
@@ -117,22 +115,41 @@ std::string CopiedRecordId(const TRow& row) {
   return id;
 }
 
+// Every issue record of the file, in its order, each with the RecordId made from its row.
+// Refuses a row whose date-times the program could not read back: PostgreSQL would take some
+// such texts ("yesterday", "now") as real times.
+std::vector<TOutboxEntry> IssueRecords(sqlite3* file, const std::string& fileName) {
+  std::vector<TOutboxEntry> records;
+  TSqliteStatement select(file, ("select " + IssueCardRecordColumnList() + ", rowid from T_IssueCardRecord order by rowid").c_str());
+  while (select.Step()) {
+    TOutboxEntry& entry = records.emplace_back();
+    entry.Kind = TOutboxEntry::TKind::IssueCardRecord;
+    try {
+      entry.Record = ReadIssueCardRecord(select, 0, TTimeForm::StoredText);
+    } catch (const EConvertError& error) {
+      throw std::runtime_error(fileName + ": T_IssueCardRecord, row " + std::to_string(records.size()) + ": " +
+                               error.what());
+    }
+    entry.Record.RecordId = CopiedRecordId(select, 11);
+  }
+  return records;
+}
+
 // The tool is never asked to stop half-way: Ctrl+C ends it, and the server rolls back.
 const std::atomic<bool> NeverStopping{false};
 
 int Copy(const TArguments& arguments) {
   TPostgresLink store(arguments.ConnectionString, NeverStopping);
-  // The latest time of each room: stored date-times compare in time order as text.
-  const std::vector<TRow> rooms =
-      ReadRows(arguments.File, "select RoomNo, max(LastCheckInTime) from T_Room group by RoomNo");
-  const std::vector<TRow> records = ReadRows(
-      arguments.File,
-      "select RegisterId, CardNo, RoomNo, CardType, LastCheckInTime, CheckInTime, CheckOutTime, IsCopy, GuestName, "
-      "OpratingTime, rowid from T_IssueCardRecord order by rowid");
-
-  CheckDateTimes(rooms, {1}, [&rooms](std::size_t row) { return "T_Room, RoomNo '" + rooms[row][0].value_or("") + "'"; });
-  CheckDateTimes(records, {4, 5, 6, 9},
-                 [](std::size_t row) { return "T_IssueCardRecord, row " + std::to_string(row + 1); });
+  const TSqliteFile file = OpenReadOnly(arguments.File);
+  std::map<std::string, double> rooms;
+  std::vector<TOutboxEntry> records;
+  try {
+    rooms = LatestRoomTimes(file.get(), arguments.File);
+    records = IssueRecords(file.get(), arguments.File);
+  } catch (const std::runtime_error& error) {
+    const std::string message = error.what();
+    throw std::runtime_error(message.starts_with(arguments.File) ? message : arguments.File + ": " + message);
+  }
 
   store.Run("begin", {});
   const TPostgresLink::TResult held =
@@ -144,27 +161,14 @@ int Copy(const TArguments& arguments) {
     return 1;
   }
   const bool withRecordId = HasRecordIdKey(store);
-  for (const TRow& room : rooms)
-    store.Run(
-        "insert into T_Room(RoomNo, LastCheckInTime) values($1, $2) on conflict (RoomNo) do update set "
-        "LastCheckInTime = greatest(T_Room.LastCheckInTime, excluded.LastCheckInTime)",
-        room);
-  for (const TRow& record : records) {
-    TRow values(record.begin(), record.end() - 1);
-    if (!withRecordId) {
-      store.Run(
-          "insert into T_IssueCardRecord(RegisterId, CardNo, RoomNo, CardType, LastCheckInTime, CheckInTime, "
-          "CheckOutTime, IsCopy, GuestName, OpratingTime) values($1, $2, $3, $4, $5, $6, $7, $8, $9, $10)",
-          values);
-      continue;
-    }
-    values.push_back(CopiedRecordId(record));
-    store.Run(
-        "insert into T_IssueCardRecord(RegisterId, CardNo, RoomNo, CardType, LastCheckInTime, CheckInTime, "
-        "CheckOutTime, IsCopy, GuestName, OpratingTime, RecordId) values($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11) "
-        "on conflict (RecordId) do nothing",
-        values);
+  // A room with a row in the store already keeps the later time.
+  for (const auto& [roomNo, time] : rooms) {
+    TOutboxEntry room;
+    room.Record.RoomNo = roomNo;
+    room.Record.LastCheckInTime = time;
+    SendWrite(store, room, withRecordId, TRoomTimeRule::KeepLater);
   }
+  for (const TOutboxEntry& record : records) SendWrite(store, record, withRecordId, TRoomTimeRule::KeepLater);
   store.Run("commit", {});
   std::cout << "zrd_store_copy: copied " << rooms.size() << " rooms and " << records.size()
             << " issued cards from " << arguments.File << "\n";
@@ -178,7 +182,7 @@ int SendOutbox(const TArguments& arguments) {
   const std::vector<TOutboxEntry> waiting = outbox.Waiting();
   store.Run("begin", {});
   const bool withRecordId = HasRecordIdKey(store);
-  for (const TOutboxEntry& entry : waiting) SendWrite(store, entry, withRecordId);
+  for (const TOutboxEntry& entry : waiting) SendWrite(store, entry, withRecordId, TRoomTimeRule::KeepLater);
   store.Run("commit", {});
   // Stopped before this, the entries are sent again next time: the store keeps each once.
   for (const TOutboxEntry& entry : waiting) outbox.Remove(entry.Id);
