@@ -104,8 +104,11 @@ sqlite3* TRecordOutbox::OpenChecked() {
                                 " (move it away; the program makes a new one)");
   };
   const bool made = MakeOwnerOnlyFile(path_);
-  for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    if (NarrowOwnFileToOwner(path_ + suffix) && note_)
+      note_("The outbox's file " + path_ + suffix + " could be read by others: now its owner's alone");
     if (const std::string why = NotOwnerOnlyFile(path_ + suffix); !why.empty()) throw refuse(why);
+  }
   sqlite3* raw = nullptr;
   const int opened = sqlite3_open_v2(path_.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
   TOwnedConnection connection(raw);

@@ -27,6 +27,8 @@ std::string NotOwnerOnlyFile(const std::string& path) {
   return {};
 }
 
+bool NarrowOwnFileToOwner(const std::string&) { return false; }
+
 bool MakeOwnerOnlyFile(const std::string& path) {
   const HANDLE file =
       ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -64,6 +66,14 @@ std::string NotOwnerOnlyFile(const std::string& path) {
     return path + " may be read or written by others (mode " + std::to_string((status.st_mode >> 6) & 7) +
            std::to_string((status.st_mode >> 3) & 7) + std::to_string(status.st_mode & 7) + ", not 600)";
   return {};
+}
+
+bool NarrowOwnFileToOwner(const std::string& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid()) return false;
+  const mode_t mode = status.st_mode & 07777;
+  if (mode == 0600 || (mode & 0600) != 0600 || (mode & 07133) != 0) return false;
+  return ::chmod(path.c_str(), 0600) == 0;
 }
 
 bool MakeOwnerOnlyFile(const std::string& path) {

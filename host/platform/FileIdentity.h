@@ -19,6 +19,11 @@ std::optional<TFileIdentity> FileIdentityOf(const std::string& path);
 // there is no file at the path.
 std::string NotOwnerOnlyFile(const std::string& path);
 
+// Takes read access from the group and others on a file of our own that only its owner may write
+// but others may read (as an earlier version left its files under umask 022); true when it did.
+// A file others may write is left as it is: it may hold what they put there.
+bool NarrowOwnFileToOwner(const std::string& path);
+
 // Makes an empty file at the path with mode 0600 whatever the umask; false when a file is
 // already there. Throws std::runtime_error when it cannot be made.
 bool MakeOwnerOnlyFile(const std::string& path);

@@ -342,6 +342,30 @@ INSTANTIATE_TEST_SUITE_P(
                        "is a link"}),
     [](const testing::TestParamInfo<TForeignOutbox>& info) { return info.param.name; });
 
+// An outbox that an earlier version left readable by others (umask 022) is still the desk's own:
+// it is narrowed to its owner and used, with what it holds. One that others may write is refused
+// (above).
+TEST_F(RecordOutboxFile, AnOwnOutboxReadableByOthersIsNarrowedAndKeepsItsEntries) {
+  {
+    TDoorlockRecordManager earlier(log_);
+    earlier.Connect(folder_.Folder(), AwayServer);
+    ASSERT_TRUE(earlier.AddIssueCardRecord("R1", "1", "1201", 1, 1, 1, 2, false, "G", 1));
+  }
+  for (const char* suffix : {"", "-wal", "-shm"})
+    if (std::filesystem::exists(OutboxPath().string() + suffix))
+      std::filesystem::permissions(OutboxPath().string() + suffix,
+                                   std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                       std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+  store_.Connect(folder_.Folder(), AwayServer);
+  ASSERT_TRUE(AddRecord("R2"));
+  EXPECT_EQ(Kept(), (TRows{{"R1"}, {"R2"}}));
+  EXPECT_EQ(FileMode(OutboxPath()), 0600);
+  const std::vector<std::string> log = Log();
+  EXPECT_NE(std::find(log.begin(), log.end(),
+                      "The outbox's file " + OutboxPath().string() + " could be read by others: now its owner's alone"),
+            log.end());
+}
+
 // The outbox removed while the program runs: the entries waiting in it are carried into a new
 // file at the path, made for the owner alone, and the next writes go there too.
 TEST_F(RecordOutboxFile, RemovedWhileRunningKeepsWhatWaited) {

@@ -230,7 +230,7 @@ TEST_F(RequestServiceTcp, DestroyingARunningServiceEndsItsConnections) {
 // The device as a handler uses it: "hold" keeps it until released; any other request uses it
 // only when its PMS still waits, and is recorded.
 struct TDevice {
-  std::mutex Lock;
+  TDeviceLock Lock;
   std::atomic<int> Waiting{0};
   std::atomic<bool> Held{false};
   std::atomic<bool> Release{false};
@@ -244,7 +244,7 @@ class TDeviceHandler : public TMessageHandler {
   void Handle(TConnection& connection, const std::u16string& request) override {
     const std::string text = Utf16ToAnsi(request);
     if (text != "hold") ++device_.Waiting;
-    const auto hold = LockForCall(device_.Lock, [&connection] { return !connection.PeerClosed(); });
+    const auto hold = device_.Lock.ForCardCall([&connection] { return !connection.PeerClosed(); });
     {
       const std::lock_guard guard(device_.CallsLock);
       device_.Calls.push_back(text);

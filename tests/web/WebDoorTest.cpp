@@ -37,7 +37,7 @@ struct TScript {
   bool Release = false;
   std::vector<std::string> Requests;
   // The device: "hold" keeps it until released; "device" uses it once its page is still there.
-  std::mutex Device;
+  TDeviceLock Device;
   std::vector<std::string> DeviceCalls;
 
   void Unblock() {
@@ -64,7 +64,7 @@ class TScriptedHandler : public TMessageHandler {
     }
     if (text == "none") return;
     if (text == "hold" || text.starts_with("device")) {
-      const auto device = LockForCall(script_.Device, [&connection] { return !connection.PeerClosed(); });
+      const auto device = script_.Device.ForCardCall([&connection] { return !connection.PeerClosed(); });
       {
         const std::lock_guard guard(script_.Lock);
         script_.DeviceCalls.push_back(text);

@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "frame/forms/DialogBorderUnit.h"
+#include "frame/forms/ErrorHandlerUnit.h"
 #include "frame/forms/ImageListUnit.h"
 #include "frame/forms/MessageBoxUnit.h"
 
@@ -170,6 +171,20 @@ void BuildControls(QWidget* parent, std::span<const TFormControl> controls) {
     if (controls[index].Kind != TControlKind::Label || !TakesEntry(controls[index + 1].Kind)) continue;
     auto* label = parent->findChild<QLabel*>(Ui(controls[index].Name), Qt::FindDirectChildrenOnly);
     label->setBuddy(parent->findChild<QWidget*>(Ui(controls[index + 1].Name), Qt::FindDirectChildrenOnly));
+  }
+}
+
+void ForwardButtonClicks(QDialog* dialog, const TFormTable& table,
+                         std::function<void(const std::string& button, TFormView& view)> click) {
+  for (const TFormControl& control : table.Controls) {
+    if (control.Kind != TControlKind::Button) continue;
+    QObject::connect(dialog->findChild<QPushButton*>(Ui(control.Name)), &QPushButton::clicked, dialog,
+                     [dialog, click, name = std::string(control.Name)] {
+                       RunGuarded(dialog, [&] {
+                         TQtFormView view(*dialog);
+                         click(name, view);
+                       });
+                     });
   }
 }
 

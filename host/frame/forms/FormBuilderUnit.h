@@ -2,6 +2,7 @@
 // The Qt front of the UI-free form tables and rules: a dialog built from its table, the form as
 // its rules see it, and their message boxes.
 #include <QString>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -26,6 +27,11 @@ void BuildControls(QWidget* parent, std::span<const TFormControl> controls);
 // Gives the dialog the table's name, caption (or caption when the table has none), font, fixed
 // client size and placement, the dialog border, and its controls.
 void BuildDialog(QDialog* dialog, const TFormTable& table, const QString& caption = {});
+
+// Calls click with a button's name and the form as its rules see it when the button of the table is
+// clicked; an error it raises is shown over the dialog, never left to the event loop.
+void ForwardButtonClicks(QDialog* dialog, const TFormTable& table,
+                         std::function<void(const std::string& button, TFormView& view)> click);
 
 // Moves the window to the centre of the primary screen.
 void CentreOnScreen(QWidget* window);
