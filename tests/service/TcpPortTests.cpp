@@ -1,4 +1,4 @@
-#include "platform/TcpListener.h"
+#include "service/TcpPort.h"
 
 #include "service/RequestServiceUnit.h"
 
@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <condition_variable>
 #include <future>
 #include <memory>
@@ -32,7 +33,7 @@ boost::asio::io_context& ClientIo() {
   return io;
 }
 
-// A PMS stand-in: one blocking connection to the listener on the loopback address.
+// A PMS stand-in: one blocking connection to the port on the loopback address.
 class TClient {
  public:
   explicit TClient(uint16_t port) : socket_(ClientIo()) {
@@ -59,7 +60,7 @@ class TClient {
   boost::asio::ip::tcp::socket socket_;
 };
 
-// What the connection threads report, in the order they report it.
+// What the handlers report, in the order they report it.
 template <typename T>
 class TReports {
  public:
@@ -85,7 +86,7 @@ class TReports {
   std::vector<T> values_;
 };
 
-// Holds connection threads back until the test opens it; opens itself when the test ends early,
+// Holds handlers back until the test opens it; opens itself when the test ends early,
 // so that no thread is left waiting.
 class TGate {
  public:
@@ -105,7 +106,7 @@ class TGate {
 using TRequest = std::optional<std::string>;
 
 // Reads one request, reports it, and answers "ok" and a 0x00 when there was one.
-TTcpListener::TExecute Answering(TReports<TRequest>& reports) {
+TTcpPort::TExecute Answering(TReports<TRequest>& reports) {
   return [&reports](TConnection& connection) {
     const TRequest request = ReadRequest(connection);
     reports.Add(request);
@@ -139,7 +140,7 @@ class ListenerWire : public testing::TestWithParam<TWireCase> {};
 
 TEST_P(ListenerWire, ReadsOneRequest) {
   TReports<TRequest> reports;
-  TTcpListener listener(Answering(reports));
+  TTcpPort listener(Answering(reports));
   listener.Start(0);
   ASSERT_NE(listener.Port(), 0);
 
@@ -148,9 +149,12 @@ TEST_P(ListenerWire, ReadsOneRequest) {
   if (GetParam().EndSending) client.EndSending();
 
   EXPECT_EQ(client.ReadToEnd(), GetParam().Expected ? "ok\0"s : ""s);
-  ASSERT_TRUE(reports.WaitForCount(1));
-  EXPECT_EQ(reports.Values(), std::vector<TRequest>{GetParam().Expected});
+  // A request that never became whole reaches no handler.
+  if (GetParam().Expected) {
+    ASSERT_TRUE(reports.WaitForCount(1));
+  }
   EXPECT_TRUE(listener.Stop());
+  EXPECT_EQ(reports.Values(), GetParam().Expected ? std::vector<TRequest>{GetParam().Expected} : std::vector<TRequest>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ListenerWire, testing::ValuesIn(WireCases),
@@ -159,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ListenerWire, testing::ValuesIn(WireCases),
 TEST(Listener, AFailingConnectionLeavesTheListenerServing) {
   TReports<TRequest> reports;
   const auto answer = Answering(reports);
-  TTcpListener listener([&](TConnection& connection) {
+  TTcpPort listener([&](TConnection& connection) {
     const TRequest request = ReadRequest(connection);
     if (request == "fail") throw std::runtime_error("handler failed");
     reports.Add(request);
@@ -178,52 +182,57 @@ TEST(Listener, AFailingConnectionLeavesTheListenerServing) {
 }
 
 TEST(Listener, HandlerThatLeavesTheConnectionOpenStillClosesIt) {
-  TTcpListener listener([](TConnection&) {});
+  TTcpPort listener([](TConnection&) {});
   listener.Start(0);
   TClient client(listener.Port());
+  client.Send("x\0"s);
   EXPECT_EQ(client.ReadToEnd(), "");
 }
 
-TEST(Listener, WritingToAPeerThatHasGoneFailsWithoutSigpipe) {
-  // The default action of SIGPIPE ends the program; the write must report an error instead.
+TEST(Listener, AReplyToAPeerThatHasGoneDoesNotEndTheProgram) {
+  // The default action of SIGPIPE ends the program; sending to a peer that left must not raise it.
   struct sigaction defaultAction {}, previous{};
   defaultAction.sa_handler = SIG_DFL;
   sigaction(SIGPIPE, &defaultAction, &previous);
 
   TReports<std::string> reports;
   TGate peerGone;
-  TTcpListener listener([&](TConnection& connection) {
-    ReadRequest(connection);
-    peerGone.Wait();
-    const std::string block(64 * 1024, 'r');
-    for (int i = 0; i < 1000; ++i) {
-      try {
-        connection.Write(block);
-      } catch (const std::system_error&) {
-        reports.Add("write failed");
-        return;
-      }
+  TTcpPort listener([&](TConnection& connection) {
+    const TRequest request = ReadRequest(connection);
+    if (request == "leaving") {
+      reports.Add("entered");
+      peerGone.Wait();
     }
-    reports.Add("every write succeeded");
+    try {
+      connection.Write(std::string(4 * 1024 * 1024, 'r'));
+    } catch (const std::system_error&) {
+      // The port may already know that the peer has gone.
+    }
+    reports.Add(request.value_or("none"));
   });
   listener.Start(0);
-  TClient client(listener.Port());
-  client.Send("x\0"s);
-  client.Close();
+  {
+    TClient client(listener.Port());
+    client.Send("leaving\0"s);
+    ASSERT_TRUE(reports.WaitForCount(1));
+    client.Close();
+  }
   peerGone.Open();
+  ASSERT_TRUE(reports.WaitForCount(2));
 
-  ASSERT_TRUE(reports.WaitForCount(1));
-  EXPECT_EQ(reports.Values(), std::vector<std::string>{"write failed"});
+  TClient next(listener.Port());
+  next.Send("next\0"s);
+  EXPECT_EQ(next.ReadToEnd().size(), 4u * 1024 * 1024);
   EXPECT_TRUE(listener.Stop());
   sigaction(SIGPIPE, &previous, nullptr);
 }
 
-// After its request the PMS waits for the reply: the connection tells whether it is still there
-// without reading or waiting.
+// After its request the PMS waits for the reply: the handler can tell whether it is still
+// there, as the port's own reads see it; a reply to one that has gone is refused.
 TEST(Listener, PeerClosedTellsAPmsThatHasGoneFromOneThatWaits) {
   TReports<std::string> reports;
   TGate clientDone;
-  TTcpListener listener([&](TConnection& connection) {
+  TTcpPort listener([&](TConnection& connection) {
     ReadRequest(connection);
     reports.Add(connection.PeerClosed() ? "gone" : "waits");
     clientDone.Wait();
@@ -232,6 +241,12 @@ TEST(Listener, PeerClosedTellsAPmsThatHasGoneFromOneThatWaits) {
     while (!connection.PeerClosed() && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     reports.Add(connection.PeerClosed() ? "gone" : "waits");
+    try {
+      connection.Write("late\0"s);
+      reports.Add("wrote");
+    } catch (const std::system_error&) {
+      reports.Add("write refused");
+    }
   });
   listener.Start(0);
   TClient client(listener.Port());
@@ -240,34 +255,33 @@ TEST(Listener, PeerClosedTellsAPmsThatHasGoneFromOneThatWaits) {
   client.Close();
   clientDone.Open();
 
-  ASSERT_TRUE(reports.WaitForCount(2));
-  EXPECT_EQ(reports.Values(), (std::vector<std::string>{"waits", "gone"}));
+  ASSERT_TRUE(reports.WaitForCount(3));
+  EXPECT_EQ(reports.Values(), (std::vector<std::string>{"waits", "gone", "write refused"}));
   EXPECT_TRUE(listener.Stop());
 }
 
 TEST(Listener, StopClosesAConnectionStillWaitingForItsRequest) {
   TReports<TRequest> reports;
-  TReports<bool> entered;
-  TTcpListener listener([&](TConnection& connection) {
-    entered.Add(true);
-    reports.Add(ReadRequest(connection));
-  });
+  TTcpPort listener(Answering(reports));
   listener.Start(0);
-  TClient client(listener.Port());
-  client.Send("no zero yet");
-  ASSERT_TRUE(entered.WaitForCount(1));
+  TClient waiting(listener.Port());
+  waiting.Send("no zero yet");
+  // Connections are taken in turn: once a later one is served, the first has been taken.
+  TClient served(listener.Port());
+  served.Send("served\0"s);
+  EXPECT_EQ(served.ReadToEnd(), "ok\0"s);
 
   EXPECT_TRUE(listener.Stop());
   EXPECT_FALSE(listener.Active());
   EXPECT_EQ(listener.Port(), 0);
-  EXPECT_EQ(reports.Values(), std::vector<TRequest>{std::nullopt});
-  EXPECT_EQ(client.ReadToEnd(), "");
+  EXPECT_EQ(waiting.ReadToEnd(), "");
+  EXPECT_EQ(reports.Values(), std::vector<TRequest>{"served"});
 }
 
-TEST(Listener, StopReportsAThreadStillBusyAfterTheWait) {
+TEST(Listener, StopReportsAHandlerStillBusyAfterTheWait) {
   TReports<std::string> reports;
   TGate release;
-  TTcpListener listener([&](TConnection& connection) {
+  TTcpPort listener([&](TConnection& connection) {
     reports.Add("entered");
     release.Wait();
     try {
@@ -279,9 +293,10 @@ TEST(Listener, StopReportsAThreadStillBusyAfterTheWait) {
   });
   listener.Start(0);
   TClient client(listener.Port());
+  client.Send("x\0"s);
   ASSERT_TRUE(reports.WaitForCount(1));
 
-  EXPECT_FALSE(listener.Stop(std::chrono::milliseconds(20), std::chrono::milliseconds(5)));
+  EXPECT_FALSE(listener.Stop(std::chrono::milliseconds(20)));
   EXPECT_FALSE(listener.Active());
 
   release.Open();
@@ -291,18 +306,21 @@ TEST(Listener, StopReportsAThreadStillBusyAfterTheWait) {
   EXPECT_EQ(client.ReadToEnd(), "");
 }
 
-TEST(Listener, DestructionClosesWaitingConnectionsAndWaits) {
-  TReports<TRequest> reports;
-  TReports<bool> entered;
-  auto listener = std::make_unique<TTcpListener>([&](TConnection& connection) {
-    entered.Add(true);
-    reports.Add(ReadRequest(connection));
+TEST(Listener, DestructionClosesConnectionsAndWaitsForHandlers) {
+  TReports<std::string> reports;
+  auto listener = std::make_unique<TTcpPort>([&](TConnection& connection) {
+    reports.Add("entered");
+    const auto deadline = std::chrono::steady_clock::now() + Bound;
+    while (!connection.PeerClosed() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    reports.Add(connection.PeerClosed() ? "closed" : "still open");
   });
   listener->Start(0);
   TClient client(listener->Port());
-  ASSERT_TRUE(entered.WaitForCount(1));
+  client.Send("x\0"s);
+  ASSERT_TRUE(reports.WaitForCount(1));
   listener.reset();
-  EXPECT_EQ(reports.Values(), std::vector<TRequest>{std::nullopt});
+  EXPECT_EQ(reports.Values(), (std::vector<std::string>{"entered", "closed"}));
 }
 
 // Handlers that hold their connections until a whole crowd of them is inside at the same time;
@@ -311,7 +329,7 @@ class TCrowd {
  public:
   explicit TCrowd(int size) : size_(size) {}
 
-  TTcpListener::TExecute Execute() {
+  TTcpPort::TExecute Execute() {
     return [this](TConnection& connection) {
       accepted_.Add(true);
       const TRequest request = ReadRequest(connection);
@@ -353,7 +371,7 @@ class TCrowd {
 
 TEST(Listener, ServesTwoHundredConnectionsAtOnce) {
   TCrowd crowd(200);
-  TTcpListener listener(crowd.Execute());
+  TTcpPort listener(crowd.Execute());
   listener.Start(0);
   crowd.Send(listener.Port());
   EXPECT_TRUE(listener.Stop());
@@ -362,7 +380,7 @@ TEST(Listener, ServesTwoHundredConnectionsAtOnce) {
 TEST(Listener, ThreadsKeptFromOneCrowdAndNewOnesServeTheNextTogether) {
   // More than the threads kept waiting after a crowd: the next crowd needs kept and new threads.
   TCrowd crowd(100);
-  TTcpListener listener(crowd.Execute());
+  TTcpPort listener(crowd.Execute());
   listener.Start(0);
   crowd.Send(listener.Port());
   crowd.Send(listener.Port());
@@ -372,7 +390,7 @@ TEST(Listener, ThreadsKeptFromOneCrowdAndNewOnesServeTheNextTogether) {
 
 TEST(Listener, ConnectionsOneAfterAnotherAreEachServed) {
   TReports<TRequest> reports;
-  TTcpListener listener(Answering(reports));
+  TTcpPort listener(Answering(reports));
   listener.Start(0);
   for (int i = 0; i < 50; ++i) {
     TClient client(listener.Port());
@@ -385,9 +403,9 @@ TEST(Listener, ConnectionsOneAfterAnotherAreEachServed) {
 
 TEST(Listener, StartOnAPortInUseFailsWithAReadableText) {
   TReports<TRequest> reports;
-  TTcpListener first(Answering(reports));
+  TTcpPort first(Answering(reports));
   first.Start(0);
-  TTcpListener second(Answering(reports));
+  TTcpPort second(Answering(reports));
   try {
     second.Start(first.Port());
     FAIL() << "the second listener started";
@@ -403,7 +421,7 @@ TEST(Listener, StartOnAPortInUseFailsWithAReadableText) {
 
 TEST(Listener, StartsAgainAfterStop) {
   TReports<TRequest> reports;
-  TTcpListener listener(Answering(reports));
+  TTcpPort listener(Answering(reports));
   listener.Start(0);
   EXPECT_THROW(listener.Start(0), std::runtime_error);
   EXPECT_TRUE(listener.Stop());
@@ -412,6 +430,41 @@ TEST(Listener, StartsAgainAfterStop) {
   TClient client(listener.Port());
   client.Send("again\0"s);
   EXPECT_EQ(client.ReadToEnd(), "ok\0"s);
+}
+
+// The threads of this process, as the system counts them.
+int ThreadCount() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+  return -1;
+}
+
+TEST(Listener, ConnectionsWaitingForTheirRequestHoldNoThread) {
+  TReports<TRequest> reports;
+  TTcpPort listener(Answering(reports));
+  listener.Start(0);
+  TClient first(listener.Port());
+  first.Send("first\0"s);
+  EXPECT_EQ(first.ReadToEnd(), "ok\0"s);
+  const int before = ThreadCount();
+  ASSERT_GT(before, 0);
+
+  std::vector<std::unique_ptr<TClient>> waiting;
+  for (int i = 0; i < 200; ++i) {
+    waiting.push_back(std::make_unique<TClient>(listener.Port()));
+    waiting.back()->Send("half a request");
+    // Connections are taken in turn: once a later one is served, every waiting one has been
+    // taken. Served every ten, so that the backlog never overflows.
+    if (i % 10 == 9) {
+      TClient served(listener.Port());
+      served.Send("served\0"s);
+      EXPECT_EQ(served.ReadToEnd(), "ok\0"s);
+    }
+  }
+  EXPECT_LT(ThreadCount(), before + 10);
+  EXPECT_TRUE(listener.Stop());
+  for (const auto& client : waiting) EXPECT_EQ(client->ReadToEnd(), "");
 }
 
 }  // namespace
