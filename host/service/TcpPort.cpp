@@ -134,15 +134,13 @@ void TTcpPort::TImpl::TSession::Handle() {
   TImpl& port = port_;
   try {
     port.Handlers.Run([self = shared_from_this(), &port, request = frame_.Request() + '\0']() mutable {
+      // The handler runs even when its peer has already gone: it logs what came and asks
+      // PeerClosed before it uses the device.
       TRequestConnection connection(std::move(request), self->peer_);
-      // A stop (or a peer that left) before the handler starts: nothing is carried out.
-      if (!self->peer_->Gone()) {
-        try {
-          port.Execute(connection);
-        } catch (...) {
-          // A handler's failure ends its connection only, without a reply.
-          connection.Reply.clear();
-        }
+      try {
+        port.Execute(connection);
+      } catch (...) {
+        // A handler's failure ends its connection only; what it wrote before stands.
       }
       // The connection goes back to the port's thread, which alone touches its socket.
       net::post(port.Io,
@@ -247,7 +245,7 @@ void TTcpPort::Start(uint16_t port, int backlog) {
           impl.Io.run();
           return;
         } catch (...) {
-          // Only the connection whose work failed is let go; the port serves on.
+          // A failure in one connection's work leaves the port serving the others.
         }
       }
     });

@@ -2,7 +2,12 @@
 
 #include "service/RequestServiceUnit.h"
 
+#include "DescriptorDrought.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 
 #include <boost/asio.hpp>
 #include <gtest/gtest.h>
@@ -465,6 +470,39 @@ TEST(Listener, ConnectionsWaitingForTheirRequestHoldNoThread) {
   EXPECT_LT(ThreadCount(), before + 10);
   EXPECT_TRUE(listener.Stop());
   for (const auto& client : waiting) EXPECT_EQ(client->ReadToEnd(), "");
+}
+
+TEST(Listener, OutOfDescriptorsWaitsWithOneLogLineAndServesAfter) {
+  TReports<TRequest> reports;
+  TReports<std::string> log;
+  TTcpPort listener(Answering(reports), {}, [&log](const std::string& line) { log.Add(line); });
+  listener.Start(0);
+  const int client = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(client, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(listener.Port());
+  {
+    TDescriptorDrought drought;
+    ASSERT_TRUE(drought.Dry());
+    // The system completes the connection; the port cannot take it.
+    ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(send(client, "x\0", 2, 0), 2);
+    // Several retries fall in this time; one line says so once the log can be written again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    drought.End();
+  }
+  std::string reply;
+  char buffer[64];
+  for (ssize_t n; (n = recv(client, buffer, sizeof buffer, 0)) > 0;) reply.append(buffer, n);
+  close(client);
+  EXPECT_EQ(reply, "ok\0"s);
+  EXPECT_TRUE(listener.Stop());
+  const std::vector<std::string> lines = log.Values();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(lines[0].starts_with("TCP port could not accept connections for ")) << lines[0];
+  EXPECT_TRUE(lines[0].ends_with(" ms: Too many open files")) << lines[0];
 }
 
 }  // namespace
