@@ -26,12 +26,22 @@ constexpr std::chrono::milliseconds AcceptRetryDelay(100);
 // What a connection holds while it waits for the rest of its request.
 constexpr std::size_t ReadBufferSize = 1024;
 
+// What the port's thread tells a handler thread about a connection.
+struct TConnectionState {
+  // Set when the port's read sees the peer close its side or break the connection, or when the
+  // port closes it.
+  TPeerToken Peer;
+  // Set when the port closes it (a stop): a reply can no longer go out. A peer that only closed
+  // its sending side may still read its reply.
+  std::atomic<bool> Closed{false};
+};
+
 // The connection as its handler sees it: the request already read, the reply kept for the port
 // to send, and whether the peer has gone as the port's own reads saw it. Handler thread only.
 class TRequestConnection final : public TConnection {
  public:
-  TRequestConnection(std::string request, std::shared_ptr<const TPeerToken> peer)
-      : request_(std::move(request)), peer_(std::move(peer)) {}
+  TRequestConnection(std::string request, std::shared_ptr<const TConnectionState> state)
+      : request_(std::move(request)), state_(std::move(state)) {}
 
   std::size_t ReadSome(char* buffer, std::size_t size) override {
     const std::size_t count = std::min(size, request_.size() - read_);
@@ -40,19 +50,19 @@ class TRequestConnection final : public TConnection {
     return count;
   }
   void Write(std::string_view bytes) override {
-    if (peer_->Gone())
-      throw std::system_error(std::make_error_code(std::errc::connection_reset), "The connection has ended");
+    if (state_->Closed)
+      throw std::system_error(std::make_error_code(std::errc::connection_aborted), "The connection was closed");
     Reply.append(bytes);
   }
   void Close() override {}
-  bool PeerClosed() override { return peer_->Gone(); }
+  bool PeerClosed() override { return state_->Peer.Gone(); }
 
   std::string Reply;
 
  private:
   const std::string request_;
   std::size_t read_ = 0;
-  const std::shared_ptr<const TPeerToken> peer_;
+  const std::shared_ptr<const TConnectionState> state_;
 };
 
 }  // namespace
@@ -77,7 +87,7 @@ struct TTcpPort::TImpl {
     tcp::socket socket_;
     TZeroTerminatedFrame frame_{MaxRequestLength};
     std::array<char, ReadBufferSize> buffer_;
-    const std::shared_ptr<TPeerToken> peer_ = std::make_shared<TPeerToken>();
+    const std::shared_ptr<TConnectionState> state_ = std::make_shared<TConnectionState>();
     std::string reply_;
   };
 
@@ -136,7 +146,7 @@ void TTcpPort::TImpl::TSession::Handle() {
     port.Handlers.Run([self = shared_from_this(), &port, request = frame_.Request() + '\0']() mutable {
       // The handler runs even when its peer has already gone: it logs what came and asks
       // PeerClosed before it uses the device.
-      TRequestConnection connection(std::move(request), self->peer_);
+      TRequestConnection connection(std::move(request), self->state_);
       try {
         port.Execute(connection);
       } catch (...) {
@@ -160,7 +170,7 @@ void TTcpPort::TImpl::TSession::WatchPeer() {
     // sent after its request mean it is still there; they stay unread.
     boost::system::error_code availableError;
     const std::size_t available = self->socket_.available(availableError);
-    if (availableError || available == 0) self->peer_->SetGone();
+    if (availableError || available == 0) self->state_->Peer.SetGone();
   });
 }
 
@@ -173,7 +183,8 @@ void TTcpPort::TImpl::TSession::Send(std::string reply) {
 }
 
 void TTcpPort::TImpl::TSession::Close() {
-  peer_->SetGone();
+  state_->Peer.SetGone();
+  state_->Closed = true;
   if (!socket_.is_open()) return;
   boost::system::error_code ignored;  // a connection the peer broke closes all the same
   socket_.shutdown(tcp::socket::shutdown_both, ignored);

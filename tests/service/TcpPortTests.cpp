@@ -136,6 +136,7 @@ const TWireCase WireCases[] = {
      std::string(MaxRequestLength, 'x')},
     {"OneByteTooLong", {std::string(MaxRequestLength + 1, 'x') + "\0"s}, false, std::nullopt},
     {"TooLongWithoutZero", {std::string(20000, 'x')}, false, std::nullopt},
+    {"PeerEndsSendingAfterItsRequest", {"hello\0"s}, true, "hello"},
     {"PeerEndsMidRequest", {"abc"}, true, std::nullopt},
     {"PeerEndsBeforeSending", {}, true, std::nullopt},
     {"BackToBackOnlyFirst", {"first\0second\0"s}, false, "first"},
@@ -233,7 +234,7 @@ TEST(Listener, AReplyToAPeerThatHasGoneDoesNotEndTheProgram) {
 }
 
 // After its request the PMS waits for the reply: the handler can tell whether it is still
-// there, as the port's own reads see it; a reply to one that has gone is refused.
+// there, as the port's own reads see it.
 TEST(Listener, PeerClosedTellsAPmsThatHasGoneFromOneThatWaits) {
   TReports<std::string> reports;
   TGate clientDone;
@@ -246,12 +247,6 @@ TEST(Listener, PeerClosedTellsAPmsThatHasGoneFromOneThatWaits) {
     while (!connection.PeerClosed() && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     reports.Add(connection.PeerClosed() ? "gone" : "waits");
-    try {
-      connection.Write("late\0"s);
-      reports.Add("wrote");
-    } catch (const std::system_error&) {
-      reports.Add("write refused");
-    }
   });
   listener.Start(0);
   TClient client(listener.Port());
@@ -260,8 +255,8 @@ TEST(Listener, PeerClosedTellsAPmsThatHasGoneFromOneThatWaits) {
   client.Close();
   clientDone.Open();
 
-  ASSERT_TRUE(reports.WaitForCount(3));
-  EXPECT_EQ(reports.Values(), (std::vector<std::string>{"waits", "gone", "write refused"}));
+  ASSERT_TRUE(reports.WaitForCount(2));
+  EXPECT_EQ(reports.Values(), (std::vector<std::string>{"waits", "gone"}));
   EXPECT_TRUE(listener.Stop());
 }
 
