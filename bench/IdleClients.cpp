@@ -1,9 +1,10 @@
 // idle_clients: holds COUNT connections to the service open without sending a byte, as PMS
 // clients that connected and wait. They are opened one every PACE microseconds, since the
 // listener's backlog holds only 15 and drops a burst of connects. Prints "held N" once all are
-// open, then holds them until the process is ended (SIGTERM), which closes them all.
+// open, then holds them until the process is ended (SIGTERM), which closes them all. With
+// --give-up-s it stops opening after that many seconds and holds what it has.
 //
-//   idle_clients --port PORT [--count N] [--pace-us MICROSECONDS]
+//   idle_clients --port PORT [--count N] [--pace-us MICROSECONDS] [--give-up-s SECONDS]
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -12,6 +13,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -21,15 +23,17 @@ int main(int argc, char** argv) {
   int port = 0;
   int count = 300;
   int paceUs = 5000;
+  double giveUpS = 0;  // none
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string name = argv[i];
     if (name == "--port") port = std::atoi(argv[i + 1]);
     else if (name == "--count") count = std::atoi(argv[i + 1]);
     else if (name == "--pace-us") paceUs = std::atoi(argv[i + 1]);
+    else if (name == "--give-up-s") giveUpS = std::atof(argv[i + 1]);
     else port = 0;
   }
-  if (argc % 2 == 0 || port <= 0 || count <= 0 || paceUs < 0) {
-    std::fprintf(stderr, "usage: idle_clients --port PORT [--count N] [--pace-us MICROSECONDS]\n");
+  if (argc % 2 == 0 || port <= 0 || count <= 0 || paceUs < 0 || giveUpS < 0) {
+    std::fprintf(stderr, "usage: idle_clients --port PORT [--count N] [--pace-us MICROSECONDS] [--give-up-s SECONDS]\n");
     return 2;
   }
 
@@ -46,7 +50,8 @@ int main(int argc, char** argv) {
       return 1;
     }
     held.push_back(fd);
-    std::this_thread::sleep_for(std::chrono::microseconds(paceUs));
+    if (paceUs > 0) std::this_thread::sleep_for(std::chrono::microseconds(paceUs));
+    if (giveUpS > 0 && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > giveUpS) break;
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("held %zu (opened in %.2f s)\n", held.size(), seconds);

@@ -20,16 +20,6 @@ trap '[ -n "$IDLE_PID" ] && kill "$IDLE_PID" 2>/dev/null; stop_program; rm -rf "
 start_program
 echo "machine: $(nproc) cores, load average at start $(machine_load)"
 
-# Waits (at most 30 s) until the program runs at least the given number of threads.
-wait_threads_at_least() {
-  local tries=0
-  until [ "$(threads_of "$PROGRAM_PID")" -ge "$1" ]; do
-    tries=$((tries + 1))
-    [ "$tries" -gt 300 ] && { echo "the program runs $(threads_of "$PROGRAM_PID") threads, not $1" >&2; return 1; }
-    sleep 0.1
-  done
-}
-
 # Waits (at most 30 s) until the program's thread count has stayed the same for a second.
 wait_threads_settled() {
   local last=-1 same=0 tries=0 now
@@ -58,7 +48,8 @@ for round in $(seq 1 "$ROUNDS"); do
     kill -0 "$IDLE_PID" 2>/dev/null || { echo "idle_clients failed" >&2; exit 1; }
     sleep 0.1
   done
-  wait_threads_at_least "$IDLE"  # every idle connection is being served
+  # Connections are taken in turn: once a later one is answered, every idle one has been taken.
+  run_load "$PORT" 1 1 >/dev/null
   rss_held=$(rss_of "$PROGRAM_PID")
   held=$(run_load "$PORT" 16 "$REQUESTS")
   rss_held_load=$(rss_of "$PROGRAM_PID")

@@ -32,15 +32,15 @@ std::optional<std::string> ReadRequest(TConnection& connection, std::size_t maxL
 TRequestService::TRequestService(uint16_t port, std::string startLine, THandlerFactory newHandler,
                                  TInfoLine appendInfoLine, std::chrono::milliseconds stopWait,
                                  TAddressFilter allowedClients, TLogLine writeLog)
-    : port_(port),
+    : portNo_(port),
       startLine_(std::move(startLine)),
       stopWait_(stopWait),
       newHandler_(std::move(newHandler)),
       appendInfoLine_(std::move(appendInfoLine)),
       allowedClients_(std::move(allowedClients)),
       writeLog_(std::move(writeLog)),
-      listener_([this](TConnection& connection) { TCPServerExecute(connection); },
-                [this](uint32_t address) { return Admit(address); }) {}
+      port_([this](TConnection& connection) { TCPServerExecute(connection); },
+            [this](uint32_t address) { return Admit(address); }, writeLog_) {}
 
 bool TRequestService::Admit(uint32_t address) const {
   if (allowedClients_.Allows(address)) return true;
@@ -50,31 +50,27 @@ bool TRequestService::Admit(uint32_t address) const {
 }
 
 TRequestService::~TRequestService() {
-  // Close every connection, then wait however long their threads take: the objects they use
+  // Close every connection, then wait however long their handlers take: the objects they use
   // (log, device) are destroyed only after this service.
-  try {
-    listener_.Stop(std::chrono::milliseconds(0));
-  } catch (const std::exception&) {
-    // Nothing more to close; the wait below still holds.
-  }
-  listener_.JoinAll();
+  port_.Stop(std::chrono::milliseconds(0));
+  port_.JoinAll();
 }
 
 void TRequestService::StartService() {
   if (appendInfoLine_) appendInfoLine_(startLine_);
-  listener_.Start(port_);
+  port_.Start(portNo_);
 }
 
 void TRequestService::StopService() {
-  if (!listener_.Stop(stopWait_, StopWaitStep)) throw std::runtime_error("Terminate Thread Timeout");
+  if (!port_.Stop(stopWait_)) throw std::runtime_error("Terminate Thread Timeout");
   if (appendInfoLine_) appendInfoLine_(StopLine());
 }
 
-uint16_t TRequestService::Port() const { return listener_.Active() ? listener_.Port() : port_; }
+uint16_t TRequestService::Port() const { return port_.Active() ? port_.Port() : portNo_; }
 
 void TRequestService::TCPServerExecute(TConnection& connection) {
   // Any failure ends this connection quietly: no reply, no line of the service's own; the
-  // listener closes the connection afterwards.
+  // port closes the connection afterwards.
   try {
     const std::unique_ptr<TMessageHandler> handler = newHandler_ ? newHandler_() : nullptr;
     if (!handler) return;

@@ -1,6 +1,6 @@
 #pragma once
-// The request service: listens on the run mode's port, serves each connection on its own
-// thread (read one request up to 0x00, decode it, hand it to a new handler, close), and
+// The request service: listens on the run mode's port (TTcpPort: one request up to 0x00 per
+// connection), hands each request, decoded, to a new handler on a thread of its own, and
 // reports its start and stop lines to the main window's memo.
 #include <chrono>
 #include <cstdint>
@@ -11,15 +11,11 @@
 
 #include "platform/AddressFilter.h"
 #include "platform/Connection.h"
-#include "platform/TcpListener.h"
 #include "service/MessageHandlerUnit.h"
+#include "service/TcpPort.h"
 
-// The longest request, in bytes, not counting its 0x00.
-inline constexpr std::size_t MaxRequestLength = 16384;
-
-// How long stopping waits for connection threads, and how often it looks.
+// How long stopping waits for handlers still running.
 inline constexpr std::chrono::milliseconds StopWait{5000};
-inline constexpr std::chrono::milliseconds StopWaitStep{250};
 
 // Reads one request from the connection: the bytes before the first 0x00, which is consumed.
 // None when the peer closed or the connection broke first, or when more than maxLength bytes
@@ -36,37 +32,37 @@ class TRequestService {
 
   // port: the run mode's port from the settings; startLine: the run mode's start line (ANSI);
   // newHandler: makes the run mode's handler for one connection; stopWait: how long
-  // StopService waits for connection threads; allowedClients: the peers that may connect, any
+  // StopService waits for handlers; allowedClients: the peers that may connect, any
   // other is closed at once, unread, with one line "拒绝连接: " + its address in writeLog.
   TRequestService(uint16_t port, std::string startLine, THandlerFactory newHandler, TInfoLine appendInfoLine,
                   std::chrono::milliseconds stopWait = StopWait, TAddressFilter allowedClients = {},
                   TLogLine writeLog = {});
-  // Waits, without limit, for every connection thread still running.
+  // Waits, without limit, for every handler still running.
   ~TRequestService();
 
   // Appends the start line, then activates the listener; throws std::runtime_error when the
   // port cannot be bound (the start line is already in the memo).
   void StartService();
-  // Deactivates the listener (closes every connection, waits up to the stop wait in 250 ms
-  // steps), then appends the stop line; throws std::runtime_error "Terminate Thread Timeout",
-  // without the stop line, when threads remain after the wait.
+  // Deactivates the port (closes every connection, waits up to the stop wait for handlers
+  // still running), then appends the stop line; throws std::runtime_error "Terminate Thread
+  // Timeout", without the stop line, when handlers remain after the wait.
   void StopService();
 
   // The bound port while listening (the given port, or the one picked for port 0).
   uint16_t Port() const;
 
-  // One connection's work, on its own thread.
+  // One request's work, on a handler thread.
   void TCPServerExecute(TConnection& connection);
 
  private:
   bool Admit(uint32_t address) const;
 
-  const uint16_t port_;
+  const uint16_t portNo_;
   const std::string startLine_;
   const std::chrono::milliseconds stopWait_;
   THandlerFactory newHandler_;
   TInfoLine appendInfoLine_;
   const TAddressFilter allowedClients_;
   TLogLine writeLog_;
-  TTcpListener listener_;
+  TTcpPort port_;
 };

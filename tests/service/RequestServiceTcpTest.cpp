@@ -42,8 +42,8 @@ class RequestServiceTcp : public testing::Test {
         [this](const std::string& line) { infoLines_.push_back(line); });
   }
 
-  // A connection that sends nothing, once the service is serving it (its handler exists);
-  // a closed socket when that does not happen in time.
+  // A connection that sends nothing, once the service has taken it up; a closed socket when
+  // that cannot be seen.
   boost::asio::ip::tcp::socket ConnectIdle(boost::asio::io_context& io, TRequestService& service);
 
   std::atomic<int> handlersCreated_{0};
@@ -80,10 +80,10 @@ bool Eventually(TCondition condition) {
 }
 
 boost::asio::ip::tcp::socket RequestServiceTcp::ConnectIdle(boost::asio::io_context& io, TRequestService& service) {
-  const int before = handlersCreated_;
   boost::asio::ip::tcp::socket socket(io);
   socket.connect(Loopback(service.Port()));
-  if (!Eventually([&] { return handlersCreated_ == before + 1; })) socket.close();
+  // Connections are taken in turn: once a later one is answered, this one has been taken.
+  if (Exchange(service.Port(), std::string("later\0", 6)) != std::string("reply to later\0", 15)) socket.close();
   return socket;
 }
 
@@ -277,6 +277,8 @@ TEST_F(RequestServiceTcp, ARequestWhosePmsLeftWhileItWaitedForTheDeviceIsNotCarr
   boost::asio::write(staying, boost::asio::buffer(std::string("stayed\0", 7)));
   ASSERT_TRUE(Eventually([&] { return device.Waiting.load() == 2; }));
   leaving.close();
+  // The port's own thread learns of the close when it next runs; the device comes free after.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   device.Release = true;
   device.Release.notify_all();
   EXPECT_EQ(ReadToEnd(holder), std::string("done hold\0", 10));

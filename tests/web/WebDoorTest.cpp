@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "DescriptorDrought.h"
 #include "PmsTestClient.h"
 #include "WebTestClient.h"
 #include "platform/CodePage.h"
@@ -839,29 +840,6 @@ INSTANTIATE_TEST_SUITE_P(Doors, WebDoorPeerLeaves, testing::Values(false, true),
                          [](const auto& info) { return info.param ? "WebSocket" : "Http"; });
 
 // --- out of descriptors ----------------------------------------------------------------------
-
-// Takes every descriptor the process may still open (under a lowered limit) and gives them back.
-class TDescriptorDrought {
- public:
-  TDescriptorDrought() {
-    getrlimit(RLIMIT_NOFILE, &saved_);
-    rlimit low = saved_;
-    low.rlim_cur = std::min<rlim_t>(saved_.rlim_cur, 512);
-    setrlimit(RLIMIT_NOFILE, &low);
-    for (int fd; (fd = dup(STDERR_FILENO)) >= 0;) taken_.push_back(fd);
-  }
-  ~TDescriptorDrought() { End(); }
-  void End() {
-    for (const int fd : taken_) close(fd);
-    taken_.clear();
-    setrlimit(RLIMIT_NOFILE, &saved_);
-  }
-  bool Dry() const { return !taken_.empty() && errno == EMFILE; }
-
- private:
-  rlimit saved_{};
-  std::vector<int> taken_;
-};
 
 TEST(WebDoorAccept, OutOfDescriptorsWaitsWithOneLogLineAndServesAfter) {
   TWebLimits limits;

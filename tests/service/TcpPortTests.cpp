@@ -1,13 +1,19 @@
-#include "platform/TcpListener.h"
+#include "service/TcpPort.h"
 
 #include "service/RequestServiceUnit.h"
 
+#include "DescriptorDrought.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 
 #include <boost/asio.hpp>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <condition_variable>
 #include <future>
 #include <memory>
@@ -32,7 +38,7 @@ boost::asio::io_context& ClientIo() {
   return io;
 }
 
-// A PMS stand-in: one blocking connection to the listener on the loopback address.
+// A PMS stand-in: one blocking connection to the port on the loopback address.
 class TClient {
  public:
   explicit TClient(uint16_t port) : socket_(ClientIo()) {
@@ -59,7 +65,7 @@ class TClient {
   boost::asio::ip::tcp::socket socket_;
 };
 
-// What the connection threads report, in the order they report it.
+// What the handlers report, in the order they report it.
 template <typename T>
 class TReports {
  public:
@@ -85,7 +91,7 @@ class TReports {
   std::vector<T> values_;
 };
 
-// Holds connection threads back until the test opens it; opens itself when the test ends early,
+// Holds handlers back until the test opens it; opens itself when the test ends early,
 // so that no thread is left waiting.
 class TGate {
  public:
@@ -105,7 +111,7 @@ class TGate {
 using TRequest = std::optional<std::string>;
 
 // Reads one request, reports it, and answers "ok" and a 0x00 when there was one.
-TTcpListener::TExecute Answering(TReports<TRequest>& reports) {
+TTcpPort::TExecute Answering(TReports<TRequest>& reports) {
   return [&reports](TConnection& connection) {
     const TRequest request = ReadRequest(connection);
     reports.Add(request);
@@ -130,6 +136,7 @@ const TWireCase WireCases[] = {
      std::string(MaxRequestLength, 'x')},
     {"OneByteTooLong", {std::string(MaxRequestLength + 1, 'x') + "\0"s}, false, std::nullopt},
     {"TooLongWithoutZero", {std::string(20000, 'x')}, false, std::nullopt},
+    {"PeerEndsSendingAfterItsRequest", {"hello\0"s}, true, "hello"},
     {"PeerEndsMidRequest", {"abc"}, true, std::nullopt},
     {"PeerEndsBeforeSending", {}, true, std::nullopt},
     {"BackToBackOnlyFirst", {"first\0second\0"s}, false, "first"},
@@ -139,7 +146,7 @@ class ListenerWire : public testing::TestWithParam<TWireCase> {};
 
 TEST_P(ListenerWire, ReadsOneRequest) {
   TReports<TRequest> reports;
-  TTcpListener listener(Answering(reports));
+  TTcpPort listener(Answering(reports));
   listener.Start(0);
   ASSERT_NE(listener.Port(), 0);
 
@@ -148,9 +155,12 @@ TEST_P(ListenerWire, ReadsOneRequest) {
   if (GetParam().EndSending) client.EndSending();
 
   EXPECT_EQ(client.ReadToEnd(), GetParam().Expected ? "ok\0"s : ""s);
-  ASSERT_TRUE(reports.WaitForCount(1));
-  EXPECT_EQ(reports.Values(), std::vector<TRequest>{GetParam().Expected});
+  // A request that never became whole reaches no handler.
+  if (GetParam().Expected) {
+    ASSERT_TRUE(reports.WaitForCount(1));
+  }
   EXPECT_TRUE(listener.Stop());
+  EXPECT_EQ(reports.Values(), GetParam().Expected ? std::vector<TRequest>{GetParam().Expected} : std::vector<TRequest>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ListenerWire, testing::ValuesIn(WireCases),
@@ -159,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ListenerWire, testing::ValuesIn(WireCases),
 TEST(Listener, AFailingConnectionLeavesTheListenerServing) {
   TReports<TRequest> reports;
   const auto answer = Answering(reports);
-  TTcpListener listener([&](TConnection& connection) {
+  TTcpPort listener([&](TConnection& connection) {
     const TRequest request = ReadRequest(connection);
     if (request == "fail") throw std::runtime_error("handler failed");
     reports.Add(request);
@@ -178,52 +188,57 @@ TEST(Listener, AFailingConnectionLeavesTheListenerServing) {
 }
 
 TEST(Listener, HandlerThatLeavesTheConnectionOpenStillClosesIt) {
-  TTcpListener listener([](TConnection&) {});
+  TTcpPort listener([](TConnection&) {});
   listener.Start(0);
   TClient client(listener.Port());
+  client.Send("x\0"s);
   EXPECT_EQ(client.ReadToEnd(), "");
 }
 
-TEST(Listener, WritingToAPeerThatHasGoneFailsWithoutSigpipe) {
-  // The default action of SIGPIPE ends the program; the write must report an error instead.
+TEST(Listener, AReplyToAPeerThatHasGoneDoesNotEndTheProgram) {
+  // The default action of SIGPIPE ends the program; sending to a peer that left must not raise it.
   struct sigaction defaultAction {}, previous{};
   defaultAction.sa_handler = SIG_DFL;
   sigaction(SIGPIPE, &defaultAction, &previous);
 
   TReports<std::string> reports;
   TGate peerGone;
-  TTcpListener listener([&](TConnection& connection) {
-    ReadRequest(connection);
-    peerGone.Wait();
-    const std::string block(64 * 1024, 'r');
-    for (int i = 0; i < 1000; ++i) {
-      try {
-        connection.Write(block);
-      } catch (const std::system_error&) {
-        reports.Add("write failed");
-        return;
-      }
+  TTcpPort listener([&](TConnection& connection) {
+    const TRequest request = ReadRequest(connection);
+    if (request == "leaving") {
+      reports.Add("entered");
+      peerGone.Wait();
     }
-    reports.Add("every write succeeded");
+    try {
+      connection.Write(std::string(4 * 1024 * 1024, 'r'));
+    } catch (const std::system_error&) {
+      // The port may already know that the peer has gone.
+    }
+    reports.Add(request.value_or("none"));
   });
   listener.Start(0);
-  TClient client(listener.Port());
-  client.Send("x\0"s);
-  client.Close();
+  {
+    TClient client(listener.Port());
+    client.Send("leaving\0"s);
+    ASSERT_TRUE(reports.WaitForCount(1));
+    client.Close();
+  }
   peerGone.Open();
+  ASSERT_TRUE(reports.WaitForCount(2));
 
-  ASSERT_TRUE(reports.WaitForCount(1));
-  EXPECT_EQ(reports.Values(), std::vector<std::string>{"write failed"});
+  TClient next(listener.Port());
+  next.Send("next\0"s);
+  EXPECT_EQ(next.ReadToEnd().size(), 4u * 1024 * 1024);
   EXPECT_TRUE(listener.Stop());
   sigaction(SIGPIPE, &previous, nullptr);
 }
 
-// After its request the PMS waits for the reply: the connection tells whether it is still there
-// without reading or waiting.
+// After its request the PMS waits for the reply: the handler can tell whether it is still
+// there, as the port's own reads see it.
 TEST(Listener, PeerClosedTellsAPmsThatHasGoneFromOneThatWaits) {
   TReports<std::string> reports;
   TGate clientDone;
-  TTcpListener listener([&](TConnection& connection) {
+  TTcpPort listener([&](TConnection& connection) {
     ReadRequest(connection);
     reports.Add(connection.PeerClosed() ? "gone" : "waits");
     clientDone.Wait();
@@ -247,27 +262,26 @@ TEST(Listener, PeerClosedTellsAPmsThatHasGoneFromOneThatWaits) {
 
 TEST(Listener, StopClosesAConnectionStillWaitingForItsRequest) {
   TReports<TRequest> reports;
-  TReports<bool> entered;
-  TTcpListener listener([&](TConnection& connection) {
-    entered.Add(true);
-    reports.Add(ReadRequest(connection));
-  });
+  TTcpPort listener(Answering(reports));
   listener.Start(0);
-  TClient client(listener.Port());
-  client.Send("no zero yet");
-  ASSERT_TRUE(entered.WaitForCount(1));
+  TClient waiting(listener.Port());
+  waiting.Send("no zero yet");
+  // Connections are taken in turn: once a later one is served, the first has been taken.
+  TClient served(listener.Port());
+  served.Send("served\0"s);
+  EXPECT_EQ(served.ReadToEnd(), "ok\0"s);
 
   EXPECT_TRUE(listener.Stop());
   EXPECT_FALSE(listener.Active());
   EXPECT_EQ(listener.Port(), 0);
-  EXPECT_EQ(reports.Values(), std::vector<TRequest>{std::nullopt});
-  EXPECT_EQ(client.ReadToEnd(), "");
+  EXPECT_EQ(waiting.ReadToEnd(), "");
+  EXPECT_EQ(reports.Values(), std::vector<TRequest>{"served"});
 }
 
-TEST(Listener, StopReportsAThreadStillBusyAfterTheWait) {
+TEST(Listener, StopReportsAHandlerStillBusyAfterTheWait) {
   TReports<std::string> reports;
   TGate release;
-  TTcpListener listener([&](TConnection& connection) {
+  TTcpPort listener([&](TConnection& connection) {
     reports.Add("entered");
     release.Wait();
     try {
@@ -279,9 +293,10 @@ TEST(Listener, StopReportsAThreadStillBusyAfterTheWait) {
   });
   listener.Start(0);
   TClient client(listener.Port());
+  client.Send("x\0"s);
   ASSERT_TRUE(reports.WaitForCount(1));
 
-  EXPECT_FALSE(listener.Stop(std::chrono::milliseconds(20), std::chrono::milliseconds(5)));
+  EXPECT_FALSE(listener.Stop(std::chrono::milliseconds(20)));
   EXPECT_FALSE(listener.Active());
 
   release.Open();
@@ -291,18 +306,21 @@ TEST(Listener, StopReportsAThreadStillBusyAfterTheWait) {
   EXPECT_EQ(client.ReadToEnd(), "");
 }
 
-TEST(Listener, DestructionClosesWaitingConnectionsAndWaits) {
-  TReports<TRequest> reports;
-  TReports<bool> entered;
-  auto listener = std::make_unique<TTcpListener>([&](TConnection& connection) {
-    entered.Add(true);
-    reports.Add(ReadRequest(connection));
+TEST(Listener, DestructionClosesConnectionsAndWaitsForHandlers) {
+  TReports<std::string> reports;
+  auto listener = std::make_unique<TTcpPort>([&](TConnection& connection) {
+    reports.Add("entered");
+    const auto deadline = std::chrono::steady_clock::now() + Bound;
+    while (!connection.PeerClosed() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    reports.Add(connection.PeerClosed() ? "closed" : "still open");
   });
   listener->Start(0);
   TClient client(listener->Port());
-  ASSERT_TRUE(entered.WaitForCount(1));
+  client.Send("x\0"s);
+  ASSERT_TRUE(reports.WaitForCount(1));
   listener.reset();
-  EXPECT_EQ(reports.Values(), std::vector<TRequest>{std::nullopt});
+  EXPECT_EQ(reports.Values(), (std::vector<std::string>{"entered", "closed"}));
 }
 
 // Handlers that hold their connections until a whole crowd of them is inside at the same time;
@@ -311,7 +329,7 @@ class TCrowd {
  public:
   explicit TCrowd(int size) : size_(size) {}
 
-  TTcpListener::TExecute Execute() {
+  TTcpPort::TExecute Execute() {
     return [this](TConnection& connection) {
       accepted_.Add(true);
       const TRequest request = ReadRequest(connection);
@@ -353,7 +371,7 @@ class TCrowd {
 
 TEST(Listener, ServesTwoHundredConnectionsAtOnce) {
   TCrowd crowd(200);
-  TTcpListener listener(crowd.Execute());
+  TTcpPort listener(crowd.Execute());
   listener.Start(0);
   crowd.Send(listener.Port());
   EXPECT_TRUE(listener.Stop());
@@ -362,7 +380,7 @@ TEST(Listener, ServesTwoHundredConnectionsAtOnce) {
 TEST(Listener, ThreadsKeptFromOneCrowdAndNewOnesServeTheNextTogether) {
   // More than the threads kept waiting after a crowd: the next crowd needs kept and new threads.
   TCrowd crowd(100);
-  TTcpListener listener(crowd.Execute());
+  TTcpPort listener(crowd.Execute());
   listener.Start(0);
   crowd.Send(listener.Port());
   crowd.Send(listener.Port());
@@ -372,7 +390,7 @@ TEST(Listener, ThreadsKeptFromOneCrowdAndNewOnesServeTheNextTogether) {
 
 TEST(Listener, ConnectionsOneAfterAnotherAreEachServed) {
   TReports<TRequest> reports;
-  TTcpListener listener(Answering(reports));
+  TTcpPort listener(Answering(reports));
   listener.Start(0);
   for (int i = 0; i < 50; ++i) {
     TClient client(listener.Port());
@@ -385,9 +403,9 @@ TEST(Listener, ConnectionsOneAfterAnotherAreEachServed) {
 
 TEST(Listener, StartOnAPortInUseFailsWithAReadableText) {
   TReports<TRequest> reports;
-  TTcpListener first(Answering(reports));
+  TTcpPort first(Answering(reports));
   first.Start(0);
-  TTcpListener second(Answering(reports));
+  TTcpPort second(Answering(reports));
   try {
     second.Start(first.Port());
     FAIL() << "the second listener started";
@@ -403,7 +421,7 @@ TEST(Listener, StartOnAPortInUseFailsWithAReadableText) {
 
 TEST(Listener, StartsAgainAfterStop) {
   TReports<TRequest> reports;
-  TTcpListener listener(Answering(reports));
+  TTcpPort listener(Answering(reports));
   listener.Start(0);
   EXPECT_THROW(listener.Start(0), std::runtime_error);
   EXPECT_TRUE(listener.Stop());
@@ -412,6 +430,79 @@ TEST(Listener, StartsAgainAfterStop) {
   TClient client(listener.Port());
   client.Send("again\0"s);
   EXPECT_EQ(client.ReadToEnd(), "ok\0"s);
+}
+
+// The threads of this process, as the system counts them.
+int ThreadCount() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+  return -1;
+}
+
+TEST(Listener, ConnectionsWaitingForTheirRequestHoldNoThread) {
+  TReports<TRequest> reports;
+  TTcpPort listener(Answering(reports));
+  listener.Start(0);
+  TClient first(listener.Port());
+  first.Send("first\0"s);
+  EXPECT_EQ(first.ReadToEnd(), "ok\0"s);
+  const int before = ThreadCount();
+  ASSERT_GT(before, 0);
+
+  std::vector<std::unique_ptr<TClient>> waiting;
+  for (int i = 0; i < 200; ++i) {
+    waiting.push_back(std::make_unique<TClient>(listener.Port()));
+    waiting.back()->Send("half a request");
+    // Connections are taken in turn: once a later one is served, every waiting one has been
+    // taken. Served every ten, so that the backlog never overflows.
+    if (i % 10 == 9) {
+      TClient served(listener.Port());
+      served.Send("served\0"s);
+      EXPECT_EQ(served.ReadToEnd(), "ok\0"s);
+    }
+  }
+  EXPECT_LT(ThreadCount(), before + 10);
+  EXPECT_TRUE(listener.Stop());
+  for (const auto& client : waiting) EXPECT_EQ(client->ReadToEnd(), "");
+}
+
+TEST(Listener, OutOfDescriptorsWaitsWithOneLogLineAndServesAfter) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizers' own check of a pointer opens a pipe, which fails while no descriptor is left,
+  // and reports the retry timer's executor as a bad object now and then.
+  GTEST_SKIP() << "needs descriptors the sanitizers take";
+#endif
+  TReports<TRequest> reports;
+  TReports<std::string> log;
+  TTcpPort listener(Answering(reports), {}, [&log](const std::string& line) { log.Add(line); });
+  listener.Start(0);
+  const int client = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(client, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(listener.Port());
+  {
+    TDescriptorDrought drought;
+    ASSERT_TRUE(drought.Dry());
+    // The system completes the connection; the port cannot take it.
+    ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(send(client, "x\0", 2, 0), 2);
+    // Several retries fall in this time; one line says so once the log can be written again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    drought.End();
+  }
+  std::string reply;
+  char buffer[64];
+  for (ssize_t n; (n = recv(client, buffer, sizeof buffer, 0)) > 0;) reply.append(buffer, n);
+  close(client);
+  EXPECT_EQ(reply, "ok\0"s);
+  EXPECT_TRUE(listener.Stop());
+  const std::vector<std::string> lines = log.Values();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(lines[0].starts_with("TCP port could not accept connections for ")) << lines[0];
+  EXPECT_TRUE(lines[0].ends_with(" ms: Too many open files")) << lines[0];
 }
 
 }  // namespace

@@ -1,0 +1,307 @@
+#include "service/TcpPort.h"
+
+#include <boost/asio.hpp>
+
+#include <array>
+#include <atomic>
+#include <future>
+#include <optional>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+#include <unordered_set>
+
+#include "service/HandlerThreads.h"
+#include "service/ZeroTerminatedFrame.h"
+
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+
+namespace {
+
+// After a failed accept (for example, no descriptors left), the next try waits this long
+// instead of spinning.
+constexpr std::chrono::milliseconds AcceptRetryDelay(100);
+
+// What a connection holds while it waits for the rest of its request.
+constexpr std::size_t ReadBufferSize = 1024;
+
+// What the port's thread tells a handler thread about a connection.
+struct TConnectionState {
+  // Set when the port's read sees the peer close its side or break the connection, or when the
+  // port closes it.
+  TPeerToken Peer;
+  // Set when the port closes it (a stop): a reply can no longer go out. A peer that only closed
+  // its sending side may still read its reply.
+  std::atomic<bool> Closed{false};
+};
+
+// The connection as its handler sees it: the request already read, the reply kept for the port
+// to send, and whether the peer has gone as the port's own reads saw it. Handler thread only.
+class TRequestConnection final : public TConnection {
+ public:
+  TRequestConnection(std::string request, std::shared_ptr<const TConnectionState> state)
+      : request_(std::move(request)), state_(std::move(state)) {}
+
+  std::size_t ReadSome(char* buffer, std::size_t size) override {
+    const std::size_t count = std::min(size, request_.size() - read_);
+    request_.copy(buffer, count, read_);
+    read_ += count;
+    return count;
+  }
+  void Write(std::string_view bytes) override {
+    if (state_->Closed)
+      throw std::system_error(std::make_error_code(std::errc::connection_aborted), "The connection was closed");
+    Reply.append(bytes);
+  }
+  void Close() override {}
+  bool PeerClosed() override { return state_->Peer.Gone(); }
+
+  std::string Reply;
+
+ private:
+  const std::string request_;
+  std::size_t read_ = 0;
+  const std::shared_ptr<const TConnectionState> state_;
+};
+
+}  // namespace
+
+struct TTcpPort::TImpl {
+  // One accepted connection. Made, used and destroyed on the port's thread; a handler thread
+  // only holds it on the way back.
+  class TSession : public std::enable_shared_from_this<TSession> {
+   public:
+    TSession(TImpl& port, tcp::socket socket) : port_(port), socket_(std::move(socket)) { port_.Sessions.insert(this); }
+    ~TSession() { port_.Sessions.erase(this); }
+
+    void Read();
+    void Close();
+
+   private:
+    void Handle();
+    void WatchPeer();
+    void Send(std::string reply);
+
+    TImpl& port_;
+    tcp::socket socket_;
+    TZeroTerminatedFrame frame_{MaxRequestLength};
+    std::array<char, ReadBufferSize> buffer_;
+    const std::shared_ptr<TConnectionState> state_ = std::make_shared<TConnectionState>();
+    std::string reply_;
+  };
+
+  TImpl(TExecute execute, TAdmit admit, TLogLine writeLog)
+      : Execute(std::move(execute)), Admit(std::move(admit)), WriteLog(std::move(writeLog)) {}
+
+  void AcceptNext();
+  bool Admitted(const tcp::socket& socket) const;
+  void Log(const std::string& line) const {
+    if (WriteLog) WriteLog(line);
+  }
+
+  const TExecute Execute;
+  const TAdmit Admit;
+  const TLogLine WriteLog;
+
+  // Port's thread only. Declared before Io, so that connections the io_context still holds go
+  // while the set is there.
+  std::unordered_set<TSession*> Sessions;
+  // Since when, and why, accepting has failed.
+  struct TDrought {
+    std::chrono::steady_clock::time_point Since;
+    std::string Error;
+  };
+  std::optional<TDrought> AcceptFailing;
+
+  THandlerThreads Handlers;
+  net::io_context Io;
+  tcp::acceptor Acceptor{Io};
+  net::steady_timer RetryTimer{Io};
+  std::optional<net::executor_work_guard<net::io_context::executor_type>> Work;
+  std::thread IoThread;
+  std::atomic<bool> Active{false};
+  std::atomic<uint16_t> BoundPort{0};
+};
+
+void TTcpPort::TImpl::TSession::Read() {
+  socket_.async_read_some(net::buffer(buffer_),
+                          [self = shared_from_this()](const boost::system::error_code& error, std::size_t received) {
+                            // Ended before its request was whole, broken, or closed by a stop.
+                            if (error) return self->Close();
+                            switch (self->frame_.Feed(std::string_view(self->buffer_.data(), received))) {
+                              case TFrameState::NeedMore:
+                                return self->Read();
+                              case TFrameState::Refused:
+                                return self->Close();
+                              case TFrameState::Complete:
+                                return self->Handle();
+                            }
+                          });
+}
+
+void TTcpPort::TImpl::TSession::Handle() {
+  TImpl& port = port_;
+  try {
+    port.Handlers.Run([self = shared_from_this(), &port, request = frame_.Request() + '\0']() mutable {
+      // The handler runs even when its peer has already gone: it logs what came and asks
+      // PeerClosed before it uses the device.
+      TRequestConnection connection(std::move(request), self->state_);
+      try {
+        port.Execute(connection);
+      } catch (...) {
+        // A handler's failure ends its connection only; what it wrote before stands.
+      }
+      // The connection goes back to the port's thread, which alone touches its socket.
+      net::post(port.Io,
+                [self = std::move(self), reply = std::move(connection.Reply)]() mutable { self->Send(std::move(reply)); });
+    });
+  } catch (const std::system_error&) {
+    // No thread to run the handler: the connection is dropped and the port goes on.
+    return Close();
+  }
+  WatchPeer();
+}
+
+void TTcpPort::TImpl::TSession::WatchPeer() {
+  socket_.async_wait(tcp::socket::wait_read, [self = shared_from_this()](const boost::system::error_code& error) {
+    if (error) return;  // closed
+    // Readable with nothing to read: the peer closed its side or broke the connection. Bytes it
+    // sent after its request mean it is still there; they stay unread.
+    boost::system::error_code availableError;
+    const std::size_t available = self->socket_.available(availableError);
+    if (availableError || available == 0) self->state_->Peer.SetGone();
+  });
+}
+
+void TTcpPort::TImpl::TSession::Send(std::string reply) {
+  if (!socket_.is_open()) return;  // stopped: the reply goes nowhere
+  if (reply.empty()) return Close();
+  reply_ = std::move(reply);
+  net::async_write(socket_, net::buffer(reply_),
+                   [self = shared_from_this()](const boost::system::error_code&, std::size_t) { self->Close(); });
+}
+
+void TTcpPort::TImpl::TSession::Close() {
+  state_->Peer.SetGone();
+  state_->Closed = true;
+  if (!socket_.is_open()) return;
+  boost::system::error_code ignored;  // a connection the peer broke closes all the same
+  socket_.shutdown(tcp::socket::shutdown_both, ignored);
+  socket_.close(ignored);
+}
+
+void TTcpPort::TImpl::AcceptNext() {
+  Acceptor.async_accept([this](const boost::system::error_code& error, tcp::socket socket) {
+    if (error == net::error::operation_aborted || !Acceptor.is_open()) return;  // stopping
+    if (error) {
+      // Accepting again at once would most likely fail again at once (no descriptors left):
+      // wait. The log line waits too: the log needs a descriptor of its own to write it.
+      if (!AcceptFailing) AcceptFailing = TDrought{std::chrono::steady_clock::now(), error.message()};
+      RetryTimer.expires_after(AcceptRetryDelay);
+      RetryTimer.async_wait([this](const boost::system::error_code& waitError) {
+        if (!waitError && Acceptor.is_open()) AcceptNext();
+      });
+      return;
+    }
+    if (AcceptFailing) {
+      const auto waited =
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - AcceptFailing->Since);
+      Log("TCP port could not accept connections for " + std::to_string(waited.count()) +
+          " ms: " + AcceptFailing->Error);
+      AcceptFailing.reset();
+    }
+    if (Admitted(socket)) {
+      std::make_shared<TSession>(*this, std::move(socket))->Read();
+    } else {
+      boost::system::error_code ignored;
+      socket.close(ignored);
+    }
+    AcceptNext();
+  });
+}
+
+bool TTcpPort::TImpl::Admitted(const tcp::socket& socket) const {
+  if (!Admit) return true;
+  boost::system::error_code error;
+  const tcp::endpoint peer = socket.remote_endpoint(error);
+  // A peer already gone, or not IPv4, is nobody the filter can name.
+  if (error || !peer.address().is_v4()) return false;
+  try {
+    return Admit(peer.address().to_v4().to_uint());
+  } catch (...) {
+    // The port's thread must go on; a peer nobody could vouch for stays out.
+    return false;
+  }
+}
+
+TTcpPort::TTcpPort(TExecute execute, TAdmit admit, TLogLine writeLog)
+    : impl_(std::make_unique<TImpl>(std::move(execute), std::move(admit), std::move(writeLog))) {}
+
+TTcpPort::~TTcpPort() {
+  Stop(std::chrono::milliseconds(0));
+  JoinAll();
+  impl_->Work.reset();
+  if (impl_->IoThread.joinable()) impl_->IoThread.join();
+}
+
+void TTcpPort::Start(uint16_t port, int backlog) {
+  TImpl& impl = *impl_;
+  if (impl.Active) throw std::runtime_error("The listener is already active.");
+  if (!impl.IoThread.joinable()) {
+    impl.Work.emplace(impl.Io.get_executor());
+    impl.IoThread = std::thread([&impl] {
+      for (;;) {
+        try {
+          impl.Io.run();
+          return;
+        } catch (...) {
+          // A failure in one connection's work leaves the port serving the others.
+        }
+      }
+    });
+  }
+  // The port's thread does not touch the acceptor while it is closed.
+  tcp::acceptor& acceptor = impl.Acceptor;
+  boost::system::error_code error;
+  acceptor.open(tcp::v4(), error);
+  if (error) throw std::runtime_error("Could not open a socket. " + error.message());
+  acceptor.set_option(net::socket_base::reuse_address(true), error);
+  if (!error) acceptor.bind(tcp::endpoint(net::ip::address_v4::any(), port), error);
+  if (!error) acceptor.listen(backlog, error);
+  if (error) {
+    boost::system::error_code ignored;
+    acceptor.close(ignored);
+    if (error == net::error::address_in_use)
+      throw std::runtime_error("Could not bind socket. Address and port are already in use.");
+    throw std::runtime_error("Could not bind socket. " + error.message());
+  }
+  impl.BoundPort = acceptor.local_endpoint().port();
+  impl.Active = true;
+  net::post(impl.Io, [&impl] { impl.AcceptNext(); });
+}
+
+bool TTcpPort::Active() const { return impl_->Active; }
+
+uint16_t TTcpPort::Port() const { return impl_->BoundPort; }
+
+bool TTcpPort::Stop(std::chrono::milliseconds wait) {
+  TImpl& impl = *impl_;
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  if (impl.IoThread.joinable()) {
+    std::promise<void> closed;
+    net::post(impl.Io, [&impl, &closed] {
+      boost::system::error_code ignored;
+      impl.Acceptor.close(ignored);
+      impl.RetryTimer.cancel();
+      for (TImpl::TSession* session : impl.Sessions) session->Close();
+      closed.set_value();
+    });
+    closed.get_future().wait();
+  }
+  impl.Active = false;
+  impl.BoundPort = 0;
+  return impl.Handlers.WaitIdle(deadline);
+}
+
+void TTcpPort::JoinAll() { impl_->Handlers.WaitIdle(); }

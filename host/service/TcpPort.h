@@ -1,0 +1,57 @@
+#pragma once
+// The TCP port: IPv4 on all local addresses, no limit on connections, no read time-out. One
+// thread reads every connection as its bytes arrive, so that a connection that waits costs a
+// socket and a small buffer. Once a request is whole (its bytes up to the first 0x00, at most
+// MaxRequestLength of them), it is handed to a handler on a thread of its own, since a
+// handler may wait for its device; what the handler writes is sent when it returns, and the
+// connection is closed. A connection that ends early or whose request is too long is closed
+// without a reply and without a handler.
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/Connection.h"
+
+// The longest request, in bytes, not counting its 0x00.
+inline constexpr std::size_t MaxRequestLength = 16384;
+
+class TTcpPort {
+ public:
+  // Runs on a handler thread. The connection gives the request, with its 0x00, to ReadSome,
+  // keeps what is written for the reply, and tells whether the peer has gone.
+  using TExecute = std::function<void(TConnection&)>;
+  // Whether a peer may connect; address: its IPv4 address in host byte order. Runs on the
+  // port's thread; a peer refused is closed at once, unread.
+  using TAdmit = std::function<bool(uint32_t address)>;
+  // One line for the log, from the port's thread.
+  using TLogLine = std::function<void(const std::string& line)>;
+
+  explicit TTcpPort(TExecute execute, TAdmit admit = {}, TLogLine writeLog = {});
+  // Stops, then waits without limit for every handler still running.
+  ~TTcpPort();
+
+  TTcpPort(const TTcpPort&) = delete;
+  TTcpPort& operator=(const TTcpPort&) = delete;
+
+  // Binds 0.0.0.0:port (0 picks a free port) with the given backlog and starts accepting.
+  // Throws std::runtime_error with a readable text when the port cannot be bound.
+  void Start(uint16_t port, int backlog = 15);
+  bool Active() const;
+  // The bound port while listening.
+  uint16_t Port() const;
+
+  // Stops accepting and closes every connection (a handler still running learns that its peer
+  // has gone, and its reply goes nowhere), then waits at most wait for the handlers. False
+  // when some still run after it.
+  bool Stop(std::chrono::milliseconds wait = std::chrono::milliseconds(5000));
+  // Waits without limit for every handler to end.
+  void JoinAll();
+
+  struct TImpl;
+
+ private:
+  std::unique_ptr<TImpl> impl_;
+};
