@@ -277,8 +277,9 @@ TEST_F(RequestServiceTcp, ARequestWhosePmsLeftWhileItWaitedForTheDeviceIsNotCarr
   boost::asio::write(staying, boost::asio::buffer(std::string("stayed\0", 7)));
   ASSERT_TRUE(Eventually([&] { return device.Waiting.load() == 2; }));
   leaving.close();
-  // The port's own thread learns of the close when it next runs; the device comes free after.
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // The port's own thread learns of the close when it next runs, which on a loaded machine (or
+  // under a sanitizer) may take a while; the device comes free after.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   device.Release = true;
   device.Release.notify_all();
   EXPECT_EQ(ReadToEnd(holder), std::string("done hold\0", 10));
