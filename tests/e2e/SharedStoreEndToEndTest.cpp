@@ -79,6 +79,9 @@ TEST_F(SharedStoreEndToEnd, ServerStoppedDuringIssuesKeepsTheWritesAndRefusesCop
   cluster_.Start();
   ASSERT_TRUE(WaitForLogLines(deskA_, "entries waited", 1)) << deskA_.LogBytes();
   EXPECT_EQ(SendRequest(deskB_.Port(), IssueCardRequest("02", true)), IssuedCard(1));
+  // Desk B's record is kept once it answered; it may still wait in B's outbox when B's last try
+  // at the stopped server is less than its pause ago, and B's own thread sends it then.
+  EXPECT_TRUE(WaitFor([&] { return Rows("select count(*) from T_IssueCardRecord") == TRows{{"4"}}; }));
   EXPECT_EQ(deskA_.Terminate(), 0) << deskA_.StandardError();
   EXPECT_EQ(deskB_.Terminate(), 0) << deskB_.StandardError();
 
