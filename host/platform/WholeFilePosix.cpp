@@ -11,26 +11,17 @@
 #include <system_error>
 
 #include "common/WriteAll.h"
+#include "platform/WholeFileTemporaries.h"
 
 namespace {
 
-constexpr std::string_view TemporarySuffix = ".tmp";
-
-// "<pid>-<n>", both in decimal: what CreateTemporaryFile puts after the suffix.
-bool IsTemporaryTail(std::string_view tail) {
-  const auto dash = tail.find('-');
-  if (dash == std::string_view::npos || dash == 0 || dash + 1 == tail.size()) return false;
-  for (std::size_t i = 0; i < tail.size(); ++i)
-    if (i != dash && (tail[i] < '0' || tail[i] > '9')) return false;
-  return true;
-}
 
 // A fresh file beside target, readable and writable by its owner only and locked for as long
 // as the returned descriptor stays open; -1 on failure.
 int CreateTemporaryFile(const std::string& target, std::string& temporaryName) {
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temporaryName = target + std::string(TemporarySuffix) + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    temporaryName = TemporaryFileName(target, static_cast<unsigned long>(getpid()), counter++);
     const int fd = ::open(temporaryName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
       if (errno == EEXIST) continue;
@@ -67,16 +58,7 @@ void RemoveIfAbandoned(const std::string& name) {
 }  // namespace
 
 void RemoveAbandonedTemporaryFiles(const std::string& target) {
-  const std::filesystem::path targetPath(target);
-  const std::string prefix = targetPath.filename().string() + std::string(TemporarySuffix);
-  const std::filesystem::path folder = targetPath.parent_path().empty() ? "." : targetPath.parent_path();
-  std::error_code error;
-  for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
-       entry.increment(error)) {
-    const std::string name = entry->path().filename().string();
-    if (name.starts_with(prefix) && IsTemporaryTail(std::string_view(name).substr(prefix.size())))
-      RemoveIfAbandoned(entry->path().string());
-  }
+  ForEachTemporaryFile(target, [](const std::string& path) { RemoveIfAbandoned(path); });
 }
 
 bool ReplaceFileWhole(const std::string& target, std::string_view content) {

@@ -10,26 +10,16 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/WholeFileTemporaries.h"
 #include "platform/WindowsError.h"
 
 namespace {
 
-constexpr std::string_view TemporarySuffix = ".tmp";
-
-// "<pid>-<n>", both in decimal: what CreateTemporaryFile puts after the suffix.
-bool IsTemporaryTail(std::string_view tail) {
-  const auto dash = tail.find('-');
-  if (dash == std::string_view::npos || dash == 0 || dash + 1 == tail.size()) return false;
-  for (std::size_t i = 0; i < tail.size(); ++i)
-    if (i != dash && (tail[i] < '0' || tail[i] > '9')) return false;
-  return true;
-}
 
 HANDLE CreateTemporaryFile(const std::string& target, std::string& temporaryName) {
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temporaryName = target + std::string(TemporarySuffix) + std::to_string(GetCurrentProcessId()) + "-" +
-                    std::to_string(counter++);
+    temporaryName = TemporaryFileName(target, GetCurrentProcessId(), counter++);
     const HANDLE file = CreateFileA(temporaryName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) return file;
@@ -52,17 +42,8 @@ bool WriteWhole(HANDLE file, std::string_view content) {
 }  // namespace
 
 void RemoveAbandonedTemporaryFiles(const std::string& target) {
-  const std::filesystem::path targetPath(target);
-  const std::string prefix = targetPath.filename().string() + std::string(TemporarySuffix);
-  const std::filesystem::path folder = targetPath.parent_path().empty() ? "." : targetPath.parent_path();
-  std::error_code error;
-  for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
-       entry.increment(error)) {
-    const std::string name = entry->path().filename().string();
-    // A file still being written is open without sharing: deleting it fails, and it stays.
-    if (name.starts_with(prefix) && IsTemporaryTail(std::string_view(name).substr(prefix.size())))
-      DeleteFileA(entry->path().string().c_str());
-  }
+  // A file still being written is open without sharing: deleting it fails, and it stays.
+  ForEachTemporaryFile(target, [](const std::string& path) { DeleteFileA(path.c_str()); });
 }
 
 bool ReplaceFileWhole(const std::string& target, std::string_view content) {
