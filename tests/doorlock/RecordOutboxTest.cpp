@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -288,11 +289,13 @@ struct TForeignOutbox {
   const char* name;
   std::function<void(const std::filesystem::path& outbox)> make;
   const char* why;
+  bool needsRoot = false;  // only root can give a file to another user
 };
 
 class RecordOutboxForeign : public RecordOutboxFile, public testing::WithParamInterface<TForeignOutbox> {};
 
 TEST_P(RecordOutboxForeign, IsRefusedAtStartAndNeverWritten) {
+  if (GetParam().needsRoot && ::geteuid() != 0) GTEST_SKIP() << "needs root to give the file to another user";
   GetParam().make(OutboxPath());
   const std::string bytes = ReadFileBytes(OutboxPath());
   store_.Connect(folder_.Folder(), AwayServer);
@@ -333,6 +336,12 @@ INSTANTIATE_TEST_SUITE_P(
                          std::filesystem::permissions(outbox, std::filesystem::perms::all);
                        },
                        "may be read or written by others (mode 777, not 600)"},
+        TForeignOutbox{"AnotherUsers",
+                       [](const std::filesystem::path& outbox) {
+                         { TRecordOutbox(outbox.string()).Open(); }
+                         ASSERT_EQ(::chown(outbox.c_str(), 65534, 65534), 0);  // nobody
+                       },
+                       "belongs to another user", true},
         TForeignOutbox{"Link",
                        [](const std::filesystem::path& outbox) {
                          const std::filesystem::path target = outbox.parent_path() / "elsewhere.outbox";
