@@ -6,39 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <optional>
 #include <thread>
+
+#include "ShutdownCalls.h"
 
 namespace {
 
 constexpr auto Bound = std::chrono::seconds(30);
 
-// Counts the calls of the shutdown function and lets the test wait for them.
-class TCalls {
- public:
-  void Add() {
-    {
-      const std::lock_guard guard(lock_);
-      ++count_;
-    }
-    changed_.notify_all();
-  }
-  bool WaitForCount(int count) {
-    std::unique_lock lock(lock_);
-    return changed_.wait_for(lock, Bound, [&] { return count_ >= count; });
-  }
-  int Count() {
-    const std::lock_guard guard(lock_);
-    return count_;
-  }
-
- private:
-  std::mutex lock_;
-  std::condition_variable changed_;
-  int count_ = 0;
-};
 
 bool IsBlockedHere(int signal) {
   sigset_t mask;
@@ -60,7 +36,7 @@ bool PollUntil(TCondition condition) {
 class ShutdownSignal : public testing::TestWithParam<int> {};
 
 TEST_P(ShutdownSignal, CallsTheFunctionForEachSignalOnItsOwnThread) {
-  TCalls calls;
+  TShutdownCalls calls;
   std::optional<std::thread::id> caller;
   {
     TShutdownSignals signals([&] {
@@ -84,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(Each, ShutdownSignal, testing::Values(SIGTERM, SIGINT, 
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 TEST(ShutdownSignals, EndsCleanlyWithoutASignal) {
-  TCalls calls;
+  TShutdownCalls calls;
   { TShutdownSignals signals([&] { calls.Add(); }); }
   EXPECT_EQ(calls.Count(), 0);
   EXPECT_FALSE(IsBlockedHere(SIGTERM));
@@ -92,7 +68,7 @@ TEST(ShutdownSignals, EndsCleanlyWithoutASignal) {
 
 // A program's own front (a window's close) asks through the object, as a signal would.
 TEST(ShutdownSignals, RequestCallsTheFunctionOnItsOwnThreadEachTime) {
-  TCalls calls;
+  TShutdownCalls calls;
   std::optional<std::thread::id> caller;
   {
     TShutdownSignals signals([&] {
@@ -109,7 +85,7 @@ TEST(ShutdownSignals, RequestCallsTheFunctionOnItsOwnThreadEachTime) {
 }
 
 TEST(ShutdownSignals, ThreadsStartedLaterLeaveTheSignalsToIt) {
-  TCalls calls;
+  TShutdownCalls calls;
   TShutdownSignals signals([&] { calls.Add(); });
   bool blockedInLaterThread = false;
   std::thread later([&] { blockedInLaterThread = IsBlockedHere(SIGTERM) && IsBlockedHere(SIGINT) && IsBlockedHere(SIGHUP); });

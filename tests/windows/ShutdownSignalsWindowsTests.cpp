@@ -5,49 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <optional>
 #include <thread>
+
+#include "ShutdownCalls.h"
 
 namespace {
 
-constexpr auto Bound = std::chrono::seconds(30);
-
-// Counts the calls of the shutdown function and the thread they came on.
-class TCalls {
- public:
-  void Add() {
-    {
-      const std::lock_guard guard(lock_);
-      ++count_;
-      caller_ = std::this_thread::get_id();
-    }
-    changed_.notify_all();
-  }
-  bool WaitForCount(int count) {
-    std::unique_lock lock(lock_);
-    return changed_.wait_for(lock, Bound, [&] { return count_ >= count; });
-  }
-  int Count() {
-    const std::lock_guard guard(lock_);
-    return count_;
-  }
-  std::optional<std::thread::id> Caller() {
-    const std::lock_guard guard(lock_);
-    return caller_;
-  }
-
- private:
-  std::mutex lock_;
-  std::condition_variable changed_;
-  int count_ = 0;
-  std::optional<std::thread::id> caller_;
-};
-
 TEST(ShutdownSignalsWindows, EachRequestCallsTheFunctionOnItsOwnThread) {
-  TCalls calls;
+  TShutdownCalls calls;
   {
     TShutdownSignals signals([&] { calls.Add(); });
     signals.Request();
@@ -61,13 +26,13 @@ TEST(ShutdownSignalsWindows, EachRequestCallsTheFunctionOnItsOwnThread) {
 }
 
 TEST(ShutdownSignalsWindows, NothingIsCalledWithoutARequest) {
-  TCalls calls;
+  TShutdownCalls calls;
   { TShutdownSignals signals([&] { calls.Add(); }); }
   EXPECT_EQ(calls.Count(), 0);
 }
 
 TEST(ShutdownSignalsWindows, ConsoleCtrlCCallsTheFunction) {
-  TCalls calls;
+  TShutdownCalls calls;
   TShutdownSignals signals([&] { calls.Add(); });
   // Sent to every process of this console, this one included. Wine 8 sends none, with or without
   // a console (ERROR_INVALID_ACCESS): there the console's part is not tried.
