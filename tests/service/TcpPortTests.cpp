@@ -25,6 +25,8 @@
 #include <thread>
 #include <vector>
 
+#include "PmsTestClient.h"
+
 namespace {
 
 using namespace std::string_literals;
@@ -479,15 +481,12 @@ TEST(Listener, OutOfDescriptorsWaitsWithOneLogLineAndServesAfter) {
   listener.Start(0);
   const int client = socket(AF_INET, SOCK_STREAM, 0);
   ASSERT_GE(client, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(listener.Port());
+  const sockaddr_in address = LoopbackAddress(listener.Port());
   {
     TDescriptorDrought drought;
     ASSERT_TRUE(drought.Dry());
     // The system completes the connection; the port cannot take it.
-    ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(send(client, "x\0", 2, 0), 2);
     // Several retries fall in this time; one line says so once the log can be written again.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));

@@ -7,9 +7,7 @@
 
 #include <stdexcept>
 
-namespace {
-
-sockaddr_in Loopback(uint16_t port) {
+sockaddr_in LoopbackAddress(uint16_t port) {
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(port);
@@ -17,12 +15,10 @@ sockaddr_in Loopback(uint16_t port) {
   return address;
 }
 
-}  // namespace
-
 bool CanConnect(uint16_t port) {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
-  const sockaddr_in address = Loopback(port);
+  const sockaddr_in address = LoopbackAddress(port);
   const bool connected = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
   close(fd);
   return connected;
@@ -31,7 +27,7 @@ bool CanConnect(uint16_t port) {
 int OpenRequest(uint16_t port, const std::string& bytes, const std::string& source) {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) throw std::runtime_error("socket failed");
-  sockaddr_in from = Loopback(0);
+  sockaddr_in from = LoopbackAddress(0);
   if (inet_pton(AF_INET, source.c_str(), &from.sin_addr) != 1 ||
       bind(fd, reinterpret_cast<const sockaddr*>(&from), sizeof from) != 0) {
     close(fd);
@@ -39,7 +35,7 @@ int OpenRequest(uint16_t port, const std::string& bytes, const std::string& sour
   }
   timeval limit{.tv_sec = 30, .tv_usec = 0};
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-  const sockaddr_in address = Loopback(port);
+  const sockaddr_in address = LoopbackAddress(port);
   if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     close(fd);
     throw std::runtime_error("cannot connect to the service");
@@ -99,7 +95,7 @@ std::string TcpExchange(uint16_t port, const std::string& request) {
 
 uint16_t FreePort() {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address = Loopback(0);
+  sockaddr_in address = LoopbackAddress(0);
   socklen_t length = sizeof address;
   bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
   getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);

@@ -2,9 +2,14 @@
 // A PMS as the tests play it: connects to 127.0.0.1, sends bytes, reads what the service sends
 // until it closes the connection. Every read is bounded (30 s), so a broken service fails a
 // test instead of hanging it.
+#include <netinet/in.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
+
+// 127.0.0.1 at the port, as the socket calls take it.
+sockaddr_in LoopbackAddress(uint16_t port);
 
 // Whether a connection to the port can be opened now; it is closed at once, having sent nothing.
 bool CanConnect(uint16_t port);

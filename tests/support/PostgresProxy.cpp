@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "PmsTestClient.h"
+
 namespace {
 
 // Reads exactly size bytes; false at the end of the stream or on an error.
@@ -33,19 +35,11 @@ bool WriteAll(int socket, const char* data, std::size_t size) {
   return true;
 }
 
-sockaddr_in Loopback(uint16_t port) {
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return address;
-}
-
 }  // namespace
 
 TPostgresProxy::TPostgresProxy(uint16_t serverPort) : serverPort_(serverPort) {
   listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address = Loopback(0);
+  sockaddr_in address = LoopbackAddress(0);
   socklen_t length = sizeof address;
   if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
       ::listen(listener_, 16) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
@@ -98,7 +92,7 @@ void TPostgresProxy::Accept() {
 
 void TPostgresProxy::Serve(int client) {
   const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const sockaddr_in address = Loopback(serverPort_);
+  const sockaddr_in address = LoopbackAddress(serverPort_);
   {
     const std::lock_guard hold(lock_);
     sockets_.push_back(server);

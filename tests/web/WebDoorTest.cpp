@@ -701,11 +701,9 @@ TEST(WebDoorLog, ARefusedOriginIsLoggedOncePerIntervalWithItsCount) {
 
 TEST(WebDoorStart, APortInUseIsReported) {
   const int holder = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  sockaddr_in address = LoopbackAddress(0);
   socklen_t length = sizeof address;
-  ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(bind(holder, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
   ASSERT_EQ(listen(holder, 1), 0);
   ASSERT_EQ(getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length), 0);
   TDoorUnderTest door({}, ntohs(address.sin_port));
@@ -848,17 +846,14 @@ TEST(WebDoorAccept, OutOfDescriptorsWaitsWithOneLogLineAndServesAfter) {
   door.Door.Start();
   const int client = socket(AF_INET, SOCK_STREAM, 0);
   ASSERT_GE(client, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(door.Port());
+  const sockaddr_in address = LoopbackAddress(door.Port());
   const std::string request = "POST /request HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(door.Port()) +
                               "\r\nContent-Length: 4\r\nConnection: close\r\n\r\ncard";
   {
     TDescriptorDrought drought;
     ASSERT_TRUE(drought.Dry());
     // The system completes the connection; the door cannot take it.
-    ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(send(client, request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
     // Many retries fall in this time; one line says so once the log can be written again.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
