@@ -78,10 +78,13 @@ TEST(AdapterConcurrency, ReadsWhileTheEngineIsLoadedAgainFailOrSucceedWhole) {
       }
       ++readersDone;
     });
-  // Reloads for as long as the readers read.
+  // Reloads for as long as the readers read, up to a bound that does not depend on the machine's
+  // speed: on Windows each load of a library with the C++ runtime linked in takes a thread-local
+  // storage slot for good, and a process has about a thousand.
+  constexpr int MaxReloads = 200;
   int reloads = 0;
   int failedReloads = 0;
-  while (readersDone < Threads) {
+  while (readersDone < Threads && reloads < MaxReloads) {
     failedReloads += adapter.ReloadScanner();
     ++reloads;
   }
