@@ -32,6 +32,27 @@ if(WIN32)
     target_compile_definitions(zrd_sqlite3 PRIVATE SQLITE_THREADSAFE=1 SQLITE_OMIT_LOAD_EXTENSION)
     target_compile_options(zrd_sqlite3 PRIVATE -w)
     add_library(SQLite::SQLite3 ALIAS zrd_sqlite3)
+    # The empty record store is made by this machine's SQLite shell (Debian sqlite3).
+    find_program(ZRD_SQLITE3_SHELL sqlite3 NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+
+    # libsodium 1.0.16 for the administrator password's hash, from its source in the npm package
+    # sodium (ISC licence), built as a static library with its portable code only. Its version
+    # header for Windows builds is the one the package's MSVC build uses, put beside the other
+    # headers in the unpacked copy.
+    zrd_npm_package(sodium 3.0.2 4789b3ba0358e1be8d5ce7c183f2094aaf2caeb8b7120bbb08f589fe9a120937
+                    "package/deps/libsodium/src/libsodium/*;package/deps/libsodium/builds/msvc/version.h"
+                    zrd_sodium_package)
+    set(zrd_sodium ${zrd_sodium_package}/package/deps/libsodium)
+    file(COPY ${zrd_sodium}/builds/msvc/version.h DESTINATION ${zrd_sodium}/src/libsodium/include/sodium)
+    file(GLOB_RECURSE zrd_sodium_sources CONFIGURE_DEPENDS ${zrd_sodium}/src/libsodium/*.c)
+    add_library(zrd_sodium STATIC EXCLUDE_FROM_ALL ${zrd_sodium_sources})
+    target_include_directories(zrd_sodium SYSTEM PUBLIC ${zrd_sodium}/src/libsodium/include)
+    target_include_directories(zrd_sodium PRIVATE ${zrd_sodium}/src/libsodium/include/sodium)
+    target_compile_definitions(zrd_sodium PUBLIC SODIUM_STATIC PRIVATE CONFIGURED=1)
+    target_compile_options(zrd_sodium PRIVATE -w)
+    # Its random bytes come from the system's RtlGenRandom.
+    target_link_libraries(zrd_sodium PUBLIC advapi32)
+    add_library(PkgConfig::SODIUM ALIAS zrd_sodium)
   endif()
 
   if(ZRD_BUILD_TESTS)

@@ -4,7 +4,9 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "doorlock/PostgresRecordStoreUnit.h"
+#include "doorlock/PostgresLinkUnit.h"
+#include "doorlock/RecordOutboxUnit.h"
+#include "doorlock/SharedRecordStoreUnit.h"
 #include "doorlock/SqliteRecordStoreUnit.h"
 #include "platform/CodePage.h"
 
@@ -74,7 +76,7 @@ void TDoorlockRecordManager::Connect(const std::string& programFolder, const std
       return;
     }
     try {
-      engine_ = std::make_unique<TPostgresRecordStore>(recordStore, programFolder + "Client.outbox", stopping_, note);
+      engine_ = MakeSharedRecordStore(recordStore, programFolder + "Client.outbox", stopping_, note);
     } catch (const ERecordStoreSetting& error) {
       settingError_ = LogLine(error.what());
       throw;

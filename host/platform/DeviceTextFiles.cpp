@@ -9,21 +9,19 @@
 #include "platform/AppendFile.h"
 #include "platform/WholeFile.h"
 
-namespace {
-
-void AppendEscaped(std::string& line, std::string_view field) {
-  for (const char c : field) {
+std::string JournalField(std::string_view text) {
+  std::string field;
+  for (const char c : text) {
     switch (c) {
-      case '\t': line += "\\t"; break;
-      case '\r': line += "\\r"; break;
-      case '\n': line += "\\n"; break;
-      case '\\': line += "\\\\"; break;
-      default: line += c;
+      case '\t': field += "\\t"; break;
+      case '\r': field += "\\r"; break;
+      case '\n': field += "\\n"; break;
+      case '\\': field += "\\\\"; break;
+      default: field += c;
     }
   }
+  return field;
 }
-
-}  // namespace
 
 std::vector<std::string> ReadLineListFile(const std::string& fileName) {
   std::vector<std::string> lines;
@@ -49,7 +47,7 @@ bool AppendJournalLine(const std::string& fileName, const std::vector<std::strin
   std::string line;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) line += '\t';
-    AppendEscaped(line, fields[i]);
+    line += JournalField(fields[i]);
   }
   line += '\n';
   return AppendToFile(fileName, line);

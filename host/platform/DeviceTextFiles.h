@@ -3,6 +3,7 @@
 // a person or the device writes (read by common/KeyValueFile.h), lists of lines, and journals of
 // tab-separated fields.
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -26,3 +27,5 @@ void WriteKeyValueFile(const std::string& fileName, const TKeyValueList& pairs);
 // closed, and made when missing. A tab, CR, LF or backslash inside a field is written as \t,
 // \r, \n or \\, so that every line keeps its fields apart. False when the line was not appended.
 bool AppendJournalLine(const std::string& fileName, const std::vector<std::string>& fields);
+// One field as AppendJournalLine writes it.
+std::string JournalField(std::string_view text);

@@ -335,8 +335,8 @@ TEST_P(VirtualDoorlockMalformed, EncoderFileIsAnErrorJournaledWithItsReasonAndKe
   const auto journal = JournalFields(Journal());
   ASSERT_EQ(journal.size(), 2u) << Journal();
   EXPECT_EQ(std::vector<std::string>(journal[0].begin() + 11, journal[0].end()),
-            (std::vector<std::string>{"0", "0", issueError}));
-  EXPECT_EQ(journal[1], (std::vector<std::string>{"ReadCard", "0", "0", readError}));
+            (std::vector<std::string>{"0", "0", JournalField(issueError)}));
+  EXPECT_EQ(journal[1], (std::vector<std::string>{"ReadCard", "0", "0", JournalField(readError)}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#endif
 
 #include <filesystem>
 #include <functional>
@@ -147,6 +149,7 @@ TEST_F(Settings, SysOptionSaveWritesAllNineKeysWithTheFieldsValues) {
   EXPECT_EQ(ini.ReadString("DoorlockOption", "PortName", "-"), "-");
 }
 
+#ifndef _WIN32
 // The file may hold the administrator password's hash.
 TEST_F(Settings, SaveMakesOptionIniForItsOwnerOnlyUnderUmask000) {
   TSysOption sysOption(path_);
@@ -155,6 +158,7 @@ TEST_F(Settings, SaveMakesOptionIniForItsOwnerOnlyUnderUmask000) {
   ::umask(before);
   EXPECT_EQ(std::filesystem::status(path_).permissions(), std::filesystem::perms(0600));
 }
+#endif
 
 TEST_F(Settings, OptionSaveWritesThePortName) {
   TOption option(path_);
@@ -220,6 +224,7 @@ TEST_F(Settings, SavingOptionKeepsTheSysOptionKeysAndOtherLines) {
   ExpectOtherLinesKept(ReadFileBytes(path_));
 }
 
+#ifndef _WIN32
 // Limits the size of files this process may write, so that writing the new settings fails for
 // every user, root included; gives the old limit back when it goes.
 class TFileSizeLimit {
@@ -240,6 +245,7 @@ class TFileSizeLimit {
   rlimit saved_{};
   void (*previousHandler_)(int) = SIG_DFL;
 };
+#endif
 
 struct TSaveCase {
   const char* name;
@@ -249,6 +255,7 @@ struct TSaveCase {
 
 class SettingsFailingSave : public Settings, public testing::WithParamInterface<TSaveCase> {};
 
+#ifndef _WIN32
 TEST_P(SettingsFailingSave, FileTooLargeToWriteThrowsAndKeepsTheFileAsItWas) {
   const std::string before = "[SysOption]\r\nPassword=old\r\n";
   WriteFileBytes(path_, before);
@@ -265,6 +272,7 @@ TEST_P(SettingsFailingSave, FileTooLargeToWriteThrowsAndKeepsTheFileAsItWas) {
   for (const auto& entry : std::filesystem::directory_iterator(folder_.Path()))
     EXPECT_EQ(entry.path().filename(), "Option.ini") << "a left-over file";
 }
+#endif
 
 TEST_P(SettingsFailingSave, MissingFolderThrowsAndCreatesNothing) {
   const std::string path = (folder_ / "Missing" / "Option.ini").string();

@@ -80,7 +80,7 @@ TEST_F(VirtualMember, MalformedCardFileIsAnErrorJournaledWithItsReason) {
     reason = error.what();
   }
   ASSERT_NE(reason.find("just text"), std::string::npos) << reason;
-  EXPECT_EQ(Journal(), "ReadCard\t1\t\t\t\t\t\t-1\t0\t" + reason + "\n");
+  EXPECT_EQ(Journal(), "ReadCard\t1\t\t\t\t\t\t-1\t0\t" + JournalField(reason) + "\n");
 }
 
 TEST_F(VirtualMember, WriteMakesANewCardWithNumberAndChannel) {
@@ -202,7 +202,8 @@ TEST_F(VirtualMember, CardFileThatIsAFolderCountsAsMissingAndIsNotReplaced) {
   }
   ASSERT_FALSE(reason.empty());
   EXPECT_TRUE(std::filesystem::is_directory(folder_ / "member.txt"));
-  EXPECT_EQ(Journal(), "ReadCard\t1\t\t\t\t\t\t-1\t0\nWriteCard\t1\t\t\t\t-1\t0\t" + reason + "\n");
+  EXPECT_EQ(Journal(), "ReadCard\t1\t\t\t\t\t\t-1\t0\nWriteCard\t1\t\t\t\t-1\t0\t" + JournalField(reason) +
+                           "\n");
 }
 
 TEST_F(VirtualMember, CardFileOver64KiBCountsAsMissingAndIsNotReplaced) {

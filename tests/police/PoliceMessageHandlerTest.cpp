@@ -11,6 +11,9 @@
 #include "FakePolice.h"
 #include "PoliceLogTestSupport.h"
 #include "platform/CodePage.h"
+#ifdef _WIN32
+#include "common/Gb18030CodePageWindows.h"
+#endif
 
 namespace {
 
@@ -90,6 +93,9 @@ TEST_F(PoliceMessageHandler, NoDeviceGivesTheEmptyReply) {
 // A character beyond GBK is logged whole in GB18030; half a surrogate pair, no character at all,
 // as one question mark.
 TEST_F(PoliceMessageHandler, CharacterBeyondGbkIsLoggedWholeAndHalfAPairAsAQuestionMark) {
+#ifdef _WIN32
+  if (AvailableGb18030CodePage() != Gb18030CodePage) GTEST_SKIP() << "this system lacks code page 54936 (GB18030)";
+#endif
   TPoliceMessageHandler handler(log_.Log(), nullptr);
 
   handler.Handle(connection_, u"a\U0001F600b\xD800" u"c");

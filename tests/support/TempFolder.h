@@ -13,7 +13,7 @@ class TTempFolder {
 
   const std::filesystem::path& Path() const { return path_; }
   // The folder with a trailing separator, as the host writes program folders.
-  std::string Folder() const { return path_.string() + "/"; }
+  std::string Folder() const { return path_.string() + static_cast<char>(std::filesystem::path::preferred_separator); }
   std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
 
  private:
