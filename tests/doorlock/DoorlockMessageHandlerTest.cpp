@@ -14,8 +14,13 @@
 #include "FakeConnection.h"
 #include "StoreTestSupport.h"
 #include "TempFolder.h"
+#ifndef _WIN32
 #include "ThreadWait.h"
+#endif
 #include "platform/CodePage.h"
+#ifdef _WIN32
+#include "common/Gb18030CodePageWindows.h"
+#endif
 
 namespace {
 
@@ -588,6 +593,9 @@ TEST_F(DoorlockMessageHandler, RoomCodeKeepsItsBlanks) {
 }
 
 TEST_F(DoorlockMessageHandler, TextsReachTheDeviceInTheCodePageWithEntitiesResolved) {
+#ifdef _WIN32
+  if (AvailableGb18030CodePage() != Gb18030CodePage) GTEST_SKIP() << "this system lacks code page 54936 (GB18030)";
+#endif
   TIssueFields fields;
   fields.GuestName = Utf8(u8"张&amp;三&#65;\U0001F600");
   fields.RegisterId = "&#x3C;id&gt;";
@@ -656,9 +664,10 @@ class DoorlockMessageHandlerMissingDatabase : public DoorlockMessageHandler,
                                               public testing::WithParamInterface<TMissingDatabaseCase> {};
 
 TEST_P(DoorlockMessageHandlerMissingDatabase, NoCardIsMadeWhoseRecordsCannotBeKept) {
-  std::filesystem::remove(folder_ / "Client.mdb");
+  const auto folderWithoutFile = folder_ / "without-store";
+  std::filesystem::create_directory(folderWithoutFile);
   TDoorlockRecordManager storeWithoutFile(log_);
-  storeWithoutFile.Connect(folder_.Folder());
+  storeWithoutFile.Connect((folderWithoutFile / "").string());
   sysOption_.UseNativeDoorlockDb = GetParam().keepRecords;
   sysOption_.SaveDoorlockRecord = GetParam().keepRecords;
   device_.CardNoToWrite = 5;
@@ -683,7 +692,7 @@ TEST_P(DoorlockMessageHandlerMissingDatabase, NoCardIsMadeWhoseRecordsCannotBeKe
   EXPECT_EQ(entries, GetParam().storeLines + (issued ? 1 : 0)) << between;
   EXPECT_EQ(between.find(Entries({"device"})) != std::string::npos, issued);
   EXPECT_EQ(between.find("unable to open database file") != std::string::npos, GetParam().storeLines > 0);
-  EXPECT_FALSE(std::filesystem::exists(folder_ / "Client.mdb"));
+  EXPECT_FALSE(std::filesystem::exists(folderWithoutFile / "Client.mdb"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cards, DoorlockMessageHandlerMissingDatabase,
@@ -733,6 +742,8 @@ TEST(DoorlockResponse, XmlCarriesTheFieldsWithMarkupEscaped) {
 }
 
 // ---- a request that waits for the device while another caller holds it ----
+// (The tests see the handler's thread wait for the device's lock through /proc: Linux only.)
+#ifndef _WIN32
 
 class DoorlockMessageHandlerConcurrency : public DoorlockMessageHandler {
  protected:
@@ -775,6 +786,7 @@ TEST_F(DoorlockMessageHandlerConcurrency, AnIssueWhosePmsStillWaitsIsCarriedOutA
   EXPECT_EQ(connection_.Written, Reply("200", u8"发卡成功", 42));
   EXPECT_TRUE(Log().ends_with(Entries({"device", IssueLine("0301", true), Done})));
 }
+#endif
 
 // Only a request that had to wait is checked: one that finds the device free goes on, whatever
 // its PMS did after sending it.

@@ -1,13 +1,15 @@
 #include "doorlock/DoorlockRecordManagerUnit.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <string>
@@ -43,10 +45,14 @@ TEST_F(DoorlockRecordManagerTest, TheDatabaseIsClientMdbInTheProgramFolder) {
 }
 
 TEST_F(DoorlockRecordManagerTest, ProgramFolderWithSemicolonsAndBlanksIsUsedAsItIs) {
+#ifdef _WIN32
+  const fs::path programFolder = folder_ / "Front desk; A=1";  // Windows names end in no blank
+#else
   const fs::path programFolder = folder_ / "Front desk; A=1 ";
+#endif
   fs::create_directory(programFolder);
   fs::copy_file(ZRD_CLIENT_DB, programFolder / "Client.mdb");
-  store_.Connect(programFolder.string() + "/");
+  store_.Connect((programFolder / "").string());
   store_.AddRoom("1203", At(2024, 5, 3, 14, 20, 0, 0));
   EXPECT_EQ(Log(), std::vector<std::string>{NewRoom + "1203"});
   EXPECT_EQ(TSecondConnection(programFolder / "Client.mdb").Rows("select RoomNo from T_Room"), (TRows{{"1203"}}));
@@ -282,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(
         TBrokenCase{"WithoutTables",
                     [](const TTempFolder& folder) {
                       sqlite3* connection = nullptr;
-                      sqlite3_open((folder / "Client.mdb").c_str(), &connection);
+                      sqlite3_open((folder / "Client.mdb").string().c_str(), &connection);
                       sqlite3_exec(connection, "create table Other(x)", nullptr, nullptr, nullptr);
                       sqlite3_close(connection);
                     },
@@ -314,11 +320,8 @@ TEST_F(DoorlockRecordManagerTest, ReadOnlyDatabaseIsReadAndRefusesWrites) {
   const double time = At(2024, 5, 3, 14, 20, 0, 0);
   TSecondConnection(folder_ / "Client.mdb").Execute("insert into T_Room values('1203', '2024-05-03 14:20:00.000')");
   fs::permissions(folder_ / "Client.mdb", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  const int probe = ::open(DatabaseFile().c_str(), O_WRONLY);
-  if (probe >= 0) {
-    ::close(probe);
+  if (std::ofstream(DatabaseFile(), std::ios::binary | std::ios::app))
     GTEST_SKIP() << "this user writes through permission bits";
-  }
 
   store_.Connect(folder_.Folder());
   EXPECT_EQ(store_.ReadLastCheckInTime("1203"), time);
@@ -365,8 +368,10 @@ TEST_F(DoorlockRecordManagerTest, OperationWaitsForAWriterThatHoldsTheLockForAMo
   EXPECT_EQ(Log(), std::vector<std::string>{NewRoom + "1203"});
 }
 
+#ifndef _WIN32
 // What the store keeps when someone handles Client.mdb while the program runs: every row it
-// acknowledged stays in the file it was written to.
+// acknowledged stays in the file it was written to. (Windows lets no one move a file the store
+// holds open.)
 class DoorlockRecordManagerFileTest : public DoorlockRecordManagerTest {
  protected:
   void SetUp() override {
@@ -429,5 +434,7 @@ TEST_F(DoorlockRecordManagerFileTest, BackupRenamedOverItTakesTheNextRowsAndTheO
                                                        "it and uses the file at that path from now on",
                                              NewRoom + "B"}));
 }
+
+#endif
 
 }  // namespace

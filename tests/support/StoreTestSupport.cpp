@@ -21,7 +21,7 @@ void CopyEmptyClientDb(const TTempFolder& folder) {
 }
 
 TSecondConnection::TSecondConnection(const std::filesystem::path& file) {
-  if (sqlite3_open_v2(file.c_str(), &connection_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+  if (sqlite3_open_v2(file.string().c_str(), &connection_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
     const std::string message = sqlite3_errmsg(connection_);
     sqlite3_close_v2(connection_);
     throw std::runtime_error(message);
