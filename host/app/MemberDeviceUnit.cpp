@@ -1,13 +1,13 @@
 #include "app/MemberDeviceUnit.h"
 
-#include <QApplication>
 #include <algorithm>
 #include <cctype>
 
-#include "frame/forms/VirtualDeviceOptionsFormUnit.h"
-#include "member/PcscMemberUnit.h"
+#include "app/DeviceDialogsUnit.h"
 #include "member/VirtualMemberUnit.h"
-#include "member/forms/PcscMemberOptionsUnit.h"
+#ifndef _WIN32
+#include "member/PcscMemberUnit.h"
+#endif
 
 namespace {
 
@@ -24,12 +24,17 @@ std::unique_ptr<TBaseMember> CreateMemberDevice(const TOption& option, const std
   if (device == "virtual" || device.empty())
     return std::make_unique<TVirtualMember>(
         programFolder, [](const TVirtualDeviceFiles& files) {
-          ShowVirtualDeviceOptions(QApplication::activeWindow(), QString::fromUtf8(u8"虚拟会员卡设备"), files);
+          ShowVirtualDeviceOptionsDialog(u8"虚拟会员卡设备", files);
         });
+#ifdef _WIN32
+  (void)logFile;
   if (device == "pcsc")
-    return std::make_unique<TPcscMember>(programFolder, option.MemberReader(), logFile, [](TPcscMember& member) {
-      ShowPcscMemberOptions(QApplication::activeWindow(), member);
-    });
+    throw EMemberDeviceError("[MemberOption] Device=" + option.MemberDevice() +
+                             " names the PC/SC member-card device, which this build does not have (virtual)");
+#else
+  if (device == "pcsc")
+    return std::make_unique<TPcscMember>(programFolder, option.MemberReader(), logFile, ShowPcscMemberOptionsDialog);
+#endif
   throw EMemberDeviceError("[MemberOption] Device=" + option.MemberDevice() +
                            " names no member-card device (virtual or pcsc)");
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Runs the host in a run mode: fills the mode's device slot, creates the main window (which
 // starts the request service), runs it until it has agreed to close or a shutdown is
-// requested, and destroys it (which stops the service). Needs a QApplication.
+// requested, and destroys it (which stops the service). On Linux it needs a QApplication.
 #include <chrono>
 
 #include "app/HostContextUnit.h"
@@ -22,3 +22,7 @@ void RunMemberInterface(THostContext& context, TBaseMember* device, std::chrono:
 // Ends the program's main loop without the password prompt, from any thread (a signal's).
 // A request that comes before the main loop runs, even during start-up, is kept and acted on.
 void RequestShutdown();
+
+// The front's part of the three above (Qt on Linux, Win32 on Windows): runs the main window of
+// the context's run mode, with the request service, until it has closed.
+void RunMainWindow(THostContext& context, std::chrono::milliseconds stopWait);

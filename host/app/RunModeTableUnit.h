@@ -1,17 +1,16 @@
 #pragma once
 // One table of what differs between the run modes: the title, the listening port settings, the
 // request service's start line, the request handler, the card photo the web door shows, and the
-// device commands behind the main window's Options and Test. Adding a mode is one entry here and a folder of its own.
+// device's options behind the main window's Options. Adding a mode is one entry here, its test
+// dialog on each front (MainFormModeUnit, MainWindowModeWin32) and a folder of its own. No
+// user-interface toolkit here.
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "app/HostContextUnit.h"
-#include "frame/forms/MainFormUnit.h"
 #include "service/MessageHandlerUnit.h"
-
-class QWidget;
 
 struct TRunModeEntry {
   TRunMode Mode;
@@ -26,11 +25,6 @@ struct TRunModeEntry {
   std::unique_ptr<TMessageHandler> (*NewHandler)(THostContext& context);
   // The device's own options; nothing when the mode's device slot is empty.
   void (*ShowOptions)(THostContext& context);
-  // The device test of the main window's Test command; nothing when the slot is empty.
-  void (*Test)(THostContext& context, QWidget* owner);
 };
 
 const TRunModeEntry& RunModeEntry(TRunMode mode);
-
-// What the main window shows for the context's run mode.
-TMainFormMode MainFormMode(THostContext& context);

@@ -1,5 +1,7 @@
 #include "forms/VirtualDeviceOptionsRulesUnit.h"
 
+#include "common/KeyValueFile.h"
+
 namespace {
 
 constexpr TFormControl Controls[] = {
@@ -16,6 +18,16 @@ constexpr TFormTable Table{"VirtualDeviceOptionsForm", "", 420, 209, {"MS Sans S
 }  // namespace
 
 const TFormTable& VirtualDeviceOptionsFormTable() { return Table; }
+
+TVirtualDeviceState VirtualDeviceStateOf(const TVirtualDeviceFiles& files) {
+  TVirtualDeviceState state{files.Folder(), files.CardFileName(), std::nullopt, {}};
+  try {
+    state.Card = files.CardText();
+  } catch (const EKeyValueFileError& error) {
+    state.Error = error.what();
+  }
+  return state;
+}
 
 std::string VirtualDeviceCardText(const TVirtualDeviceState& state) {
   if (!state.Error.empty()) return state.Error;

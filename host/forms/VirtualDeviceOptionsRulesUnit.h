@@ -6,6 +6,7 @@
 
 #include "forms/FormTableUnit.h"
 #include "forms/FormViewUnit.h"
+#include "platform/VirtualDeviceFiles.h"
 
 // Captioned with the device's name, "MS Sans Serif" 8 points, centred on its owner.
 const TFormTable& VirtualDeviceOptionsFormTable();
@@ -19,6 +20,9 @@ struct TVirtualDeviceState {
   // Why the card file cannot be read; empty when it can.
   std::string Error;
 };
+
+// The device's files as they stand.
+TVirtualDeviceState VirtualDeviceStateOf(const TVirtualDeviceFiles& files);
 
 // The card memo's text: the card, a note when there is none, or why it cannot be read.
 std::string VirtualDeviceCardText(const TVirtualDeviceState& state);

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,8 @@ namespace {
 constexpr wchar_t WindowClassName[] = L"TMainForm";
 constexpr int FirstCommandId = 1000;
 constexpr int InfoMemoId = 100;
+// Posted by EndUnattended: destroy the window without asking.
+constexpr UINT EndUnattendedMessage = WM_APP + 1;
 
 // Windows' standard small tool bar pictures for the actions' images 0 to 3: options, change
 // password, About, exit.
@@ -74,9 +77,15 @@ void TWin32MainWindow::Run() {
   SetWindowPos(window_, nullptr, (GetSystemMetrics(SM_CXSCREEN) - (own.right - own.left)) / 2,
                (GetSystemMetrics(SM_CYSCREEN) - (own.bottom - own.top)) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
   ShowWindow(window_, SW_SHOW);
+  // Published before the flag is read: a shutdown asked for meanwhile is seen by one side or
+  // the other.
+  windowForThreads_ = window_;
+  if (unattended_) PostMessageW(window_, EndUnattendedMessage, 0, 0);
   RunWin32Guarded(window_, [this] {
     service_.StartService([this](const std::string& line) { AppendInfoLine(line); });
   });
+  if (!mode_.StartError.empty() && !unattended_)
+    RunWin32Guarded(window_, [this] { throw std::runtime_error(mode_.StartError); });
 
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
@@ -127,9 +136,13 @@ LRESULT TWin32MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       RunWin32Guarded(window_, [this, &allowed] { allowed = CloseAllowed(*this); });
       return allowed ? TRUE : FALSE;
     }
+    case EndUnattendedMessage:
+      DestroyWindow(window_);
+      return 0;
     case WM_DESTROY:
       // Also after a failed start: a door that did start stops here.
-      RunWin32Guarded(window_, [this] { service_.StopService(); });
+      windowForThreads_ = nullptr;
+      StopService();
       PostQuitMessage(0);
       return 0;
     default:
@@ -179,6 +192,24 @@ void TWin32MainWindow::CreateControls() {
   SendMessageW(infoMemo_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
   statusBar_ = CreateWindowExW(0, STATUSCLASSNAMEW, nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, window_, nullptr,
                                instance, nullptr);
+}
+
+void TWin32MainWindow::StopService() {
+  if (!unattended_) {
+    RunWin32Guarded(window_, [this] { service_.StopService(); });
+    return;
+  }
+  // Nobody may be at the screen: no box waits for an answer.
+  try {
+    service_.StopService();
+  } catch (const std::exception& error) {
+    if (mode_.WriteLog) mode_.WriteLog(error.what());
+  }
+}
+
+void TWin32MainWindow::EndUnattended() {
+  unattended_ = true;
+  if (const HWND window = windowForThreads_) PostMessageW(window, EndUnattendedMessage, 0, 0);
 }
 
 void TWin32MainWindow::AppendInfoLine(const std::string& ansiLine) {

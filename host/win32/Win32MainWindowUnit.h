@@ -5,6 +5,7 @@
 // the system menu, the system's log-off) asks for the administrator password.
 #include <windows.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,10 @@ struct TWin32MainMode {
   // The device's options and test commands; each does nothing when the mode's device slot is empty.
   std::function<void(HWND owner)> ShowOptions;
   std::function<void(HWND owner)> Test;
+  // Writes one ANSI line to the log, from any thread: an unattended stop's failure.
+  std::function<void(const std::string& line)> WriteLog;
+  // A start-up error to show in an error box once the window shows (a refused setting); empty: none.
+  std::string StartError;
 };
 
 class TWin32MainWindow final : private TMainFormFront {
@@ -36,12 +41,17 @@ class TWin32MainWindow final : private TMainFormFront {
   // Creates and shows the window, starts the service (a failure is shown in an error box and
   // the window runs on without it), and runs the message loop until the window has closed.
   void Run();
+  // Closes the window without the password prompt and stops the service without an error box
+  // (its failure goes to the log): a shutdown asked for from outside, from any thread, also
+  // before Run has made the window.
+  void EndUnattended();
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
   void CreateControls();
   void AppendInfoLine(const std::string& ansiLine);
+  void StopService();
 
   bool CheckAdminPassword() override;
   void ShowOptions() override;
@@ -53,6 +63,9 @@ class TWin32MainWindow final : private TMainFormFront {
   const TWin32MainMode mode_;
   TMainFormService& service_;
   HWND window_ = nullptr;
+  // The window as other threads see it, and whether they asked it to end.
+  std::atomic<HWND> windowForThreads_{nullptr};
+  std::atomic<bool> unattended_{false};
   HWND toolBar_ = nullptr;
   HWND infoMemo_ = nullptr;
   HWND statusBar_ = nullptr;

@@ -11,6 +11,7 @@
 #include "FakePolice.h"
 #include "TempFolder.h"
 #include "app/HostStartupUnit.h"
+#include "app/MainFormModeUnit.h"
 #include "doorlock/DoorlockMessageHandlerUnit.h"
 #include "member/MemberMessageHandlerUnit.h"
 #include "police/PoliceMessageHandlerUnit.h"
