@@ -13,8 +13,10 @@ class EDataFolderError : public std::runtime_error {
 // The folder with its trailing "/" ("\\" on Windows). Beside the program file; in a build for installing
 // (ZRD_USER_DATA_FOLDER), the user's data folder for this program (UserDataFolder with the
 // program's name, see ProgramDataName), prepared by PrepareDataFolder from the program's own folder
-// and made the current directory, where the card photo is written. Throws EDataFolderError or
-// std::system_error when the folder cannot be found, made, written or trusted.
+// and made the current directory, where the card photo is written. On Windows beside the program
+// when this user may write there, else the data folder of DataFolderOf, prepared and entered the
+// same way. Throws EDataFolderError or std::system_error when the folder cannot be found, made,
+// written or trusted.
 std::string ProgramFolder();
 
 // The data folder of a program file's name, with its trailing separator. Linux: UserDataFolder of
@@ -32,12 +34,10 @@ std::string ProgramFileFolder();
 // ("ZRD700KPolice" gives "police").
 std::string ProgramDataName(const std::string& programFileName);
 
-#ifndef _WIN32
 // Makes dataFolder (its own two last levels only for its user) when it is missing, and copies into
 // it each of the seed files of seedFolder that it lacks: the empty Client.mdb, the sample card.txt
 // and document.txt, and member.txt when seedFolder has one. Never replaces a file that is there.
-// Both folders end with "/". Throws std::system_error when the folder cannot be made or written or
-// a seed file not copied, and EDataFolderError when either of its two last levels is not a folder
-// of this user's or others may write it.
+// Both folders end with the separator. Throws std::system_error when the folder cannot be made or
+// a seed file not copied, and EDataFolderError when it cannot be written or (Linux) either of its
+// two last levels is not a folder of this user's or others may write it.
 void PrepareDataFolder(const std::string& dataFolder, const std::string& seedFolder);
-#endif

@@ -9,27 +9,10 @@
 set -uo pipefail
 
 demo="$1"
-wine=/usr/lib/wine/wine64
-[ -x "$wine" ] || { echo "skipped: 64-bit Wine is not installed"; exit 77; }
 # shellcheck source=DesktopSession.sh
 source "$(dirname "$0")/DesktopSession.sh"
-
-export WINEDEBUG=-all
-export WINEPREFIX="${WINEPREFIX:-$work/prefix}"
-stop_wine() { WINEPREFIX="$WINEPREFIX" wineserver -k 2>/dev/null; cleanup; }
-[ "$WINEPREFIX" = "$work/prefix" ] && trap stop_wine EXIT
-# Start the prefix first: a first start inside the test would keep the test's output open.
-"$wine" cmd /c exit >"$work/wine-init.log" 2>&1
-# Wine shows Chinese as boxes until its dialog fonts link to a face that has it (Windows links
-# its own).
-for face in "Tahoma" "MS Shell Dlg" "MS Shell Dlg 2" "Microsoft Sans Serif" "Segoe UI" "MS Sans Serif"; do
-  "$wine" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v "$face" \
-    /t REG_MULTI_SZ /d "wqy-microhei.ttc,WenQuanYi Micro Hei" /f >/dev/null 2>&1
-done
-for face in "宋体" "SimSun"; do
-  "$wine" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' /v "$face" \
-    /t REG_SZ /d "WenQuanYi Micro Hei" /f >/dev/null 2>&1
-done
+# shellcheck source=WineSession.sh
+source "$(dirname "$0")/WineSession.sh"
 
 "$wine" "$demo" police >"$work/program.log" 2>&1 &
 program=$!

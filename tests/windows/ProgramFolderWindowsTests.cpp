@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "TempFolder.h"
+
 namespace {
 
 // CTest starts this program in its own folder.
@@ -50,6 +52,38 @@ TEST(ProgramFolderWindows, DataFolderIsPerUserAndProgramUnderLocalAppData) {
 TEST(ProgramFolderWindows, DataFolderWithoutLocalAppDataIsAnError) {
   const TScopedLocalAppData unset("");
   EXPECT_THROW(DataFolderOf("ZRD700KPolice"), EDataFolderError);
+}
+
+// The first start makes zrd700k\<program>\ and copies the seed files it lacks; a later start keeps
+// what the user changed there.
+TEST(ProgramFolderWindows, DataFolderIsMadeAndSeededWithoutReplacingAnything) {
+  TTempFolder temp;
+  const std::filesystem::path seeds = temp / "program";
+  std::filesystem::create_directory(seeds);
+  WriteFileBytes(seeds / "Client.mdb", "empty store");
+  WriteFileBytes(seeds / "card.txt", "Name=sample\n");
+  const std::string dataFolder = (temp / "local" / "zrd700k" / "police").string() + "\\";
+  std::filesystem::create_directory(temp / "local");
+
+  PrepareDataFolder(dataFolder, seeds.string() + "\\");
+  EXPECT_EQ(ReadFileBytes(dataFolder + "Client.mdb"), "empty store");
+  EXPECT_EQ(ReadFileBytes(dataFolder + "card.txt"), "Name=sample\n");
+  EXPECT_FALSE(std::filesystem::exists(dataFolder + "member.txt")) << "a seed the program folder lacks";
+
+  WriteFileBytes(dataFolder + "card.txt", "Name=changed\n");
+  WriteFileBytes(seeds / "member.txt", "CardNo=1\n");
+  PrepareDataFolder(dataFolder, seeds.string() + "\\");
+  EXPECT_EQ(ReadFileBytes(dataFolder + "card.txt"), "Name=changed\n");
+  EXPECT_EQ(ReadFileBytes(dataFolder + "member.txt"), "CardNo=1\n");
+  for (const auto& entry : std::filesystem::directory_iterator(dataFolder))
+    EXPECT_NE(entry.path().extension(), ".seed") << "a staged copy left behind";
+}
+
+// A data folder whose place is taken by a file cannot be made: an error, not a start on a guess.
+TEST(ProgramFolderWindows, DataFolderThatCannotBeMadeIsAnError) {
+  TTempFolder temp;
+  WriteFileBytes(temp / "zrd700k", "a file, not a folder");
+  EXPECT_ANY_THROW(PrepareDataFolder((temp / "zrd700k" / "police").string() + "\\", temp.Folder()));
 }
 
 }  // namespace

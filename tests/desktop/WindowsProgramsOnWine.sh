@@ -1,0 +1,220 @@
+#!/usr/bin/env bash
+# The three Windows programs under 64-bit Wine on a real X server with a window manager, beside
+# the Linux programs on the same files:
+# - each serves its port, and its reply to the sample card, a door lock issue, copy and read, a
+#   member read, a bad request and a request over 16384 bytes is byte for byte the Linux
+#   program's; the police log lies beside the program; the door lock's rows are in Client.mdb,
+#   read back by this machine's sqlite3; the web door's /status answers;
+# - the window is found by its title; the menu opens the password prompt and a wrong password
+#   gives the "提示" box; the door lock Test dialog writes a card through the virtual encoder;
+#   closing asks for the password and stops the service;
+# - without Vexlo.dll the police program does not start; in a folder it cannot write a program
+#   shows an error box and ends with status 1.
+# Usage: WindowsProgramsOnWine.sh WINDOWS_DIST LINUX_DIST (the runnable folders of both builds;
+# the Linux one with pms_client). Exit 77 (skipped) without Wine or the X tools.
+set -uo pipefail
+
+windows_dist="$1"
+linux_dist="$2"
+# shellcheck source=DesktopSession.sh
+source "$(dirname "$0")/DesktopSession.sh"
+for program in ZRD700KPolice ZRD700KDoorlock ZRD700KMember pms_client; do
+  [ -x "$linux_dist/$program" ] || { echo "the Linux build's $linux_dist/$program is missing"; exit 1; }
+done
+# shellcheck source=WineSession.sh
+source "$(dirname "$0")/WineSession.sh"
+export QT_QPA_PLATFORM=offscreen  # the Linux programs only answer; their windows are not looked at
+pms_client="$linux_dist/pms_client"
+
+# A port nothing listens on now, from a range the system does not hand out on its own.
+next_port=$((20000 + RANDOM % 20000))
+free_port() {
+  while (exec 3<>"/dev/tcp/127.0.0.1/$next_port") 2>/dev/null; do next_port=$((next_port + 1)); done
+  echo "$next_port"
+  next_port=$((next_port + 1))
+}
+# Waits up to 60 s for the port to accept connections.
+wait_listening() {
+  for _ in $(seq 600); do (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return 0; sleep 0.1; done
+  return 1
+}
+# A copy of a runnable folder with the settings given, for one program.
+desk() {  # desk NAME FROM OPTION_INI
+  mkdir -p "$work/$1"
+  cp -r "$2"/. "$work/$1/"
+  rm -f "$work/$1"/*.LOG "$work/$1/image.bmp" "$work/$1/ImgA.bmp" "$work/$1/Option.ini"
+  printf '%b' "$3" >"$work/$1/Option.ini"
+}
+# The reply's bytes and pms_client's status, for comparing the two programs' answers.
+ask() {  # ask PORT REQUEST_FILE
+  "$pms_client" --port "$1" <"$2"
+  echo "status $?"
+}
+same_replies() {  # same_replies WHAT WINDOWS_PORT LINUX_PORT REQUEST_FILE
+  ask "$2" "$4" >"$work/reply-windows"
+  ask "$3" "$4" >"$work/reply-linux"
+  cmp -s "$work/reply-windows" "$work/reply-linux"
+  check "$1: the same reply on Windows and Linux" $? \
+    "Windows: $(head -c 300 "$work/reply-windows"); Linux: $(head -c 300 "$work/reply-linux")"
+}
+request() { printf '%s' "$2" >"$work/$1.request"; echo "$work/$1.request"; }
+gone() { ! xdotool search --onlyvisible --name "^$1" >/dev/null 2>&1; }
+wait_gone() { for _ in $(seq 100); do gone "$1" && return 0; sleep 0.1; done; return 1; }
+# Waits up to 30 s for the process to end; its status in $ended.
+wait_ended() {
+  for _ in $(seq 300); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$1" 2>/dev/null; then ended=running; else wait "$1"; ended=$?; fi
+}
+
+oversized=$(request oversized "<GetGuest>$(head -c 16400 /dev/zero | tr '\0' a)</GetGuest>")
+bad=$(request bad "not xml at all")
+
+# ---- the police program ----
+police_port=$(free_port)
+web_port=$(free_port)
+linux_port=$(free_port)
+desk police "$windows_dist" "[SysOption]\r\nPolicePortNo=$police_port\r\nPoliceWebPortNo=$web_port\r\n"
+desk police-linux "$linux_dist" "[SysOption]\r\nPolicePortNo=$linux_port\r\n"
+(cd "$work/police" && exec "$wine" ./ZRD700KPolice.exe >"$work/police.out" 2>&1) &
+police=$!
+pids+=($police)
+(cd "$work/police-linux" && exec ./ZRD700KPolice >"$work/police-linux.out" 2>&1) &
+pids+=($!)
+wait_listening "$police_port"
+check "police: serves its port" $? "$(cat "$work/police.out")"
+wait_listening "$linux_port"
+check "police: the Linux program serves its port" $? "$(cat "$work/police-linux.out")"
+same_replies "police: the sample card" "$police_port" "$linux_port" "$(request card '<GetGuest/>')"
+grep -q '<Name>' "$work/reply-windows"
+check "police: the reply carries the card" $? "$(cat "$work/reply-windows")"
+same_replies "police: a bad request" "$police_port" "$linux_port" "$bad"
+same_replies "police: a request over 16384 bytes" "$police_port" "$linux_port" "$oversized"
+log=$(ls "$work/police"/*.LOG 2>/dev/null | head -n1)
+[ -n "$log" ] && grep -q '<GetGuest/>' "$log"
+check "police: the log lies beside the program" $? "$(ls "$work/police")"
+printf 'GET /status HTTP/1.1\r\nHost: 127.0.0.1:%s\r\nConnection: close\r\n\r\n' "$web_port" >"$work/status.request"
+(exec 3<>"/dev/tcp/127.0.0.1/$web_port"; cat "$work/status.request" >&3; timeout 10 cat <&3) >"$work/status.reply" 2>/dev/null
+head -n1 "$work/status.reply" | grep -q ' 200 '
+check "police: the web door's /status answers" $? "$(head -c 200 "$work/status.reply")"
+
+main="$(window_named 'TavrinMovo公安接口')"
+check "police: the main window is found by its title" $? "no window; the program said: $(cat "$work/police.out")"
+xdotool windowactivate --sync "$main" key --clearmodifiers alt+t o
+prompt="$(window_named '请输入管理员密码')"
+check "police: the menu opens the password prompt" $? "no password prompt"
+xdotool windowactivate --sync "$prompt" type wrong
+xdotool key Return
+hint="$(window_named '提示')"
+check "police: a wrong password gives the message box" $? "no message box"
+xdotool windowactivate --sync "$hint" key Return
+wait_gone '提示'
+xdotool windowactivate --sync "$prompt" key Escape
+wait_gone '请输入管理员密码'
+xdotool windowactivate --sync "$main" key --clearmodifiers alt+f x
+prompt="$(window_named '请输入管理员密码')"
+check "police: closing asks for the password" $? "no password prompt"
+xdotool windowactivate --sync "$prompt" type qorvex
+xdotool key Return
+wait_ended "$police"
+check "police: the password ends the program in order" "$([ "$ended" = 0 ]; echo $?)" "status $ended"
+(exec 3<>"/dev/tcp/127.0.0.1/$police_port") 2>/dev/null
+check "police: the service has stopped" "$([ $? -ne 0 ]; echo $?)" "the port still accepts"
+
+# ---- the door lock program ----
+doorlock_port=$(free_port)
+linux_port=$(free_port)
+options="\r\n[DoorlockOption]\r\nUseNativeDoorlockDb=1\r\nSaveDoorlockRecord=1\r\n"
+desk doorlock "$windows_dist" "[SysOption]\r\nDoorlockPortNo=$doorlock_port$options"
+desk doorlock-linux "$linux_dist" "[SysOption]\r\nDoorlockPortNo=$linux_port$options"
+(cd "$work/doorlock" && exec "$wine" ./ZRD700KDoorlock.exe >"$work/doorlock.out" 2>&1) &
+doorlock=$!
+pids+=($doorlock)
+(cd "$work/doorlock-linux" && exec ./ZRD700KDoorlock >"$work/doorlock-linux.out" 2>&1) &
+pids+=($!)
+wait_listening "$doorlock_port"
+check "door lock: serves its port" $? "$(cat "$work/doorlock.out")"
+wait_listening "$linux_port"
+issue() {  # issue IS_COPY
+  printf '%s' "<Request type=\"IssueCard\"><RequestID>7</RequestID><RegisterId>R-1</RegisterId><BuildingCode>01</BuildingCode><FloorCode>02</FloorCode><RoomCode>0301</RoomCode><GuestName>张三</GuestName><CheckInDate>2030-05-01</CheckInDate><CheckInTime>14:00:00</CheckInTime><CheckOutDate>2030-05-03</CheckOutDate><CheckOutTime>12:00:00</CheckOutTime><IsCopy>$1</IsCopy></Request>"
+}
+same_replies "door lock: an issue" "$doorlock_port" "$linux_port" "$(request issue "$(issue 0)")"
+grep -q '<ResultCode>200</ResultCode>' "$work/reply-windows"
+check "door lock: the card was issued" $? "$(cat "$work/reply-windows")"
+same_replies "door lock: a copy" "$doorlock_port" "$linux_port" "$(request copy "$(issue 1)")"
+same_replies "door lock: a read" "$doorlock_port" "$linux_port" "$(request read '<Request type="ReadCard"/>')"
+same_replies "door lock: a bad request" "$doorlock_port" "$linux_port" "$bad"
+rows=$(sqlite3 "$work/doorlock/Client.mdb" "SELECT RegisterId, RoomNo, GuestName FROM T_IssueCardRecord ORDER BY rowid" 2>&1 |
+  iconv -f GB18030 -t UTF-8 2>/dev/null | tr '\n' ' ')
+check "door lock: its rows are in Client.mdb" "$([ "$rows" = "R-1|0301|张三 R-1|0301|张三 " ]; echo $?)" "rows: $rows"
+
+main="$(window_named 'TavrinMovo门锁接口')"
+check "door lock: the main window is found by its title" $? "no window; the program said: $(cat "$work/doorlock.out")"
+journal_lines() { cat "$work/doorlock/encoder.log" 2>/dev/null | wc -l; }
+cards_before=$(journal_lines)
+xdotool windowactivate --sync "$main" key --clearmodifiers alt+t t
+test_dialog="$(window_named '测试')"
+check "door lock: the menu opens the Test dialog" $? "no Test dialog"
+# The write button's middle, from the dialog's table (424, 248, 75 x 25).
+xdotool mousemove --window "$test_dialog" 461 260 click 1
+for _ in $(seq 100); do [ "$(journal_lines)" -gt "$cards_before" ] && break; sleep 0.1; done
+tail -n1 "$work/doorlock/encoder.log" 2>/dev/null | grep -q '^IssueCard'
+check "door lock: the Test dialog writes a card through the virtual encoder" $? \
+  "journal: $(tail -n2 "$work/doorlock/encoder.log" 2>/dev/null)"
+xdotool windowactivate --sync "$test_dialog" key Escape
+wait_gone '测试'
+xdotool windowactivate --sync "$main" key --clearmodifiers alt+f x
+prompt="$(window_named '请输入管理员密码')"
+xdotool windowactivate --sync "$prompt" type qorvex
+xdotool key Return
+wait_ended "$doorlock"
+check "door lock: the password ends the program in order" "$([ "$ended" = 0 ]; echo $?)" "status $ended"
+
+# ---- the member program ----
+member_port=$(free_port)
+linux_port=$(free_port)
+desk member "$windows_dist" "[SysOption]\r\nMemberPortNo=$member_port\r\n"
+desk member-linux "$linux_dist" "[SysOption]\r\nMemberPortNo=$linux_port\r\n"
+(cd "$work/member" && exec "$wine" ./ZRD700KMember.exe >"$work/member.out" 2>&1) &
+member=$!
+pids+=($member)
+(cd "$work/member-linux" && exec ./ZRD700KMember >"$work/member-linux.out" 2>&1) &
+pids+=($!)
+wait_listening "$member_port"
+check "member: serves its port" $? "$(cat "$work/member.out")"
+wait_listening "$linux_port"
+same_replies "member: a read" "$member_port" "$linux_port" \
+  "$(request member-read '<Request type="ReadCard"><RequestID>1</RequestID><Channel>1</Channel></Request>')"
+same_replies "member: a bad request" "$member_port" "$linux_port" "$bad"
+main="$(window_named 'TavrinMovo会员卡接口')"
+check "member: the main window is found by its title" $? "no window"
+xdotool windowactivate --sync "$main" key --clearmodifiers alt+f x
+prompt="$(window_named '请输入管理员密码')"
+xdotool windowactivate --sync "$prompt" type qorvex
+xdotool key Return
+wait_ended "$member"
+check "member: the password ends the program in order" "$([ "$ended" = 0 ]; echo $?)" "status $ended"
+
+# ---- what keeps a program from starting ----
+desk no-engine "$windows_dist" "[SysOption]\r\nPolicePortNo=$(free_port)\r\n"
+rm "$work/no-engine/Vexlo.dll"
+(cd "$work/no-engine" && exec "$wine" ./ZRD700KPolice.exe >"$work/no-engine.out" 2>&1) &
+program=$!
+pids+=($program)
+wait_ended "$program"
+check "without Vexlo.dll the police program does not start" \
+  "$([ "$ended" != running ] && [ "$ended" != 0 ]; echo $?)" "status $ended"
+
+desk read-only "$windows_dist" "[SysOption]\r\nDoorlockPortNo=$(free_port)\r\n"
+chmod a-w "$work/read-only"
+(cd "$work/read-only" && exec "$wine" ./ZRD700KDoorlock.exe >"$work/read-only.out" 2>&1) &
+program=$!
+pids+=($program)
+box="$(window_named 'ZRD700KDoorlock')"
+check "a folder it cannot write: an error box" $? "no box; the program said: $(cat "$work/read-only.out")"
+xdotool windowactivate --sync "$box" key Return
+wait_ended "$program"
+check "a folder it cannot write: status 1" "$([ "$ended" = 1 ]; echo $?)" "status $ended"
+chmod u+w "$work/read-only"
+
+echo "Windows programs under Wine: $passes passed, $failures failed"
+[ "$failures" -eq 0 ]
