@@ -80,7 +80,7 @@ struct TTcpPort::TImpl {
     void Close();
 
    private:
-    void ReadArrived();
+    void WaitForBytes();
     void Handle();
     void WatchPeer();
     void Send(std::string reply);
@@ -130,27 +130,31 @@ struct TTcpPort::TImpl {
 };
 
 void TTcpPort::TImpl::TSession::Read() {
-  // Waits for bytes without a buffer; they are read into the port's buffer once there.
-  socket_.async_wait(tcp::socket::wait_read, [self = shared_from_this()](const boost::system::error_code& error) {
-    if (error) return self->Close();  // broken, or closed by a stop
-    self->ReadArrived();
-  });
+  // Takes every byte already there into the frame, through the port's buffer, and waits for more
+  // only once the socket has none left: a wait learns of bytes that arrive after it began.
+  for (;;) {
+    boost::system::error_code error;
+    const std::size_t received = socket_.read_some(net::buffer(port_.ReadBuffer), error);
+    if (error == net::error::would_block || error == net::error::try_again) return WaitForBytes();
+    // Ended before its request was whole, or broken.
+    if (error) return Close();
+    switch (frame_.Feed(std::string_view(port_.ReadBuffer.data(), received))) {
+      case TFrameState::NeedMore:
+        continue;
+      case TFrameState::Refused:
+        return Close();
+      case TFrameState::Complete:
+        return Handle();
+    }
+  }
 }
 
-void TTcpPort::TImpl::TSession::ReadArrived() {
-  boost::system::error_code error;
-  const std::size_t received = socket_.read_some(net::buffer(port_.ReadBuffer), error);
-  if (error == net::error::would_block || error == net::error::try_again) return Read();
-  // Ended before its request was whole, or broken.
-  if (error) return Close();
-  switch (frame_.Feed(std::string_view(port_.ReadBuffer.data(), received))) {
-    case TFrameState::NeedMore:
-      return Read();
-    case TFrameState::Refused:
-      return Close();
-    case TFrameState::Complete:
-      return Handle();
-  }
+void TTcpPort::TImpl::TSession::WaitForBytes() {
+  // Waits without a buffer of its own.
+  socket_.async_wait(tcp::socket::wait_read, [self = shared_from_this()](const boost::system::error_code& error) {
+    if (error) return self->Close();  // broken, or closed by a stop
+    self->Read();
+  });
 }
 
 void TTcpPort::TImpl::TSession::Handle() {
