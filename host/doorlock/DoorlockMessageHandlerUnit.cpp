@@ -7,6 +7,7 @@
 #include "platform/BoolText.h"
 #include "platform/CodePage.h"
 #include "platform/XmlReader.h"
+#include "service/ReplyXmlUnit.h"
 
 using DoorlockMessageHandlerUnit::TResponse;
 
@@ -24,25 +25,18 @@ constexpr std::size_t CheckOutDateChild = 8;
 constexpr std::size_t CheckOutTimeChild = 9;
 constexpr std::size_t CopyFlagChild = 10;
 
-const std::string Success = "200";
-const std::string Failure = "500";
-
 void SetResult(TResponse& response, bool succeeded, const std::string& successMessage,
                const std::string& failureMessage) {
-  response.ResultCode = succeeded ? Success : Failure;
+  response.ResultCode = succeeded ? SucceededCode : FailedCode;
   response.ResultMessage = succeeded ? successMessage : failureMessage;
 }
 
 }  // namespace
 
 std::string DoorlockMessageHandlerUnit::ResponseToXml(const TResponse& response) {
-  std::string xml = "<DoorResponse>";
-  AppendReplyElement(xml, "RequestID", response.RequestID);
-  AppendReplyElement(xml, "ResultCode", response.ResultCode);
-  AppendReplyElement(xml, "ResultMessage", response.ResultMessage);
-  AppendReplyElement(xml, "CardNo", std::to_string(response.CardNo));
-  xml.append("</DoorResponse>");
-  return xml;
+  return DoorResponseXml(response.RequestID, response.ResultCode, response.ResultMessage,
+                         std::to_string(response.CardNo))
+      .Text();
 }
 
 TDoorlockMessageHandler::TDoorlockMessageHandler(TLogFile& logFile, const TSysOption& sysOption,

@@ -45,8 +45,6 @@ class TBaseMember {
   virtual void DoShowOptions() {}
   virtual void DoOpenPort() {}
   virtual void DoClosePort() {}
-  // Slot 3 has no known meaning and the host never calls it; it keeps the later slots in place.
-  virtual void DoSlot3() {}
   virtual void DoBeep() {}
   virtual bool DoWriteCard(const std::string& /*cardNo*/, const std::string& /*value2*/,
                            const std::string& /*value3*/, const std::string& /*value4*/,

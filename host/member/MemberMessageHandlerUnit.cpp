@@ -10,6 +10,7 @@
 #include "frame/TextUnit.h"
 #include "platform/CodePage.h"
 #include "platform/XmlReader.h"
+#include "service/ReplyXmlUnit.h"
 
 using MemberMessageHandlerUnit::TResponse;
 
@@ -70,17 +71,12 @@ std::string CleanCardNo(std::string_view cardNo) {
 }  // namespace
 
 std::string MemberMessageHandlerUnit::ResponseToXml(const TResponse& response) {
-  std::string xml = "<DoorResponse>";
-  AppendReplyElement(xml, "RequestID", response.RequestID);
-  AppendReplyElement(xml, "ResultCode", response.ResultCode);
-  AppendReplyElement(xml, "ResultMessage", response.ResultMessage);
-  AppendReplyElement(xml, "CardNo", response.CardNo);
-  AppendReplyElement(xml, "ExpireDate", response.ExpireDate);
-  AppendReplyElement(xml, "GuestName", response.GuestName);
-  AppendReplyElement(xml, "Score", response.Score);
-  AppendReplyElement(xml, "Password", response.Password);
-  xml.append("</DoorResponse>");
-  return xml;
+  return DoorResponseXml(response.RequestID, response.ResultCode, response.ResultMessage, response.CardNo)
+      .Element("ExpireDate", response.ExpireDate)
+      .Element("GuestName", response.GuestName)
+      .Element("Score", response.Score)
+      .Element("Password", response.Password)
+      .Text();
 }
 
 TMemberMessageHandler::TMemberMessageHandler(TLogFile& logFile, TBaseMember* device)
@@ -122,7 +118,7 @@ void TMemberMessageHandler::Handle(TConnection& connection, const std::u16string
       const int32_t channel = ParseChannel(root, WriteChannelChild);
 
       const bool ok = device_ && device_->WriteCard(cardNo, value2, value3, value4, channel, stillWanted);
-      response.ResultCode = ok ? "200" : "500";
+      response.ResultCode = ok ? SucceededCode : FailedCode;
       response.ResultMessage = ok ? written : notWritten;
       response.CardNo = cardNo;
       logFile_.WriteLog((ok ? writtenLog : notWrittenLog) + cardNo);
@@ -136,7 +132,7 @@ void TMemberMessageHandler::Handle(TConnection& connection, const std::u16string
       const bool ok = device_ && device_->ReadCard(*flag == 1, cardNo, password, expireDate, guestName, score,
                                                    channel, stillWanted);
       if (ok) {
-        response.ResultCode = "200";
+        response.ResultCode = SucceededCode;
         response.ResultMessage = read;
         response.CardNo = CleanCardNo(cardNo);
         response.Password = password;
@@ -146,7 +142,7 @@ void TMemberMessageHandler::Handle(TConnection& connection, const std::u16string
         logFile_.WriteLog(readLog + response.CardNo);
       } else {
         // The device's out-values are not used after a failed read.
-        response.ResultCode = "500";
+        response.ResultCode = FailedCode;
         response.ResultMessage = notRead;
         logFile_.WriteLog(notRead);
       }

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "common/WholeNumber.h"
-#include "service/MessageHandlerUnit.h"
+#include "service/ReplyXmlUnit.h"
 
 namespace {
 
@@ -21,19 +21,18 @@ int64_t ParseGenderId(const std::string& text) {
 
 std::string GuestXml(const TGuest& guest) {
   const int64_t salutationId = ParseGenderId(guest.GenderID) + 1;
-  std::string xml = "<Guest>";
-  AppendReplyElement(xml, "RoomNo", guest.RoomNo);
-  AppendReplyElement(xml, "EnterTime", guest.EnterTime);
-  AppendReplyElement(xml, "IdCardTypeID", "11");
-  AppendReplyElement(xml, "IdCardNo", guest.IdCardNo);
-  AppendReplyElement(xml, "Name", guest.Name);
-  AppendReplyElement(xml, "Nationality", guest.Nationality);
-  AppendReplyElement(xml, "GenderID", guest.GenderID);
-  AppendReplyElement(xml, "SalutationID", std::to_string(salutationId));
-  AppendReplyElement(xml, "CountryCode", guest.CountryCode);
-  AppendReplyElement(xml, "ProvinceCode", guest.ProvinceCode);
-  AppendReplyElement(xml, "Address", guest.Address);
-  AppendReplyElement(xml, "Birthday", guest.Birthday);
-  xml.append("</Guest>");
-  return xml;
+  return TReplyXml("Guest")
+      .Element("RoomNo", guest.RoomNo)
+      .Element("EnterTime", guest.EnterTime)
+      .Element("IdCardTypeID", "11")
+      .Element("IdCardNo", guest.IdCardNo)
+      .Element("Name", guest.Name)
+      .Element("Nationality", guest.Nationality)
+      .Element("GenderID", guest.GenderID)
+      .Element("SalutationID", std::to_string(salutationId))
+      .Element("CountryCode", guest.CountryCode)
+      .Element("ProvinceCode", guest.ProvinceCode)
+      .Element("Address", guest.Address)
+      .Element("Birthday", guest.Birthday)
+      .Text();
 }

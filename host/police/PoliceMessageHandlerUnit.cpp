@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/CodePage.h"
+#include "service/ReplyXmlUnit.h"
 
 TPoliceMessageHandler::TPoliceMessageHandler(TLogFile& logFile, TBasePolice* device)
     : logFile_(logFile), device_(device) {}
@@ -13,8 +14,7 @@ void TPoliceMessageHandler::Handle(TConnection& connection, const std::u16string
 
   logFile_.WriteLog(received + "\r\n" + Utf16ToAnsi(request));
   const std::unique_ptr<TGuest> guest = device_ ? device_->ReadGuest() : nullptr;
-  const std::string reply = guest ? "<PoliceResponse>" + GuestXml(*guest) + "</PoliceResponse>"
-                                  : "<PoliceResponse></PoliceResponse>";
+  const std::string reply = TReplyXml("PoliceResponse").Markup(guest ? GuestXml(*guest) : "").Text();
   logFile_.WriteLog(result + "\r\n" + reply);
   SendReply(connection, reply);
 }

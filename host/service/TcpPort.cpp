@@ -23,8 +23,9 @@ namespace {
 // instead of spinning.
 constexpr std::chrono::milliseconds AcceptRetryDelay(100);
 
-// What a connection holds while it waits for the rest of its request.
-constexpr std::size_t ReadBufferSize = 1024;
+// The port's one read buffer: a connection's bytes are read only once they have arrived, and
+// are at once taken into its frame, so that a connection that waits holds no buffer of its own.
+constexpr std::size_t ReadBufferSize = 4096;
 
 // What the port's thread tells a handler thread about a connection.
 struct TConnectionState {
@@ -79,6 +80,7 @@ struct TTcpPort::TImpl {
     void Close();
 
    private:
+    void WaitForBytes();
     void Handle();
     void WatchPeer();
     void Send(std::string reply);
@@ -86,7 +88,6 @@ struct TTcpPort::TImpl {
     TImpl& port_;
     tcp::socket socket_;
     TZeroTerminatedFrame frame_{MaxRequestLength};
-    std::array<char, ReadBufferSize> buffer_;
     const std::shared_ptr<TConnectionState> state_ = std::make_shared<TConnectionState>();
     std::string reply_;
   };
@@ -96,6 +97,7 @@ struct TTcpPort::TImpl {
 
   void AcceptNext();
   bool Admitted(const tcp::socket& socket) const;
+  static bool MadeNonBlocking(tcp::socket& socket);
   void Log(const std::string& line) const {
     if (WriteLog) WriteLog(line);
   }
@@ -114,6 +116,9 @@ struct TTcpPort::TImpl {
   };
   std::optional<TDrought> AcceptFailing;
 
+  // Port's thread only; see ReadBufferSize.
+  std::array<char, ReadBufferSize> ReadBuffer;
+
   THandlerThreads Handlers;
   net::io_context Io;
   tcp::acceptor Acceptor{Io};
@@ -125,19 +130,31 @@ struct TTcpPort::TImpl {
 };
 
 void TTcpPort::TImpl::TSession::Read() {
-  socket_.async_read_some(net::buffer(buffer_),
-                          [self = shared_from_this()](const boost::system::error_code& error, std::size_t received) {
-                            // Ended before its request was whole, broken, or closed by a stop.
-                            if (error) return self->Close();
-                            switch (self->frame_.Feed(std::string_view(self->buffer_.data(), received))) {
-                              case TFrameState::NeedMore:
-                                return self->Read();
-                              case TFrameState::Refused:
-                                return self->Close();
-                              case TFrameState::Complete:
-                                return self->Handle();
-                            }
-                          });
+  // Takes every byte already there into the frame, through the port's buffer, and waits for more
+  // only once the socket has none left: a wait learns of bytes that arrive after it began.
+  for (;;) {
+    boost::system::error_code error;
+    const std::size_t received = socket_.read_some(net::buffer(port_.ReadBuffer), error);
+    if (error == net::error::would_block || error == net::error::try_again) return WaitForBytes();
+    // Ended before its request was whole, or broken.
+    if (error) return Close();
+    switch (frame_.Feed(std::string_view(port_.ReadBuffer.data(), received))) {
+      case TFrameState::NeedMore:
+        continue;
+      case TFrameState::Refused:
+        return Close();
+      case TFrameState::Complete:
+        return Handle();
+    }
+  }
+}
+
+void TTcpPort::TImpl::TSession::WaitForBytes() {
+  // Waits without a buffer of its own.
+  socket_.async_wait(tcp::socket::wait_read, [self = shared_from_this()](const boost::system::error_code& error) {
+    if (error) return self->Close();  // broken, or closed by a stop
+    self->Read();
+  });
 }
 
 void TTcpPort::TImpl::TSession::Handle() {
@@ -211,7 +228,7 @@ void TTcpPort::TImpl::AcceptNext() {
           " ms: " + AcceptFailing->Error);
       AcceptFailing.reset();
     }
-    if (Admitted(socket)) {
+    if (Admitted(socket) && MadeNonBlocking(socket)) {
       std::make_shared<TSession>(*this, std::move(socket))->Read();
     } else {
       boost::system::error_code ignored;
@@ -219,6 +236,13 @@ void TTcpPort::TImpl::AcceptNext() {
     }
     AcceptNext();
   });
+}
+
+bool TTcpPort::TImpl::MadeNonBlocking(tcp::socket& socket) {
+  // A wake-up with nothing to read must not block the port's thread.
+  boost::system::error_code error;
+  socket.non_blocking(true, error);
+  return !error;
 }
 
 bool TTcpPort::TImpl::Admitted(const tcp::socket& socket) const {

@@ -1,7 +1,7 @@
 #pragma once
 // The TCP port: IPv4 on all local addresses, no limit on connections, no read time-out. One
-// thread reads every connection as its bytes arrive, so that a connection that waits costs a
-// socket and a small buffer. Once a request is whole (its bytes up to the first 0x00, at most
+// thread reads every connection as its bytes arrive, so that a connection that waits costs its
+// socket and the bytes it has sent so far. Once a request is whole (its bytes up to the first 0x00, at most
 // MaxRequestLength of them), it is handed to a handler on a thread of its own, since a
 // handler may wait for its device; what the handler writes is sent when it returns, and the
 // connection is closed. A connection that ends early or whose request is too long is closed

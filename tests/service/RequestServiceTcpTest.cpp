@@ -5,6 +5,7 @@
 #include <mutex>
 #include <barrier>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -228,14 +229,24 @@ TEST_F(RequestServiceTcp, DestroyingARunningServiceEndsItsConnections) {
 }
 
 // The device as a handler uses it: "hold" keeps it until released; any other request uses it
-// only when its PMS still waits, and is recorded.
+// only when its PMS still waits, and is recorded. The connections of the requests waiting for it
+// are kept by request, so that a test can see what each one's handler will see.
 struct TDevice {
   TDeviceLock Lock;
-  std::atomic<int> Waiting{0};
   std::atomic<bool> Held{false};
   std::atomic<bool> Release{false};
   std::mutex CallsLock;
+  std::map<std::string, TConnection*> Waiting;
   std::vector<std::string> Calls;
+
+  std::size_t WaitingCount() {
+    const std::lock_guard guard(CallsLock);
+    return Waiting.size();
+  }
+  bool WaiterSeesItsPeerGone(const std::string& request) {
+    const std::lock_guard guard(CallsLock);
+    return Waiting.at(request)->PeerClosed();
+  }
 };
 
 class TDeviceHandler : public TMessageHandler {
@@ -243,7 +254,10 @@ class TDeviceHandler : public TMessageHandler {
   explicit TDeviceHandler(TDevice& device) : device_(device) {}
   void Handle(TConnection& connection, const std::u16string& request) override {
     const std::string text = Utf16ToAnsi(request);
-    if (text != "hold") ++device_.Waiting;
+    if (text != "hold") {
+      const std::lock_guard guard(device_.CallsLock);
+      device_.Waiting.emplace(text, &connection);
+    }
     const auto hold = device_.Lock.ForCardCall([&connection] { return !connection.PeerClosed(); });
     {
       const std::lock_guard guard(device_.CallsLock);
@@ -275,11 +289,12 @@ TEST_F(RequestServiceTcp, ARequestWhosePmsLeftWhileItWaitedForTheDeviceIsNotCarr
   boost::asio::ip::tcp::socket staying(io);
   staying.connect(Loopback(service.Port()));
   boost::asio::write(staying, boost::asio::buffer(std::string("stayed\0", 7)));
-  ASSERT_TRUE(Eventually([&] { return device.Waiting.load() == 2; }));
+  ASSERT_TRUE(Eventually([&] { return device.WaitingCount() == 2; }));
   leaving.close();
-  // The port's own thread learns of the close when it next runs, which on a loaded machine (or
-  // under a sanitizer) may take a while; the device comes free after.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  // The device comes free only once the port's own read has seen the close (its handler, still
+  // blocked on the device, holds its connection until then).
+  EXPECT_TRUE(Eventually([&] { return device.WaiterSeesItsPeerGone("left"); }));
+  EXPECT_FALSE(device.WaiterSeesItsPeerGone("stayed"));
   device.Release = true;
   device.Release.notify_all();
   EXPECT_EQ(ReadToEnd(holder), std::string("done hold\0", 10));

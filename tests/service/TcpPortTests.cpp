@@ -168,6 +168,27 @@ TEST_P(ListenerWire, ReadsOneRequest) {
 INSTANTIATE_TEST_SUITE_P(Table, ListenerWire, testing::ValuesIn(WireCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+TEST(Listener, ALongRequestThatArrivedWholeBeforeItsConnectionWasTakenIsRead) {
+  // The port's thread is held in the peer check until the whole request has arrived, so that
+  // the connection, once taken, has more bytes waiting than one read takes and no later
+  // arrival to announce them.
+  TGate accepting;
+  TReports<TRequest> reports;
+  TTcpPort listener(Answering(reports), [&accepting](uint32_t) {
+    accepting.Wait();
+    return true;
+  });
+  listener.Start(0);
+
+  TClient client(listener.Port());
+  client.Send(std::string(MaxRequestLength, 'x') + "\0"s);
+  accepting.Open();
+
+  ASSERT_TRUE(reports.WaitForCount(1));
+  EXPECT_EQ(client.ReadToEnd(), "ok\0"s);
+  EXPECT_EQ(reports.Values(), std::vector<TRequest>{std::string(MaxRequestLength, 'x')});
+}
+
 TEST(Listener, AFailingConnectionLeavesTheListenerServing) {
   TReports<TRequest> reports;
   const auto answer = Answering(reports);
