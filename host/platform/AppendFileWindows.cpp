@@ -1,8 +1,14 @@
 // Windows: a handle opened for appending only writes each WriteFile at the file's end, whoever else
-// writes it; the log stays readable by others meanwhile.
+// writes it; the log stays readable by other programs of the user meanwhile. A file made here is
+// the user's alone.
 #include "platform/AppendFile.h"
 
 #include <windows.h>
+
+#include <optional>
+#include <stdexcept>
+
+#include "platform/OwnerOnlyAccessWindows.h"
 
 namespace {
 
@@ -30,8 +36,15 @@ void CutBack(const std::string& fileName, LARGE_INTEGER length) {
 }  // namespace
 
 bool AppendToFile(const std::string& fileName, std::string_view bytes) {
+  std::optional<TOwnerOnlyAccess> access;
+  try {
+    access.emplace();
+  } catch (const std::runtime_error&) {
+    return false;  // a file that might be made for others is not made
+  }
+  // The access list applies only when the file is made; one already there keeps its own.
   const HANDLE file = CreateFileA(fileName.c_str(), FILE_APPEND_DATA | SYNCHRONIZE | FILE_READ_ATTRIBUTES, Sharing,
-                                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                  access->Attributes(), OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   // A device or a pipe in the file's place is no file to append to.
   LARGE_INTEGER lengthBefore{};

@@ -5,8 +5,10 @@
 #ifdef _WIN32
 #include <windows.h>
 
-// Windows: the volume's serial number and the file's index; a new file takes the access list of
-// its folder (there is no umask), so only a link is refused.
+#include "platform/OwnerOnlyAccessWindows.h"
+
+// Windows: the volume's serial number and the file's index. There is no mode: a file of our own
+// is one whose access list grants the process's user alone (see OwnerOnlyAccessWindows.h).
 std::optional<TFileIdentity> FileIdentityOf(const std::string& path) {
   const HANDLE file = ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -24,14 +26,15 @@ std::string NotOwnerOnlyFile(const std::string& path) {
   if (attributes == INVALID_FILE_ATTRIBUTES) return {};
   if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return path + " is a link";
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return path + " is no regular file";
-  return {};
+  return NotOwnerOnlyAccess(path);
 }
 
 bool NarrowOwnFileToOwner(const std::string&) { return false; }
 
 bool MakeOwnerOnlyFile(const std::string& path) {
+  TOwnerOnlyAccess access;
   const HANDLE file =
-      ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, access.Attributes(), CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file != INVALID_HANDLE_VALUE) {
     ::CloseHandle(file);
     return true;

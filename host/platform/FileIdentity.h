@@ -16,7 +16,8 @@ struct TFileIdentity {
 std::optional<TFileIdentity> FileIdentityOf(const std::string& path);
 
 // Why the file at the path is not one of our own owner-only files; empty when it is, and when
-// there is no file at the path.
+// there is no file at the path. On Windows: a regular file, no link, whose access list grants
+// nobody but the user (see OwnerOnlyAccessWindows.h).
 std::string NotOwnerOnlyFile(const std::string& path);
 
 // Takes read access from the group and others on a file of our own that only its owner may write
@@ -24,6 +25,6 @@ std::string NotOwnerOnlyFile(const std::string& path);
 // A file others may write is left as it is: it may hold what they put there.
 bool NarrowOwnFileToOwner(const std::string& path);
 
-// Makes an empty file at the path with mode 0600 whatever the umask; false when a file is
-// already there. Throws std::runtime_error when it cannot be made.
+// Makes an empty file at the path with mode 0600 whatever the umask (on Windows with an access
+// list for the user alone); false when a file is already there. Throws std::runtime_error when it cannot be made.
 bool MakeOwnerOnlyFile(const std::string& path);

@@ -12,6 +12,7 @@
 #include <unordered_set>
 
 #include "service/HandlerThreads.h"
+#include "service/ListeningAddress.h"
 #include "service/ZeroTerminatedFrame.h"
 
 namespace net = boost::asio;
@@ -290,13 +291,13 @@ void TTcpPort::Start(uint16_t port, int backlog) {
   boost::system::error_code error;
   acceptor.open(tcp::v4(), error);
   if (error) throw std::runtime_error("Could not open a socket. " + error.message());
-  acceptor.set_option(net::socket_base::reuse_address(true), error);
+  HoldListeningAddress(acceptor, error);
   if (!error) acceptor.bind(tcp::endpoint(net::ip::address_v4::any(), port), error);
   if (!error) acceptor.listen(backlog, error);
   if (error) {
     boost::system::error_code ignored;
     acceptor.close(ignored);
-    if (error == net::error::address_in_use)
+    if (AddressTaken(error))
       throw std::runtime_error("Could not bind socket. Address and port are already in use.");
     throw std::runtime_error("Could not bind socket. " + error.message());
   }

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "platform/CodePage.h"
+#include "service/ListeningAddress.h"
 #include "web/HandlerCallUnit.h"
 #include "web/WebDoorCore.h"
 #include "web/WebHttpSession.h"
@@ -177,7 +178,7 @@ void TWebDoor::Start() {
     const tcp::endpoint endpoint(address, port);
     boost::system::error_code error;
     acceptor.open(endpoint.protocol(), error);
-    if (!error) acceptor.set_option(net::socket_base::reuse_address(true), error);
+    if (!error) HoldListeningAddress(acceptor, error);
     if (!error && address.is_v6()) acceptor.set_option(net::ip::v6_only(true), error);
     if (!error) acceptor.bind(endpoint, error);
     if (!error) acceptor.listen(net::socket_base::max_listen_connections, error);
@@ -190,14 +191,14 @@ void TWebDoor::Start() {
   const boost::system::error_code v4 = listen(net::ip::address_v4::loopback());
   if (v4) {
     impl.Acceptors.clear();
-    if (v4 == net::error::address_in_use)
+    if (AddressTaken(v4))
       throw std::runtime_error("Could not bind socket. Address and port are already in use.");
     throw std::runtime_error("Could not bind socket. " + v4.message());
   }
   // A machine without IPv6 is served on 127.0.0.1 alone. The port the system picked for IPv4
   // may be taken on ::1; a port that was asked for must be had on both.
   const boost::system::error_code v6 = listen(net::ip::address_v6::loopback());
-  if (v6 == net::error::address_in_use && impl.Settings.Port != 0) {
+  if (AddressTaken(v6) && impl.Settings.Port != 0) {
     impl.Acceptors.clear();
     throw std::runtime_error("Could not bind socket. Address and port are already in use.");
   }

@@ -2,15 +2,22 @@
 
 #include "service/RequestServiceUnit.h"
 
-#include "DescriptorDrought.h"
-
+#ifndef _WIN32
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 
+#include "DescriptorDrought.h"
+#endif
+
 #include <boost/asio.hpp>
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>  // after Boost.Asio, which includes Winsock first
+#include <tlhelp32.h>
+#endif
 
 #include <chrono>
 #include <fstream>
@@ -218,6 +225,8 @@ TEST(Listener, HandlerThatLeavesTheConnectionOpenStillClosesIt) {
   EXPECT_EQ(client.ReadToEnd(), "");
 }
 
+#ifndef _WIN32
+// Windows has no SIGPIPE: a send to a peer that has gone fails with an error there.
 TEST(Listener, AReplyToAPeerThatHasGoneDoesNotEndTheProgram) {
   // The default action of SIGPIPE ends the program; sending to a peer that left must not raise it.
   struct sigaction defaultAction {}, previous{};
@@ -255,6 +264,7 @@ TEST(Listener, AReplyToAPeerThatHasGoneDoesNotEndTheProgram) {
   EXPECT_TRUE(listener.Stop());
   sigaction(SIGPIPE, &previous, nullptr);
 }
+#endif
 
 // After its request the PMS waits for the reply: the handler can tell whether it is still
 // there, as the port's own reads see it.
@@ -442,6 +452,41 @@ TEST(Listener, StartOnAPortInUseFailsWithAReadableText) {
   EXPECT_EQ(client.ReadToEnd(), "ok\0"s);
 }
 
+// The PMS client that the program-level tests use, on this system's sockets.
+TEST(Listener, ServesThePmsTestClient) {
+  TReports<TRequest> reports;
+  TTcpPort listener(Answering(reports));
+  listener.Start(0);
+  const uint16_t port = listener.Port();
+  EXPECT_TRUE(CanConnect(port));
+  EXPECT_EQ(SendRequest(port, "hello"), "ok");
+  EXPECT_EQ(SendBytes(port, "no zero"), std::nullopt);
+  EXPECT_EQ(TcpExchange(port, "again"), "ok\0"s);
+  EXPECT_TRUE(listener.Stop());
+  EXPECT_FALSE(CanConnect(port));
+  EXPECT_EQ(TcpExchange(port, "gone"), "");
+  // A connection that ended before its 0x00 reached no handler.
+  EXPECT_EQ(reports.Values(), (std::vector<TRequest>{"hello", "again"}));
+}
+
+// Another program listening at the loopback address alone: the port on all addresses must not
+// start beside it, or the PMS's connections to 127.0.0.1 would reach that program.
+TEST(Listener, StartBesideAnotherProgramOnTheLoopbackAddressFails) {
+  boost::asio::ip::tcp::acceptor holder(ClientIo());
+  holder.open(boost::asio::ip::tcp::v4());
+  holder.bind({boost::asio::ip::address_v4::loopback(), 0});
+  holder.listen(1);
+  TReports<TRequest> reports;
+  TTcpPort listener(Answering(reports));
+  try {
+    listener.Start(holder.local_endpoint().port());
+    FAIL() << "the listener started beside another program's";
+  } catch (const std::runtime_error& error) {
+    EXPECT_EQ(std::string(error.what()), "Could not bind socket. Address and port are already in use.");
+  }
+  EXPECT_FALSE(listener.Active());
+}
+
 TEST(Listener, StartsAgainAfterStop) {
   TReports<TRequest> reports;
   TTcpPort listener(Answering(reports));
@@ -456,12 +501,26 @@ TEST(Listener, StartsAgainAfterStop) {
 }
 
 // The threads of this process, as the system counts them.
+#ifdef _WIN32
+int ThreadCount() {
+  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return -1;
+  int count = 0;
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (bool more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+    if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
+  CloseHandle(snapshot);
+  return count;
+}
+#else
 int ThreadCount() {
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);)
     if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
   return -1;
 }
+#endif
 
 TEST(Listener, ConnectionsWaitingForTheirRequestHoldNoThread) {
   TReports<TRequest> reports;
@@ -490,6 +549,8 @@ TEST(Listener, ConnectionsWaitingForTheirRequestHoldNoThread) {
   for (const auto& client : waiting) EXPECT_EQ(client->ReadToEnd(), "");
 }
 
+#ifndef _WIN32
+// Descriptor limits (RLIMIT_NOFILE, EMFILE) are Linux's: Windows has no per-process limit on sockets.
 TEST(Listener, OutOfDescriptorsWaitsWithOneLogLineAndServesAfter) {
 #if defined(__SANITIZE_ADDRESS__)
   // The sanitizers' own check of a pointer opens a pipe, which fails while no descriptor is left,
@@ -524,5 +585,6 @@ TEST(Listener, OutOfDescriptorsWaitsWithOneLogLineAndServesAfter) {
   EXPECT_TRUE(lines[0].starts_with("TCP port could not accept connections for ")) << lines[0];
   EXPECT_TRUE(lines[0].ends_with(" ms: Too many open files")) << lines[0];
 }
+#endif
 
 }  // namespace

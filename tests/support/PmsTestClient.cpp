@@ -1,11 +1,52 @@
 #include "PmsTestClient.h"
 
+#ifdef _WIN32
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <stdexcept>
+
+namespace {
+
+// The few places where Winsock and POSIX sockets differ.
+#ifdef _WIN32
+constexpr TPmsSocket NoSocket = INVALID_SOCKET;
+constexpr int SendFlags = 0;
+constexpr int EndSending = SD_SEND;
+
+TPmsSocket NewSocket() {
+  // Winsock serves a process only after WSAStartup; the count it keeps is never given back here.
+  static const bool started = [] {
+    WSADATA data{};
+    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+  }();
+  return started ? socket(AF_INET, SOCK_STREAM, IPPROTO_TCP) : NoSocket;
+}
+void CloseSocket(TPmsSocket fd) { closesocket(fd); }
+void LimitReads(TPmsSocket fd, int seconds) {
+  const DWORD limit = static_cast<DWORD>(seconds) * 1000;
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&limit), sizeof limit);
+}
+#else
+constexpr TPmsSocket NoSocket = -1;
+// A peer that has gone must not end the test program with SIGPIPE.
+constexpr int SendFlags = MSG_NOSIGNAL;
+constexpr int EndSending = SHUT_WR;
+
+TPmsSocket NewSocket() { return socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0); }
+void CloseSocket(TPmsSocket fd) { close(fd); }
+void LimitReads(TPmsSocket fd, int seconds) {
+  timeval limit{.tv_sec = seconds, .tv_usec = 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+}
+#endif
+
+}  // namespace
 
 sockaddr_in LoopbackAddress(uint16_t port) {
   sockaddr_in address{};
@@ -16,52 +57,51 @@ sockaddr_in LoopbackAddress(uint16_t port) {
 }
 
 bool CanConnect(uint16_t port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
+  const TPmsSocket fd = NewSocket();
+  if (fd == NoSocket) return false;
   const sockaddr_in address = LoopbackAddress(port);
   const bool connected = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-  close(fd);
+  CloseSocket(fd);
   return connected;
 }
 
-int OpenRequest(uint16_t port, const std::string& bytes, const std::string& source) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) throw std::runtime_error("socket failed");
+TPmsSocket OpenRequest(uint16_t port, const std::string& bytes, const std::string& source) {
+  const TPmsSocket fd = NewSocket();
+  if (fd == NoSocket) throw std::runtime_error("socket failed");
   sockaddr_in from = LoopbackAddress(0);
   if (inet_pton(AF_INET, source.c_str(), &from.sin_addr) != 1 ||
       bind(fd, reinterpret_cast<const sockaddr*>(&from), sizeof from) != 0) {
-    close(fd);
+    CloseSocket(fd);
     throw std::runtime_error("cannot bind to " + source);
   }
-  timeval limit{.tv_sec = 30, .tv_usec = 0};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  LimitReads(fd, 30);
   const sockaddr_in address = LoopbackAddress(port);
   if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    close(fd);
+    CloseSocket(fd);
     throw std::runtime_error("cannot connect to the service");
   }
   std::size_t sent = 0;
   while (sent < bytes.size()) {
-    const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    const auto n = send(fd, bytes.data() + sent, static_cast<int>(bytes.size() - sent), SendFlags);
     if (n <= 0) break;  // the service may refuse a request and close early
     sent += static_cast<std::size_t>(n);
   }
   return fd;
 }
 
-std::string ReadToClose(int fd) {
+std::string ReadToClose(TPmsSocket fd) {
   std::string received;
   char buffer[4096];
   for (;;) {
-    const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+    const auto n = recv(fd, buffer, sizeof buffer, 0);
     if (n <= 0) break;
     received.append(buffer, static_cast<std::size_t>(n));
   }
-  close(fd);
+  CloseSocket(fd);
   return received;
 }
 
-std::optional<std::string> ReadReply(int fd) {
+std::optional<std::string> ReadReply(TPmsSocket fd) {
   const std::string received = ReadToClose(fd);
   const auto end = received.find('\0');
   if (end == std::string::npos) return std::nullopt;
@@ -78,13 +118,13 @@ std::optional<std::string> SendRequestFrom(const std::string& source, uint16_t p
 }
 
 std::optional<std::string> SendBytes(uint16_t port, const std::string& bytes) {
-  const int fd = OpenRequest(port, bytes);
-  shutdown(fd, SHUT_WR);
+  const TPmsSocket fd = OpenRequest(port, bytes);
+  shutdown(fd, EndSending);
   return ReadReply(fd);
 }
 
 std::string TcpExchange(uint16_t port, const std::string& request) {
-  int fd = -1;
+  TPmsSocket fd = NoSocket;
   try {
     fd = OpenRequest(port, request + std::string(1, '\0'));
   } catch (const std::runtime_error&) {
@@ -94,12 +134,12 @@ std::string TcpExchange(uint16_t port, const std::string& request) {
 }
 
 uint16_t FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const TPmsSocket fd = NewSocket();
   sockaddr_in address = LoopbackAddress(0);
   socklen_t length = sizeof address;
   bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
   getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
+  CloseSocket(fd);
   return ntohs(address.sin_port);
 }
 

@@ -2,7 +2,15 @@
 // A PMS as the tests play it: connects to 127.0.0.1, sends bytes, reads what the service sends
 // until it closes the connection. Every read is bounded (30 s), so a broken service fails a
 // test instead of hanging it.
+#ifdef _WIN32
+#include <winsock2.h>
+// A Winsock socket handle.
+using TPmsSocket = SOCKET;
+#else
 #include <netinet/in.h>
+// A socket descriptor.
+using TPmsSocket = int;
+#endif
 
 #include <cstdint>
 #include <optional>
@@ -15,12 +23,12 @@ sockaddr_in LoopbackAddress(uint16_t port);
 bool CanConnect(uint16_t port);
 // Connects (from source, an IPv4 address of this machine) and sends bytes; the connection stays
 // open both ways. Throws when it cannot connect.
-int OpenRequest(uint16_t port, const std::string& bytes, const std::string& source = "127.0.0.1");
+TPmsSocket OpenRequest(uint16_t port, const std::string& bytes, const std::string& source = "127.0.0.1");
 // Every byte received until the service closes; closes fd.
-std::string ReadToClose(int fd);
+std::string ReadToClose(TPmsSocket fd);
 // The reply: the bytes up to its 0x00 (without it), or none when the connection closed without
 // a 0x00. Throws when bytes follow the 0x00. Closes fd.
-std::optional<std::string> ReadReply(int fd);
+std::optional<std::string> ReadReply(TPmsSocket fd);
 
 // Sends one framed request (request, 0x00, then tail, which the service must never read).
 std::optional<std::string> SendRequest(uint16_t port, const std::string& request, const std::string& tail = "");

@@ -2,13 +2,16 @@
 // the statuses, the preflight, the WebSocket, the limits, and stopping.
 #include "web/WebDoorUnit.h"
 
+#include <boost/asio/ip/tcp.hpp>
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <condition_variable>
@@ -18,7 +21,9 @@
 #include <stdexcept>
 #include <thread>
 
+#ifndef _WIN32
 #include "DescriptorDrought.h"
+#endif
 #include "PmsTestClient.h"
 #include "WebTestClient.h"
 #include "platform/CodePage.h"
@@ -675,7 +680,9 @@ TEST(WebDoorLimits, ANewConnectionWithoutARequestIsClosedSoon) {
 
 TEST(WebDoorLog, ARefusedOriginIsLoggedOncePerIntervalWithItsCount) {
   TWebLimits limits;
-  limits.RefusedOriginLogInterval = std::chrono::milliseconds(300);
+  // Long enough for the 21 refusals below to fall inside one interval on a slow machine (a
+  // connection under Wine takes tens of milliseconds).
+  limits.RefusedOriginLogInterval = std::chrono::seconds(3);
   TDoorUnderTest door(limits);
   door.Door.Start();
   TWebClient client(door.Port());
@@ -689,7 +696,7 @@ TEST(WebDoorLog, ARefusedOriginIsLoggedOncePerIntervalWithItsCount) {
   refuse("https://other.example");
   EXPECT_EQ(door.LogLines(), (std::vector<std::string>{"拒绝网页来源: https://evil.example",
                                                        "拒绝网页来源: https://other.example"}));
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  std::this_thread::sleep_for(limits.RefusedOriginLogInterval + std::chrono::milliseconds(100));
   refuse("https://evil.example");
   const std::vector<std::string> lines = door.LogLines();
   ASSERT_EQ(lines.size(), 3u);
@@ -700,20 +707,19 @@ TEST(WebDoorLog, ARefusedOriginIsLoggedOncePerIntervalWithItsCount) {
 // --- start and stop --------------------------------------------------------------------------
 
 TEST(WebDoorStart, APortInUseIsReported) {
-  const int holder = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address = LoopbackAddress(0);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(bind(holder, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(holder, 1), 0);
-  ASSERT_EQ(getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  TDoorUnderTest door({}, ntohs(address.sin_port));
+  // Another program's listener on the loopback address, without any reuse of the address.
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::acceptor holder(io);
+  holder.open(boost::asio::ip::tcp::v4());
+  holder.bind({boost::asio::ip::address_v4::loopback(), 0});
+  holder.listen(1);
+  TDoorUnderTest door({}, holder.local_endpoint().port());
   try {
     door.Door.Start();
     ADD_FAILURE() << "started on a port in use";
   } catch (const std::runtime_error& error) {
     EXPECT_EQ(std::string(error.what()), "Could not bind socket. Address and port are already in use.");
   }
-  close(holder);
 }
 
 TEST(WebDoorStop, ClosesARequestWaitingOnTheDeviceAndWaitsForTheDevice) {
@@ -839,6 +845,8 @@ INSTANTIATE_TEST_SUITE_P(Doors, WebDoorPeerLeaves, testing::Values(false, true),
 
 // --- out of descriptors ----------------------------------------------------------------------
 
+#ifndef _WIN32
+// Descriptor limits (RLIMIT_NOFILE, EMFILE) are Linux's: Windows has no per-process limit on sockets.
 TEST(WebDoorAccept, OutOfDescriptorsWaitsWithOneLogLineAndServesAfter) {
   TWebLimits limits;
   limits.AcceptRetry = std::chrono::milliseconds(10);
@@ -871,5 +879,6 @@ TEST(WebDoorAccept, OutOfDescriptorsWaitsWithOneLogLineAndServesAfter) {
   EXPECT_TRUE(lines[0].starts_with("Web door could not accept connections for ")) << lines[0];
   EXPECT_TRUE(lines[0].ends_with(" ms: Too many open files")) << lines[0];
 }
+#endif
 
 }  // namespace
