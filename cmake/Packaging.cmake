@@ -1,6 +1,6 @@
 # Packages made by CPack from the install rules: on Linux the Debian package zrd700k, which puts
 # the runnable folder read-only under /opt/zrd700k and adds the commands and menu entries; on
-# Windows the zip of the DLLs, the demo, the public header and a short how-to. scripts/package.sh
+# Windows the zip of the programs, the DLLs, the demo, the public header and a short how-to. scripts/package.sh
 # makes both.
 set(CPACK_PACKAGE_NAME zrd700k)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

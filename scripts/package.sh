@@ -2,7 +2,7 @@
 # Makes the packages from the install rules:
 #   scripts/package.sh           the Debian package build/package/zrd700k_VERSION_amd64.deb: a release
 #                                build for installing (files in a data folder per user and program)
-#   scripts/package.sh windows   the zip build/windows/zrd700k-VERSION-win64.zip of the Windows DLLs,
+#   scripts/package.sh windows   the zip build/windows/zrd700k-VERSION-win64.zip of the programs, the DLLs,
 #                                the demo, the public header and a how-to, from the windows preset
 # VERSION is the one in the file VERSION, which the build takes too. Prints the package's path as
 # its last line.

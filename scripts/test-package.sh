@@ -222,15 +222,16 @@ installed=0
 [ ! -e /usr/bin/zrd700k-police ] || fail "/usr/bin/zrd700k-police left behind"
 [ -d "$data/police" ] || fail "removing the package must leave the users' data folders"
 
-step "zip of the Windows DLLs"
+step "zip of the Windows programs and DLLs"
 zip=$(bash scripts/package.sh windows | tail -n 1)
 top=zrd700k-$(cat VERSION)-win64
 [ "$(basename "$zip")" = "$top.zip" ] || fail "unexpected zip name $zip"
-expected="README.txt Vexlo.dll ZRD_700K.def ZRD_700K.dll ZRD_700K.h card.txt document.txt libZRD_700K.dll.a zrd_demo.exe"
+expected="Client.mdb Client.sql README.txt Vexlo.dll ZRD700KDoorlock.exe ZRD700KMember.exe ZRD700KPolice.exe ZRD_700K.def ZRD_700K.dll ZRD_700K.h card.txt document.txt libZRD_700K.dll.a member.txt pms_client.exe zrd_demo.exe"
 listed=$(unzip -Z1 "$zip" | sort | tr '\n' ' ')
 want=$(for name in $expected; do echo "$top/$name"; done | sort | tr '\n' ' ')
 [ "$listed" = "$want" ] || fail "zip contents: $listed; expected: $want"
 [ "$(unzip -p "$zip" "$top/ZRD_700K.dll" 2>/dev/null | head -c 2)" = MZ ] || fail "ZRD_700K.dll is not a Windows program file"
 unzip -p "$zip" "$top/README.txt" | grep "LoadLibrary" >/dev/null || fail "README.txt lacks the how-to"
+unzip -p "$zip" "$top/README.txt" | grep "AllowedClients" >/dev/null || fail "README.txt lacks who may connect"
 
 echo "test-package: all checks passed"

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/DateTimeUnit.h"
 #include "win32/Win32DialogsUnit.h"
 #include "win32/Win32FormUnit.h"
 #include "win32/Win32PicturesUnit.h"
@@ -48,7 +49,11 @@ HMENU CreateMainMenu() {
 }  // namespace
 
 TWin32MainWindow::TWin32MainWindow(TWin32MainMode mode, TMainFormService& service)
-    : mode_(std::move(mode)), service_(service) {}
+    : mode_(std::move(mode)), service_(service) {
+  // Date and time texts without an explicit format read and write with the host's formats
+  // from here on, before the request service starts.
+  ApplyProcessTextFormats();
+}
 
 TWin32MainWindow::~TWin32MainWindow() {
   if (font_ != nullptr) DeleteObject(font_);

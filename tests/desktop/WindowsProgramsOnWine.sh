@@ -8,8 +8,9 @@
 # - the window is found by its title; the menu opens the password prompt and a wrong password
 #   gives the "提示" box; the door lock Test dialog writes a card through the virtual encoder;
 #   closing asks for the password and stops the service;
-# - without Vexlo.dll the police program does not start; in a folder it cannot write a program
-#   shows an error box and ends with status 1.
+# - without Vexlo.dll the police program does not start; in a folder it cannot write, with a data
+#   folder it cannot make, a program shows an error box and ends with status 1 (skipped for a user
+#   who writes through permission bits, as root does).
 # Usage: WindowsProgramsOnWine.sh WINDOWS_DIST LINUX_DIST (the runnable folders of both builds;
 # the Linux one with pms_client). Exit 77 (skipped) without Wine or the X tools.
 set -uo pipefail
@@ -26,11 +27,12 @@ source "$(dirname "$0")/WineSession.sh"
 export QT_QPA_PLATFORM=offscreen  # the Linux programs only answer; their windows are not looked at
 pms_client="$linux_dist/pms_client"
 
-# A port nothing listens on now, from a range the system does not hand out on its own.
-next_port=$((20000 + RANDOM % 20000))
+# Sets the variable named $1 to a port nothing listens on now, from below the range the system
+# hands out on its own; each call gives another (not in a subshell, which would forget it).
+next_port=$((20000 + RANDOM % 10000))
 free_port() {
   while (exec 3<>"/dev/tcp/127.0.0.1/$next_port") 2>/dev/null; do next_port=$((next_port + 1)); done
-  echo "$next_port"
+  printf -v "$1" '%s' "$next_port"
   next_port=$((next_port + 1))
 }
 # Waits up to 60 s for the port to accept connections.
@@ -70,9 +72,9 @@ oversized=$(request oversized "<GetGuest>$(head -c 16400 /dev/zero | tr '\0' a)<
 bad=$(request bad "not xml at all")
 
 # ---- the police program ----
-police_port=$(free_port)
-web_port=$(free_port)
-linux_port=$(free_port)
+free_port police_port
+free_port web_port
+free_port linux_port
 desk police "$windows_dist" "[SysOption]\r\nPolicePortNo=$police_port\r\nPoliceWebPortNo=$web_port\r\n"
 desk police-linux "$linux_dist" "[SysOption]\r\nPolicePortNo=$linux_port\r\n"
 (cd "$work/police" && exec "$wine" ./ZRD700KPolice.exe >"$work/police.out" 2>&1) &
@@ -121,8 +123,8 @@ check "police: the password ends the program in order" "$([ "$ended" = 0 ]; echo
 check "police: the service has stopped" "$([ $? -ne 0 ]; echo $?)" "the port still accepts"
 
 # ---- the door lock program ----
-doorlock_port=$(free_port)
-linux_port=$(free_port)
+free_port doorlock_port
+free_port linux_port
 options="\r\n[DoorlockOption]\r\nUseNativeDoorlockDb=1\r\nSaveDoorlockRecord=1\r\n"
 desk doorlock "$windows_dist" "[SysOption]\r\nDoorlockPortNo=$doorlock_port$options"
 desk doorlock-linux "$linux_dist" "[SysOption]\r\nDoorlockPortNo=$linux_port$options"
@@ -143,9 +145,14 @@ check "door lock: the card was issued" $? "$(cat "$work/reply-windows")"
 same_replies "door lock: a copy" "$doorlock_port" "$linux_port" "$(request copy "$(issue 1)")"
 same_replies "door lock: a read" "$doorlock_port" "$linux_port" "$(request read '<Request type="ReadCard"/>')"
 same_replies "door lock: a bad request" "$doorlock_port" "$linux_port" "$bad"
-rows=$(sqlite3 "$work/doorlock/Client.mdb" "SELECT RegisterId, RoomNo, GuestName FROM T_IssueCardRecord ORDER BY rowid" 2>&1 |
-  iconv -f GB18030 -t UTF-8 2>/dev/null | tr '\n' ' ')
-check "door lock: its rows are in Client.mdb" "$([ "$rows" = "R-1|0301|张三 R-1|0301|张三 " ]; echo $?)" "rows: $rows"
+# The records' columns but their times of writing, as both programs stored them.
+records() {
+  sqlite3 "$work/$1/Client.mdb" "SELECT RegisterId, CardNo, RoomNo, CardType, hex(GuestName) FROM T_IssueCardRecord ORDER BY rowid" 2>&1
+}
+rows=$(records doorlock)
+check "door lock: its rows are in Client.mdb as on Linux" \
+  "$([ -n "$rows" ] && [ "$(echo "$rows" | wc -l)" = 2 ] && [ "$rows" = "$(records doorlock-linux)" ]; echo $?)" \
+  "Windows: $rows; Linux: $(records doorlock-linux)"
 
 main="$(window_named 'TavrinMovo门锁接口')"
 check "door lock: the main window is found by its title" $? "no window; the program said: $(cat "$work/doorlock.out")"
@@ -170,8 +177,8 @@ wait_ended "$doorlock"
 check "door lock: the password ends the program in order" "$([ "$ended" = 0 ]; echo $?)" "status $ended"
 
 # ---- the member program ----
-member_port=$(free_port)
-linux_port=$(free_port)
+free_port member_port
+free_port linux_port
 desk member "$windows_dist" "[SysOption]\r\nMemberPortNo=$member_port\r\n"
 desk member-linux "$linux_dist" "[SysOption]\r\nMemberPortNo=$linux_port\r\n"
 (cd "$work/member" && exec "$wine" ./ZRD700KMember.exe >"$work/member.out" 2>&1) &
@@ -183,7 +190,9 @@ wait_listening "$member_port"
 check "member: serves its port" $? "$(cat "$work/member.out")"
 wait_listening "$linux_port"
 same_replies "member: a read" "$member_port" "$linux_port" \
-  "$(request member-read '<Request type="ReadCard"><RequestID>1</RequestID><Channel>1</Channel></Request>')"
+  "$(request member-read '<Request type="ReadMemberCard"><RequestID/><RequestFlag>1</RequestFlag><Channel>-1</Channel></Request>')"
+grep -q '<ResultCode>200</ResultCode>' "$work/reply-windows"
+check "member: the sample card was read" $? "$(cat "$work/reply-windows")"
 same_replies "member: a bad request" "$member_port" "$linux_port" "$bad"
 main="$(window_named 'TavrinMovo会员卡接口')"
 check "member: the main window is found by its title" $? "no window"
@@ -195,7 +204,8 @@ wait_ended "$member"
 check "member: the password ends the program in order" "$([ "$ended" = 0 ]; echo $?)" "status $ended"
 
 # ---- what keeps a program from starting ----
-desk no-engine "$windows_dist" "[SysOption]\r\nPolicePortNo=$(free_port)\r\n"
+free_port port
+desk no-engine "$windows_dist" "[SysOption]\r\nPolicePortNo=$port\r\n"
 rm "$work/no-engine/Vexlo.dll"
 (cd "$work/no-engine" && exec "$wine" ./ZRD700KPolice.exe >"$work/no-engine.out" 2>&1) &
 program=$!
@@ -204,16 +214,26 @@ wait_ended "$program"
 check "without Vexlo.dll the police program does not start" \
   "$([ "$ended" != running ] && [ "$ended" != 0 ]; echo $?)" "status $ended"
 
-desk read-only "$windows_dist" "[SysOption]\r\nDoorlockPortNo=$(free_port)\r\n"
+# A program in a folder its user cannot write keeps its files in the user's data folder; one that
+# cannot make that either shows why and ends.
+free_port port
+desk read-only "$windows_dist" "[SysOption]\r\nDoorlockPortNo=$port\r\n"
 chmod a-w "$work/read-only"
-(cd "$work/read-only" && exec "$wine" ./ZRD700KDoorlock.exe >"$work/read-only.out" 2>&1) &
-program=$!
-pids+=($program)
-box="$(window_named 'ZRD700KDoorlock')"
-check "a folder it cannot write: an error box" $? "no box; the program said: $(cat "$work/read-only.out")"
-xdotool windowactivate --sync "$box" key Return
-wait_ended "$program"
-check "a folder it cannot write: status 1" "$([ "$ended" = 1 ]; echo $?)" "status $ended"
+if touch "$work/read-only/probe" 2>/dev/null; then
+  rm -f "$work/read-only/probe"
+  echo "skipped: a folder it cannot write: $(id -un) writes through permission bits"
+else
+  printf 'a file, not a folder' >"$work/not-a-folder"
+  (cd "$work/read-only" && LOCALAPPDATA="Z:$work/not-a-folder" exec "$wine" ./ZRD700KDoorlock.exe \
+    >"$work/read-only.out" 2>&1) &
+  program=$!
+  pids+=($program)
+  box="$(window_named 'ZRD700KDoorlock')"
+  check "a data folder it cannot make: an error box" $? "no box; the program said: $(cat "$work/read-only.out")"
+  xdotool windowactivate --sync "$box" key Return
+  wait_ended "$program"
+  check "a data folder it cannot make: status 1" "$([ "$ended" = 1 ]; echo $?)" "status $ended"
+fi
 chmod u+w "$work/read-only"
 
 echo "Windows programs under Wine: $passes passed, $failures failed"
