@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the Windows DLLs and the host's core with mingw-w64 and tests them: the adapter's and
-# engine's tests, the concurrency test, the demo and the host core's test program of the 64-bit
-# build run under 64-bit Wine, those of the 32-bit build under 32-bit Wine where this kernel runs
-# 32-bit programs (skipped, with the reason, where it cannot), and both builds' export and import
-# tables are checked. Installs what it needs first.
+# Builds the Windows DLLs, the host's core and the programs with mingw-w64 and tests them: the
+# adapter's and engine's tests, the concurrency test, the demo, the host core's test program and
+# the programs beside the Linux ones (on Xvfb) of the 64-bit build run under 64-bit Wine, those
+# of the 32-bit build under 32-bit Wine where this kernel runs 32-bit programs (skipped, with the
+# reason, where it cannot), and both builds' export and import tables are checked. Installs what
+# it needs first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -51,6 +52,11 @@ fi
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
 "${make_prefix[@]}" >/dev/null 2>&1 || true
+
+# The Windows programs' test compares their replies and records with the Linux programs' of the
+# asan build (scripts/test.sh makes the rest of that build).
+cmake --preset asan >/dev/null
+cmake --build --preset asan --target ZRD700KPolice ZRD700KDoorlock ZRD700KMember pms_client
 
 for preset in windows windows-i686; do
   echo "=== ${preset} build ==="
