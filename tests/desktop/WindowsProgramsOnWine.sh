@@ -60,6 +60,32 @@ same_replies() {  # same_replies WHAT WINDOWS_PORT LINUX_PORT REQUEST_FILE
     "Windows: $(head -c 300 "$work/reply-windows"); Linux: $(head -c 300 "$work/reply-linux")"
 }
 request() { printf '%s' "$2" >"$work/$1.request"; echo "$work/$1.request"; }
+# Starts the Windows program in the desk $1 and the Linux one in "$1-linux", each with its
+# settings, and checks that both serve their ports; the Windows program's process in $windows_pid.
+start_both() {  # start_both DESK PROGRAM WINDOWS_OPTION_INI LINUX_OPTION_INI WINDOWS_PORT LINUX_PORT
+  desk "$1" "$windows_dist" "$3"
+  desk "$1-linux" "$linux_dist" "$4"
+  (cd "$work/$1" && exec "$wine" "./$2.exe" >"$work/$1.out" 2>&1) &
+  windows_pid=$!
+  pids+=($windows_pid)
+  (cd "$work/$1-linux" && exec "./$2" >"$work/$1-linux.out" 2>&1) &
+  pids+=($!)
+  wait_listening "$5"
+  check "$1: serves its port" $? "$(cat "$work/$1.out")"
+  wait_listening "$6"
+  check "$1: the Linux program serves its port" $? "$(cat "$work/$1-linux.out")"
+}
+# Closes the main window with the administrator password and waits for the program to end.
+close_with_password() {  # close_with_password WHAT MAIN_WINDOW PID
+  xdotool windowactivate --sync "$2" key --clearmodifiers alt+f x
+  local prompt
+  prompt="$(window_named '请输入管理员密码')"
+  check "$1: closing asks for the password" $? "no password prompt"
+  xdotool windowactivate --sync "$prompt" type qorvex
+  xdotool key Return
+  wait_ended "$3"
+  check "$1: the password ends the program in order" "$([ "$ended" = 0 ]; echo $?)" "status $ended"
+}
 gone() { ! xdotool search --onlyvisible --name "^$1" >/dev/null 2>&1; }
 wait_gone() { for _ in $(seq 100); do gone "$1" && return 0; sleep 0.1; done; return 1; }
 # Waits up to 30 s for the process to end; its status in $ended.
@@ -75,17 +101,8 @@ bad=$(request bad "not xml at all")
 free_port police_port
 free_port web_port
 free_port linux_port
-desk police "$windows_dist" "[SysOption]\r\nPolicePortNo=$police_port\r\nPoliceWebPortNo=$web_port\r\n"
-desk police-linux "$linux_dist" "[SysOption]\r\nPolicePortNo=$linux_port\r\n"
-(cd "$work/police" && exec "$wine" ./ZRD700KPolice.exe >"$work/police.out" 2>&1) &
-police=$!
-pids+=($police)
-(cd "$work/police-linux" && exec ./ZRD700KPolice >"$work/police-linux.out" 2>&1) &
-pids+=($!)
-wait_listening "$police_port"
-check "police: serves its port" $? "$(cat "$work/police.out")"
-wait_listening "$linux_port"
-check "police: the Linux program serves its port" $? "$(cat "$work/police-linux.out")"
+start_both police ZRD700KPolice "[SysOption]\r\nPolicePortNo=$police_port\r\nPoliceWebPortNo=$web_port\r\n" \
+  "[SysOption]\r\nPolicePortNo=$linux_port\r\n" "$police_port" "$linux_port"
 same_replies "police: the sample card" "$police_port" "$linux_port" "$(request card '<GetGuest/>')"
 grep -q '<Name>' "$work/reply-windows"
 check "police: the reply carries the card" $? "$(cat "$work/reply-windows")"
@@ -112,13 +129,7 @@ xdotool windowactivate --sync "$hint" key Return
 wait_gone '提示'
 xdotool windowactivate --sync "$prompt" key Escape
 wait_gone '请输入管理员密码'
-xdotool windowactivate --sync "$main" key --clearmodifiers alt+f x
-prompt="$(window_named '请输入管理员密码')"
-check "police: closing asks for the password" $? "no password prompt"
-xdotool windowactivate --sync "$prompt" type qorvex
-xdotool key Return
-wait_ended "$police"
-check "police: the password ends the program in order" "$([ "$ended" = 0 ]; echo $?)" "status $ended"
+close_with_password police "$main" "$windows_pid"
 (exec 3<>"/dev/tcp/127.0.0.1/$police_port") 2>/dev/null
 check "police: the service has stopped" "$([ $? -ne 0 ]; echo $?)" "the port still accepts"
 
@@ -126,16 +137,8 @@ check "police: the service has stopped" "$([ $? -ne 0 ]; echo $?)" "the port sti
 free_port doorlock_port
 free_port linux_port
 options="\r\n[DoorlockOption]\r\nUseNativeDoorlockDb=1\r\nSaveDoorlockRecord=1\r\n"
-desk doorlock "$windows_dist" "[SysOption]\r\nDoorlockPortNo=$doorlock_port$options"
-desk doorlock-linux "$linux_dist" "[SysOption]\r\nDoorlockPortNo=$linux_port$options"
-(cd "$work/doorlock" && exec "$wine" ./ZRD700KDoorlock.exe >"$work/doorlock.out" 2>&1) &
-doorlock=$!
-pids+=($doorlock)
-(cd "$work/doorlock-linux" && exec ./ZRD700KDoorlock >"$work/doorlock-linux.out" 2>&1) &
-pids+=($!)
-wait_listening "$doorlock_port"
-check "door lock: serves its port" $? "$(cat "$work/doorlock.out")"
-wait_listening "$linux_port"
+start_both doorlock ZRD700KDoorlock "[SysOption]\r\nDoorlockPortNo=$doorlock_port$options" \
+  "[SysOption]\r\nDoorlockPortNo=$linux_port$options" "$doorlock_port" "$linux_port"
 issue() {  # issue IS_COPY
   printf '%s' "<Request type=\"IssueCard\"><RequestID>7</RequestID><RegisterId>R-1</RegisterId><BuildingCode>01</BuildingCode><FloorCode>02</FloorCode><RoomCode>0301</RoomCode><GuestName>张三</GuestName><CheckInDate>2030-05-01</CheckInDate><CheckInTime>14:00:00</CheckInTime><CheckOutDate>2030-05-03</CheckOutDate><CheckOutTime>12:00:00</CheckOutTime><IsCopy>$1</IsCopy></Request>"
 }
@@ -169,26 +172,13 @@ check "door lock: the Test dialog writes a card through the virtual encoder" $? 
   "journal: $(tail -n2 "$work/doorlock/encoder.log" 2>/dev/null)"
 xdotool windowactivate --sync "$test_dialog" key Escape
 wait_gone '测试'
-xdotool windowactivate --sync "$main" key --clearmodifiers alt+f x
-prompt="$(window_named '请输入管理员密码')"
-xdotool windowactivate --sync "$prompt" type qorvex
-xdotool key Return
-wait_ended "$doorlock"
-check "door lock: the password ends the program in order" "$([ "$ended" = 0 ]; echo $?)" "status $ended"
+close_with_password doorlock "$main" "$windows_pid"
 
 # ---- the member program ----
 free_port member_port
 free_port linux_port
-desk member "$windows_dist" "[SysOption]\r\nMemberPortNo=$member_port\r\n"
-desk member-linux "$linux_dist" "[SysOption]\r\nMemberPortNo=$linux_port\r\n"
-(cd "$work/member" && exec "$wine" ./ZRD700KMember.exe >"$work/member.out" 2>&1) &
-member=$!
-pids+=($member)
-(cd "$work/member-linux" && exec ./ZRD700KMember >"$work/member-linux.out" 2>&1) &
-pids+=($!)
-wait_listening "$member_port"
-check "member: serves its port" $? "$(cat "$work/member.out")"
-wait_listening "$linux_port"
+start_both member ZRD700KMember "[SysOption]\r\nMemberPortNo=$member_port\r\n" \
+  "[SysOption]\r\nMemberPortNo=$linux_port\r\n" "$member_port" "$linux_port"
 same_replies "member: a read" "$member_port" "$linux_port" \
   "$(request member-read '<Request type="ReadMemberCard"><RequestID/><RequestFlag>1</RequestFlag><Channel>-1</Channel></Request>')"
 grep -q '<ResultCode>200</ResultCode>' "$work/reply-windows"
@@ -196,12 +186,7 @@ check "member: the sample card was read" $? "$(cat "$work/reply-windows")"
 same_replies "member: a bad request" "$member_port" "$linux_port" "$bad"
 main="$(window_named 'TavrinMovo会员卡接口')"
 check "member: the main window is found by its title" $? "no window"
-xdotool windowactivate --sync "$main" key --clearmodifiers alt+f x
-prompt="$(window_named '请输入管理员密码')"
-xdotool windowactivate --sync "$prompt" type qorvex
-xdotool key Return
-wait_ended "$member"
-check "member: the password ends the program in order" "$([ "$ended" = 0 ]; echo $?)" "status $ended"
+close_with_password member "$main" "$windows_pid"
 
 # ---- what keeps a program from starting ----
 free_port port
