@@ -13,6 +13,7 @@ using TRunDevice = std::function<void(THostStartup& startup, const std::string& 
 
 // The program's exit status: 0 after an ordered shutdown, 1 when its folder cannot be found, made,
 // written or trusted (said on standard error and, where there is a display, in an error box) or
-// when runDevice throws (the error is written to standard error after the program's name; the
-// main window shows its own errors).
+// when runDevice throws (the error is written to standard error after the program's name, and on
+// Windows, where a window program has no console, also in an error box; the main window shows its
+// own errors).
 int RunHostProgram(int argc, char* argv[], const char* programName, const TRunDevice& runDevice);
