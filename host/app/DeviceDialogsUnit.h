@@ -13,5 +13,5 @@ void ShowReaderOptionsDialog(TOption& option);
 void ShowVirtualDeviceOptionsDialog(std::u8string_view title, const TVirtualDeviceFiles& files);
 
 class TPcscMember;
-// The PC/SC member-card device's service, reader and card (in the builds that have PC/SC).
+// The PC/SC member-card device's service, reader and card.
 void ShowPcscMemberOptionsDialog(TPcscMember& member);

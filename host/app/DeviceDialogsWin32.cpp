@@ -3,6 +3,7 @@
 #include <string>
 
 #include "forms/VirtualDeviceOptionsRulesUnit.h"
+#include "member/forms/PcscOptionsStateUnit.h"
 #include "platform/CodePage.h"
 #include "win32/Win32DialogsUnit.h"
 
@@ -16,4 +17,8 @@ void ShowReaderOptionsDialog(TOption& option) {
 void ShowVirtualDeviceOptionsDialog(std::u8string_view title, const TVirtualDeviceFiles& files) {
   ShowVirtualDeviceOptionsWin32(GetActiveWindow(), std::string(title.begin(), title.end()),
                                 VirtualDeviceStateOf(files));
+}
+
+void ShowPcscMemberOptionsDialog(TPcscMember& member) {
+  ShowPcscMemberOptionsWin32(GetActiveWindow(), [&member] { return PcscOptionsStateOf(member.Status()); });
 }

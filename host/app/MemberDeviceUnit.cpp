@@ -4,10 +4,8 @@
 #include <cctype>
 
 #include "app/DeviceDialogsUnit.h"
-#include "member/VirtualMemberUnit.h"
-#ifndef _WIN32
 #include "member/PcscMemberUnit.h"
-#endif
+#include "member/VirtualMemberUnit.h"
 
 namespace {
 
@@ -26,15 +24,8 @@ std::unique_ptr<TBaseMember> CreateMemberDevice(const TOption& option, const std
         programFolder, [](const TVirtualDeviceFiles& files) {
           ShowVirtualDeviceOptionsDialog(u8"虚拟会员卡设备", files);
         });
-#ifdef _WIN32
-  (void)logFile;
-  if (device == "pcsc")
-    throw EMemberDeviceError("[MemberOption] Device=" + option.MemberDevice() +
-                             " names the PC/SC member-card device, which this build does not have (virtual)");
-#else
   if (device == "pcsc")
     return std::make_unique<TPcscMember>(programFolder, option.MemberReader(), logFile, ShowPcscMemberOptionsDialog);
-#endif
   throw EMemberDeviceError("[MemberOption] Device=" + option.MemberDevice() +
                            " names no member-card device (virtual or pcsc)");
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -31,8 +32,19 @@ struct TPcscLink {
 
 namespace {
 
+// The smart-card service's own words for a result where it has them (pcsc-lite), else its code.
+std::string ResultText(LONG result) {
+#ifdef _WIN32
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
+  return std::string("smart-card error ") + code;
+#else
+  return pcsc_stringify_error(result);
+#endif
+}
+
 void Check(LONG result, const std::string& what) {
-  if (result != SCARD_S_SUCCESS) throw EPcscError(what + ": " + pcsc_stringify_error(result));
+  if (result != SCARD_S_SUCCESS) throw EPcscError(what + ": " + ResultText(result));
 }
 
 struct TPendingCall {

@@ -8,6 +8,8 @@
 # - the window is found by its title; the menu opens the password prompt and a wrong password
 #   gives the "提示" box; the door lock Test dialog writes a card through the virtual encoder;
 #   closing asks for the password and stops the service;
+# - the member program on the PC/SC device (winscard.dll) starts, and a read without a reader
+#   fails with its reason in the log;
 # - without Vexlo.dll the police program does not start; in a folder it cannot write, with a data
 #   folder it cannot make, a program shows an error box and ends with status 1 (skipped for a user
 #   who writes through permission bits, as root does).
@@ -187,6 +189,22 @@ same_replies "member: a bad request" "$member_port" "$linux_port" "$bad"
 main="$(window_named 'TavrinMovo会员卡接口')"
 check "member: the main window is found by its title" $? "no window"
 close_with_password member "$main" "$windows_pid"
+
+# The PC/SC member-card device through the system's winscard.dll. Without a reader a read fails:
+# the reply says so and the log says why (under Wine 8 there is no smart-card service at all).
+free_port port
+desk member-pcsc "$windows_dist" "[SysOption]\r\nMemberPortNo=$port\r\n[MemberOption]\r\nDevice=pcsc\r\n"
+(cd "$work/member-pcsc" && exec "$wine" ./ZRD700KMember.exe >"$work/member-pcsc.out" 2>&1) &
+program=$!
+pids+=($program)
+wait_listening "$port"
+check "member on PC/SC: serves its port" $? "$(cat "$work/member-pcsc.out")"
+ask "$port" "$work/member-read.request" >"$work/reply-pcsc"
+grep -q '<ResultCode>500</ResultCode><ResultMessage>读卡失败</ResultMessage>' "$work/reply-pcsc"
+check "member on PC/SC: a read without a reader fails" $? "$(cat "$work/reply-pcsc")"
+cat "$work/member-pcsc"/*.LOG 2>/dev/null | iconv -f GB18030 -t UTF-8 | grep -q '^[0-9: -]*会员卡读写器: '
+check "member on PC/SC: the log says why" $? "$(cat "$work/member-pcsc"/*.LOG 2>/dev/null | iconv -f GB18030 -t UTF-8)"
+close_with_password "member on PC/SC" "$(window_named 'TavrinMovo会员卡接口')" "$program"
 
 # ---- what keeps a program from starting ----
 free_port port

@@ -5,19 +5,7 @@
 #include <utility>
 
 #include "frame/forms/FormBuilderUnit.h"
-#include "platform/CodePage.h"
-
-namespace {
-
-// The device's status in the dialog's terms (UTF-8).
-TPcscOptionsState OptionsState(const TPcscMemberStatus& status) {
-  TPcscOptionsState state{AnsiToUtf8(status.Error), {}, AnsiToUtf8(status.ChosenReader), AnsiToUtf8(status.CardUid),
-                          AnsiToUtf8(status.KeyFile)};
-  for (const TPcscReaderState& reader : status.Readers) state.Readers.push_back({AnsiToUtf8(reader.Name), reader.CardPresent});
-  return state;
-}
-
-}  // namespace
+#include "member/forms/PcscOptionsStateUnit.h"
 
 TPcscMemberOptionsForm::TPcscMemberOptionsForm(std::function<TPcscMemberStatus()> status, QWidget* owner)
     : QDialog(owner), status_(std::move(status)) {
@@ -29,7 +17,7 @@ TPcscMemberOptionsForm::TPcscMemberOptionsForm(std::function<TPcscMemberStatus()
 
 void TPcscMemberOptionsForm::RefreshBtnClick() {
   TQtFormView view(*this);
-  PcscMemberOptionsShow(view, OptionsState(status_()));
+  PcscMemberOptionsShow(view, PcscOptionsStateOf(status_()));
 }
 
 void ShowPcscMemberOptions(QWidget* owner, TPcscMember& member) {
