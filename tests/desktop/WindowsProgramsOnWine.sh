@@ -217,6 +217,19 @@ wait_ended "$program"
 check "without Vexlo.dll the police program does not start" \
   "$([ "$ended" != running ] && [ "$ended" != 0 ]; echo $?)" "status $ended"
 
+# A folder whose name the system's code page cannot write (a Thai letter: neither in Western nor
+# in Chinese Windows' code page) is refused with a box and status 1, for every user.
+mkdir -p "$work/desk-ก"
+desk desk-ก/doorlock "$windows_dist" "[SysOption]\r\nDoorlockPortNo=$port\r\n"
+(cd "$work/desk-ก/doorlock" && exec "$wine" ./ZRD700KDoorlock.exe >"$work/bad-name.out" 2>&1) &
+program=$!
+pids+=($program)
+box="$(window_named 'ZRD700KDoorlock')"
+check "a folder name the code page cannot write: an error box" $? "no box; the program said: $(cat "$work/bad-name.out")"
+xdotool windowactivate --sync "$box" key Return
+wait_ended "$program"
+check "a folder name the code page cannot write: status 1" "$([ "$ended" = 1 ]; echo $?)" "status $ended"
+
 # A program in a folder its user cannot write keeps its files in the user's data folder; one that
 # cannot make that either shows why and ends.
 free_port port
