@@ -77,6 +77,20 @@ start_both() {  # start_both DESK PROGRAM WINDOWS_OPTION_INI LINUX_OPTION_INI WI
   wait_listening "$6"
   check "$1: the Linux program serves its port" $? "$(cat "$work/$1-linux.out")"
 }
+# Starts the door lock program in the folder, with the environment given, and checks that it
+# refuses to start: an error box, then status 1.
+check_refused_start() {  # check_refused_start WHAT FOLDER [NAME=VALUE...]
+  local what="$1" folder="$2" program box
+  shift 2
+  (cd "$folder" && exec env "$@" "$wine" ./ZRD700KDoorlock.exe >"$work/refused.out" 2>&1) &
+  program=$!
+  pids+=($program)
+  box="$(window_named 'ZRD700KDoorlock')"
+  check "$what: an error box" $? "no box; the program said: $(cat "$work/refused.out")"
+  xdotool windowactivate --sync "$box" key Return
+  wait_ended "$program"
+  check "$what: status 1" "$([ "$ended" = 1 ]; echo $?)" "status $ended"
+}
 # Closes the main window with the administrator password and waits for the program to end.
 close_with_password() {  # close_with_password WHAT MAIN_WINDOW PID
   xdotool windowactivate --sync "$2" key --clearmodifiers alt+f x
@@ -221,14 +235,7 @@ check "without Vexlo.dll the police program does not start" \
 # in Chinese Windows' code page) is refused with a box and status 1, for every user.
 mkdir -p "$work/desk-ก"
 desk desk-ก/doorlock "$windows_dist" "[SysOption]\r\nDoorlockPortNo=$port\r\n"
-(cd "$work/desk-ก/doorlock" && exec "$wine" ./ZRD700KDoorlock.exe >"$work/bad-name.out" 2>&1) &
-program=$!
-pids+=($program)
-box="$(window_named 'ZRD700KDoorlock')"
-check "a folder name the code page cannot write: an error box" $? "no box; the program said: $(cat "$work/bad-name.out")"
-xdotool windowactivate --sync "$box" key Return
-wait_ended "$program"
-check "a folder name the code page cannot write: status 1" "$([ "$ended" = 1 ]; echo $?)" "status $ended"
+check_refused_start "a folder name the code page cannot write" "$work/desk-ก/doorlock"
 
 # A program in a folder its user cannot write keeps its files in the user's data folder; one that
 # cannot make that either shows why and ends.
@@ -240,15 +247,7 @@ if touch "$work/read-only/probe" 2>/dev/null; then
   echo "skipped: a folder it cannot write: $(id -un) writes through permission bits"
 else
   printf 'a file, not a folder' >"$work/not-a-folder"
-  (cd "$work/read-only" && LOCALAPPDATA="Z:$work/not-a-folder" exec "$wine" ./ZRD700KDoorlock.exe \
-    >"$work/read-only.out" 2>&1) &
-  program=$!
-  pids+=($program)
-  box="$(window_named 'ZRD700KDoorlock')"
-  check "a data folder it cannot make: an error box" $? "no box; the program said: $(cat "$work/read-only.out")"
-  xdotool windowactivate --sync "$box" key Return
-  wait_ended "$program"
-  check "a data folder it cannot make: status 1" "$([ "$ended" = 1 ]; echo $?)" "status $ended"
+  check_refused_start "a data folder it cannot make" "$work/read-only" LOCALAPPDATA="Z:$work/not-a-folder"
 fi
 chmod u+w "$work/read-only"
 
