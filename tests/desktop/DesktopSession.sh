@@ -60,4 +60,7 @@ window_named() {
   done
   return 1
 }
+# Whether no window's caption starts with $1 now; wait_gone waits up to 10 s for that.
+gone() { ! xdotool search --onlyvisible --name "^$1" >/dev/null 2>&1; }
+wait_gone() { for _ in $(seq 100); do gone "$1" && return 0; sleep 0.1; done; return 1; }
 caption() { xprop -id "$1" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'; }

@@ -18,10 +18,6 @@ source "$(dirname "$0")/WineSession.sh"
 program=$!
 pids+=($program)
 
-gone() { ! xdotool search --onlyvisible --name "^$1" >/dev/null 2>&1; }
-# Waits up to 10 s for the window whose caption starts with $1 to go.
-wait_gone() { for _ in $(seq 100); do gone "$1" && return 0; sleep 0.1; done; return 1; }
-
 main="$(window_named 'TavrinMovo')"
 check "main window shown" $? "no main window; program said: $(cat "$work/program.log")"
 check "main window caption" "$([ "$(caption "$main")" = "TavrinMovo公安接口" ]; echo $?)" "got '$(caption "$main")'"

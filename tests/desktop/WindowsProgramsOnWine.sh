@@ -102,8 +102,6 @@ close_with_password() {  # close_with_password WHAT MAIN_WINDOW PID
   wait_ended "$3"
   check "$1: the password ends the program in order" "$([ "$ended" = 0 ]; echo $?)" "status $ended"
 }
-gone() { ! xdotool search --onlyvisible --name "^$1" >/dev/null 2>&1; }
-wait_gone() { for _ in $(seq 100); do gone "$1" && return 0; sleep 0.1; done; return 1; }
 # Waits up to 30 s for the process to end; its status in $ended.
 wait_ended() {
   for _ in $(seq 300); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
