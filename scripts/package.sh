@@ -3,9 +3,11 @@
 #   scripts/package.sh           the Debian package build/package/zrd700k_VERSION_amd64.deb: a release
 #                                build for installing (files in a data folder per user and program)
 #   scripts/package.sh windows   the zip build/windows/zrd700k-VERSION-win64.zip of the programs, the DLLs,
-#                                the demo, the public header and a how-to, from the windows preset
+#                                the demo, the public header and a how-to, from the windows preset (a
+#                                runnable folder), and the installer build/windows-package/zrd700k-VERSION-x64.msi
+#                                for front desks, from the windows-package preset (files per user)
 # VERSION is the one in the file VERSION, which the build takes too. Prints the package's path as
-# its last line.
+# its last line; for windows the zip's, then the installer's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 version=$(cat VERSION)
@@ -27,7 +29,12 @@ case "${1:-deb}" in
     cmake --preset windows
     cmake --build --preset windows -j2
     (cd build/windows && cpack -G ZIP)
+    cmake --preset windows-package
+    cmake --build --preset windows-package -j2
+    msi="$PWD/build/windows-package/zrd700k-${version}-x64.msi"
+    bash packaging/windows/make-msi.sh build/windows-package "$version" "$msi"
     echo "$PWD/build/windows/zrd700k-${version}-win64.zip"
+    echo "$msi"
     ;;
   *)
     echo "usage: scripts/package.sh [windows]" >&2

@@ -8,7 +8,8 @@
 # - starts a program with HOME unset, with a home folder it cannot write and with a data folder
 #   of another user: each ends at once with a clear message and status 1;
 # - then removes the package and checks that nothing of it is left;
-# - builds the zip of the Windows DLLs and checks its contents.
+# - builds the zip of the Windows DLLs and checks its contents;
+# - builds the Windows installer and tries it under Wine (tests/desktop/WindowsInstallerOnWine.sh).
 # Needs root (apt-get, and switching to the user nobody). Cleans up after itself, also when a
 # check fails.
 set -euo pipefail
@@ -223,7 +224,9 @@ installed=0
 [ -d "$data/police" ] || fail "removing the package must leave the users' data folders"
 
 step "zip of the Windows programs and DLLs"
-zip=$(bash scripts/package.sh windows | tail -n 1)
+bash scripts/package.sh windows | tee "$work/windows-packages"
+zip=$(tail -n 2 "$work/windows-packages" | head -n 1)
+msi=$(tail -n 1 "$work/windows-packages")
 top=zrd700k-$(cat VERSION)-win64
 [ "$(basename "$zip")" = "$top.zip" ] || fail "unexpected zip name $zip"
 expected="Client.mdb Client.sql README.txt Vexlo.dll ZRD700KDoorlock.exe ZRD700KMember.exe ZRD700KPolice.exe ZRD_700K.def ZRD_700K.dll ZRD_700K.h card.txt document.txt libZRD_700K.dll.a member.txt pms_client.exe zrd_demo.exe"
@@ -233,5 +236,9 @@ want=$(for name in $expected; do echo "$top/$name"; done | sort | tr '\n' ' ')
 [ "$(unzip -p "$zip" "$top/ZRD_700K.dll" 2>/dev/null | head -c 2)" = MZ ] || fail "ZRD_700K.dll is not a Windows program file"
 unzip -p "$zip" "$top/README.txt" | grep "LoadLibrary" >/dev/null || fail "README.txt lacks the how-to"
 unzip -p "$zip" "$top/README.txt" | grep "AllowedClients" >/dev/null || fail "README.txt lacks who may connect"
+
+step "the Windows installer under Wine"
+[ "$(basename "$msi")" = "zrd700k-$(cat VERSION)-x64.msi" ] || fail "unexpected installer name $msi"
+bash tests/desktop/WindowsInstallerOnWine.sh build/windows-package "$msi" || fail "the Windows installer's test"
 
 echo "test-package: all checks passed"

@@ -13,16 +13,15 @@ class EDataFolderError : public std::runtime_error {
 // The folder with its trailing "/" ("\\" on Windows). Beside the program file; in a build for installing
 // (ZRD_USER_DATA_FOLDER), the user's data folder for this program (UserDataFolder with the
 // program's name, see ProgramDataName), prepared by PrepareDataFolder from the program's own folder
-// and made the current directory, where the card photo is written. On Windows beside the program
-// when this user may write there, else the data folder of DataFolderOf, prepared and entered the
-// same way. Throws EDataFolderError or std::system_error when the folder cannot be found, made,
-// written or trusted.
+// and made the current directory, where the card photo is written. On Windows a runnable folder's
+// program keeps them beside itself when this user may write there, else in the data folder of
+// DataFolderOf, prepared and entered the same way. Throws EDataFolderError or std::system_error
+// when the folder cannot be found, made, written or trusted.
 std::string ProgramFolder();
 
-// The data folder of a program file's name, with its trailing separator. Linux: UserDataFolder of
-// its ProgramDataName; throws EDataFolderError when HOME (or XDG_DATA_HOME) gives no absolute
-// path. Windows: %LOCALAPPDATA%\\zrd700k\\<ProgramDataName>\\; throws EDataFolderError when
-// LOCALAPPDATA is not set.
+// The data folder of a program file's name, with its trailing separator: UserDataFolder of its
+// ProgramDataName (Windows: %LOCALAPPDATA%\\zrd700k\\<ProgramDataName>\\). Throws EDataFolderError
+// when HOME (or XDG_DATA_HOME), or LOCALAPPDATA, gives no absolute path.
 std::string DataFolderOf(const std::string& programFileName);
 
 // The folder of the running program file, with its trailing separator. On Windows in the system's

@@ -2,9 +2,10 @@
 
 #include <windows.h>
 
-#include <cstdlib>
 #include <string>
 #include <system_error>
+
+#include "common/UserDataFolder.h"
 
 namespace {
 
@@ -95,12 +96,16 @@ void PrepareDataFolder(const std::string& dataFolder, const std::string& seedFol
 // The runnable folder keeps its files beside the program; a program in a folder this user may not
 // write (under Program Files) keeps them in the user's data folder for the program, made on the
 // first start and filled with what it lacks from the program's folder, and works in it (the card
-// photo is written to the current folder).
+// photo is written to the current folder). An installed program always does: its folder belongs to
+// the installer, which replaces and removes what is in it, and an administrator's program could
+// write there.
 std::string ProgramFolder() {
   const std::wstring programFile = ProgramFileWide();
   const std::size_t nameStart = programFile.find_last_of(L"\\/") + 1;
   const std::string folder = AnsiPath(programFile.substr(0, nameStart));
+#ifndef ZRD_USER_DATA_FOLDER
   if (CanWriteIn(folder)) return folder;
+#endif
   const std::wstring name = programFile.substr(nameStart, programFile.rfind(L'.') - nameStart);
   const std::string dataFolder = DataFolderOf(AnsiPath(name));
   PrepareDataFolder(dataFolder, folder);
@@ -111,9 +116,8 @@ std::string ProgramFolder() {
 }
 
 std::string DataFolderOf(const std::string& programFileName) {
-  const char* base = std::getenv("LOCALAPPDATA");
-  if (base == nullptr || base[0] == '\0') throw EDataFolderError("Cannot find the user's data folder: LOCALAPPDATA is not set");
-  std::string folder = base;
-  while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
-  return folder + "\\zrd700k\\" + ProgramDataName(programFileName) + "\\";
+  const std::string dataFolder = UserDataFolder(ProgramDataName(programFileName));
+  if (dataFolder.empty())
+    throw EDataFolderError("Cannot find the user's data folder: LOCALAPPDATA is not set or not an absolute path");
+  return dataFolder;
 }

@@ -29,19 +29,6 @@ source "$(dirname "$0")/WineSession.sh"
 export QT_QPA_PLATFORM=offscreen  # the Linux programs only answer; their windows are not looked at
 pms_client="$linux_dist/pms_client"
 
-# Sets the variable named $1 to a port nothing listens on now, from below the range the system
-# hands out on its own; each call gives another (not in a subshell, which would forget it).
-next_port=$((20000 + RANDOM % 10000))
-free_port() {
-  while (exec 3<>"/dev/tcp/127.0.0.1/$next_port") 2>/dev/null; do next_port=$((next_port + 1)); done
-  printf -v "$1" '%s' "$next_port"
-  next_port=$((next_port + 1))
-}
-# Waits up to 60 s for the port to accept connections.
-wait_listening() {
-  for _ in $(seq 600); do (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return 0; sleep 0.1; done
-  return 1
-}
 # A copy of a runnable folder with the settings given, for one program.
 desk() {  # desk NAME FROM OPTION_INI
   mkdir -p "$work/$1"
@@ -101,11 +88,6 @@ close_with_password() {  # close_with_password WHAT MAIN_WINDOW PID
   xdotool key Return
   wait_ended "$3"
   check "$1: the password ends the program in order" "$([ "$ended" = 0 ]; echo $?)" "status $ended"
-}
-# Waits up to 30 s for the process to end; its status in $ended.
-wait_ended() {
-  for _ in $(seq 300); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$1" 2>/dev/null; then ended=running; else wait "$1"; ended=$?; fi
 }
 
 oversized=$(request oversized "<GetGuest>$(head -c 16400 /dev/zero | tr '\0' a)</GetGuest>")

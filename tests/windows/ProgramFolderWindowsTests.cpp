@@ -42,6 +42,9 @@ TEST(ProgramFolderWindows, DataFolderIsPerUserAndProgramUnderLocalAppData) {
       {"C:\\Users\\desk\\AppData\\Local", "ZRD700KPolice", "C:\\Users\\desk\\AppData\\Local\\zrd700k\\police\\"},
       {"C:\\Users\\desk\\AppData\\Local\\", "ZRD700KDoorlock", "C:\\Users\\desk\\AppData\\Local\\zrd700k\\doorlock\\"},
       {"D:\\data", "ZRD700KMember", "D:\\data\\zrd700k\\member\\"},
+      {"D:\\", "ZRD700KPolice", "D:\\zrd700k\\police\\"},
+      {"D:/data//", "ZRD700KPolice", "D:/data\\zrd700k\\police\\"},
+      {"\\\\server\\users\\desk", "ZRD700KPolice", "\\\\server\\users\\desk\\zrd700k\\police\\"},
   };
   for (const auto& c : cases) {
     const TScopedLocalAppData base(c.Base);
@@ -49,9 +52,12 @@ TEST(ProgramFolderWindows, DataFolderIsPerUserAndProgramUnderLocalAppData) {
   }
 }
 
-TEST(ProgramFolderWindows, DataFolderWithoutLocalAppDataIsAnError) {
-  const TScopedLocalAppData unset("");
-  EXPECT_THROW(DataFolderOf("ZRD700KPolice"), EDataFolderError);
+// A relative folder would put the data wherever the program happens to run.
+TEST(ProgramFolderWindows, DataFolderWithoutAnAbsoluteLocalAppDataIsAnError) {
+  for (const char* base : {"", "AppData\\Local", "C:AppData", "\\Users\\desk"}) {
+    const TScopedLocalAppData local(base);
+    EXPECT_THROW(DataFolderOf("ZRD700KPolice"), EDataFolderError) << base;
+  }
 }
 
 // The first start makes zrd700k\<program>\ and copies the seed files it lacks; a later start keeps
