@@ -6,8 +6,9 @@
 # - a silent install puts the files into Program Files\ZRD700K, the Start menu entries point at
 #   the programs, the uninstaller entry has the version; the police program started from there
 #   serves its port, writes its log and keeps its files under %LOCALAPPDATA%\zrd700k\police and
-#   writes nothing into its install folder; a silent uninstall removes the programs, the entries
-#   and the uninstaller entry and leaves the data;
+#   writes nothing into its install folder; AUTOSTART=1 and AUTOSTART=0 on the installed package
+#   add and remove the start at login; a silent uninstall removes the programs, the entries and the
+#   uninstaller entry and leaves the data;
 # - an upgrade from a package with a lower version replaces it (one product installed after),
 #   keeps the police and door lock programs' Option.ini and Client.mdb with its record and the
 #   start at login asked for before; installing the package again repairs a removed file and
@@ -145,6 +146,14 @@ for file in Client.mdb card.txt image.bmp; do
 done
 find "$install_folder" -printf '%p %s %T@\n' | sort | diff -q "$work/install-folder-before" - >/dev/null
 check "police from Program Files: nothing written into its install folder" $? "$(names_in "$install_folder")"
+
+status=$(msiexec autostart-on /i "Z:$msi" AUTOSTART=1)
+check "installed: AUTOSTART=1 adds the start at login" \
+  "$([ "$status" = 0 ] && [ "$(link_target "$startup/ZRD700K Police.lnk")" = 'C:\Program Files\ZRD700K\ZRD700KPolice.exe' ]; echo $?)" \
+  "status $status; $(names_in "$startup")"
+status=$(msiexec autostart-off /i "Z:$msi" AUTOSTART=0)
+check "installed: AUTOSTART=0 removes it" "$([ "$status" = 0 ] && [ ! -e "$startup/ZRD700K Police.lnk" ]; echo $?)" \
+  "status $status; $(names_in "$startup")"
 
 status=$(msiexec uninstall /x "Z:$msi")
 check "uninstall: msiexec /qn succeeds" "$status" "status $status"
