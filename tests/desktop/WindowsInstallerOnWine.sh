@@ -4,7 +4,7 @@
 # - the package names its product, version and manufacturer, installs per machine into Program
 #   Files only (folders only administrators may change) and sets no permissions of its own;
 # - a silent install puts the files into Program Files\ZRD700K, the Start menu entries point at
-#   the programs, the uninstaller entry has the version; the police program started from there
+#   the programs, the uninstaller entry has the version; the police program started by its entry
 #   serves its port, writes its log and keeps its files under %LOCALAPPDATA%\zrd700k\police and
 #   writes nothing into its install folder; AUTOSTART=1 and AUTOSTART=0 on the installed package
 #   add and remove the start at login; a silent uninstall removes the programs, the entries and the
@@ -49,13 +49,12 @@ msiexec() {  # msiexec NAME ARGUMENTS...
   "$wine" msiexec "$@" /qn /l*v "Z:$work/$name.log" >/dev/null 2>&1
   echo $?
 }
-# The Start menu folder and the Startup folder as the installer resolved them for this user.
+# A folder as the installer resolved it for this user (its log), in Windows' form, and here.
 resolved_folder() {  # resolved_folder PROPERTY LOG
-  local windows_path
-  windows_path=$(tr -d '\r' <"$2" | awk -v start="Property(S): $1 = C:\\" \
-    'index($0, start) == 1 {path = substr($0, length(start) + 1)} END {print path}')
-  printf '%s/%s' "$drive_c" "${windows_path//\\//}"
+  tr -d '\r' <"$2" | awk -v start="Property(S): $1 = " \
+    'index($0, start) == 1 {path = substr($0, length(start) + 1)} END {sub(/\\$/, "", path); print path}'
 }
+unix_path() { local path="${1#C:\\}"; printf '%s/%s' "$drive_c" "${path//\\//}"; }
 # The DisplayVersion of every installed product called ZRD700K, one a line.
 installed_versions() {
   "$wine" reg query "$uninstall_key" /s 2>/dev/null | tr -d '\r' |
@@ -65,16 +64,18 @@ installed_versions() {
 names_in() { ls -1 "$1" 2>/dev/null | sort | tr '\n' '|' | sed 's/|$//'; }
 # A file's contents as a .lnk names its target: the local path in its link information.
 link_target() { strings -a "$1" | grep -F 'C:\' | tail -n1; }
-# Starts the program of the install folder as the Start menu does (Wine's start follows the
-# shortcut); checks that it serves the port.
-start_installed() {  # start_installed PROGRAM PORT
-  (cd "$install_folder" && exec "$wine" "./$1.exe" >"$work/$1.out" 2>&1) &
-  program_pid=$!
-  pids+=($program_pid)
-  wait_listening "$2"
-  check "$1 from Program Files: serves its port" $? "$(cat "$work/$1.out")"
+# Starts a program by its Start menu entry, as a desk does; checks that it serves the port.
+start_from_menu() {  # start_from_menu ENTRY PROGRAM PORT
+  "$wine" start "$menu_windows\\ZRD700K $1.lnk" >"$work/$2.out" 2>&1
+  wait_listening "$3"
+  check "$2 from its Start menu entry: serves its port" $? "$(cat "$work/$2.out")"
 }
-stop_installed() { kill "$program_pid"; wait_ended "$program_pid"; }
+# Ends the program and waits up to 30 s for its port to close.
+stop_program() {  # stop_program PROGRAM PORT
+  "$wine" taskkill /f /im "$1.exe" >/dev/null 2>&1
+  for _ in $(seq 300); do (exec 3<>"/dev/tcp/127.0.0.1/$2") 2>/dev/null || return 0; sleep 0.1; done
+  check "$1 ends" 1 "port $2 still open"
+}
 # The installed pms_client's reply. The request goes in on standard input: Wine would hand an
 # argument over in its code page, which has no Chinese here.
 ask() {  # ask PORT REQUEST
@@ -117,26 +118,27 @@ for name in ZRD700KPolice.exe ZRD_700K.dll Vexlo.dll card.txt; do
   cmp -s "$build/dist/$name" "$install_folder/$name"
   check "install: $name is the build's" $? "differs"
 done
-menu="$(resolved_folder ProgramMenuFolder "$work/install.log")ZRD700K"
+menu_windows="$(resolved_folder ProgramMenuFolder "$work/install.log")\\ZRD700K"
+menu="$(unix_path "$menu_windows")"
 check "install: the Start menu entries" "$([ "$(names_in "$menu")" = "$menu_entries" ]; echo $?)" "$menu: $(names_in "$menu")"
 for pair in "Police:ZRD700KPolice.exe" "Door lock:ZRD700KDoorlock.exe" "Member:ZRD700KMember.exe" "README:README.txt"; do
   target=$(link_target "$menu/ZRD700K ${pair%%:*}.lnk")
   check "install: the entry ${pair%%:*} points at its file" \
     "$([ "$target" = "C:\\Program Files\\ZRD700K\\${pair#*:}" ]; echo $?)" "'$target'"
 done
-startup="$(resolved_folder StartupFolder "$work/install.log")"
+startup="$(unix_path "$(resolved_folder StartupFolder "$work/install.log")")"
 check "install: no start at login unless asked" "$([ ! -e "$startup/ZRD700K Police.lnk" ]; echo $?)" "$(names_in "$startup")"
 check "install: the uninstaller entry has the version" "$([ "$(installed_versions)" = "$version" ]; echo $?)" "'$(installed_versions)'"
 
 find "$install_folder" -printf '%p %s %T@\n' | sort >"$work/install-folder-before"
 free_port port
 settings police "[SysOption]" "PolicePortNo=$port"
-start_installed ZRD700KPolice "$port"
+start_from_menu Police ZRD700KPolice "$port"
 reply=$(ask "$port" "<GetGuest/>")
 name=$(sed -n 's/^Name=//p' "$install_folder/card.txt" | tr -d '\r')
 case "$reply" in *"<Name>$name</Name>"*) true ;; *) false ;; esac
 check "police from Program Files: the sample card's reply" $? "${reply:0:300}"
-stop_installed
+stop_program ZRD700KPolice "$port"
 log="$data/police/$(date +%Y%m%d).LOG"
 iconv -f GB18030 -t UTF-8 "$log" 2>/dev/null | grep -qF "<Name>$name</Name>"
 check "police from Program Files: its log under %LOCALAPPDATA%\\zrd700k\\police" $? "$(names_in "$data/police")"
@@ -176,16 +178,16 @@ check "upgrade: AUTOSTART=1 adds the start at login" \
 
 free_port police_port
 settings police "[SysOption]" "PolicePortNo=$police_port"
-start_installed ZRD700KPolice "$police_port"
+start_from_menu Police ZRD700KPolice "$police_port"
 ask "$police_port" "<GetGuest/>" >/dev/null
-stop_installed
+stop_program ZRD700KPolice "$police_port"
 free_port doorlock_port
 settings doorlock "[SysOption]" "DoorlockPortNo=$doorlock_port" "[DoorlockOption]" "SaveDoorlockRecord=1"
-start_installed ZRD700KDoorlock "$doorlock_port"
+start_from_menu "Door lock" ZRD700KDoorlock "$doorlock_port"
 reply=$(ask "$doorlock_port" '<Request type="IssueCard"><RequestID/><RegisterId>R-MSI-1</RegisterId><BuildingCode>01</BuildingCode><FloorCode>02</FloorCode><RoomCode>03</RoomCode><GuestName>张三</GuestName><CheckInDate>2024-05-03</CheckInDate><CheckInTime>14:30</CheckInTime><CheckOutDate>2024-05-05</CheckOutDate><CheckOutTime>12:00</CheckOutTime><IsCopy>0</IsCopy></Request>')
 case "$reply" in *"<ResultCode>200</ResultCode>"*) true ;; *) false ;; esac
 check "upgrade: the door lock issues a card before" $? "${reply:0:300}"
-stop_installed
+stop_program ZRD700KDoorlock "$doorlock_port"
 (cd "$data" && sha256sum police/Option.ini police/Client.mdb doorlock/Option.ini doorlock/Client.mdb) >"$work/data-before"
 
 status=$(msiexec upgrade /i "Z:$msi")
@@ -196,8 +198,8 @@ check "upgrade: Option.ini and Client.mdb stay as they were" $? "$(cat "$work/da
 row=$(sqlite3 "$data/doorlock/Client.mdb" "SELECT RegisterId, RoomNo, GuestName FROM T_IssueCardRecord")
 check "upgrade: the door lock's record is kept" "$([ "$row" = "R-MSI-1|010203|张三" ]; echo $?)" "'$row'"
 check "upgrade: the start at login is kept" "$([ -e "$startup/ZRD700K Police.lnk" ]; echo $?)" "$(names_in "$startup")"
-start_installed ZRD700KPolice "$police_port"
-stop_installed
+start_from_menu Police ZRD700KPolice "$police_port"
+stop_program ZRD700KPolice "$police_port"
 
 rm "$install_folder/ZRD_700K.dll" "$menu/ZRD700K Member.lnk"
 status=$(msiexec repair /i "Z:$msi")
