@@ -14,6 +14,13 @@
 // and the adapter are shared by every program, the reader belongs to the police program.
 inline constexpr std::string_view VirtualReaderProgram = "police";
 
+// The variable whose absolute path the folder needs, for messages.
+#ifdef _WIN32
+inline constexpr std::string_view UserDataFolderVariable = "LOCALAPPDATA";
+#else
+inline constexpr std::string_view UserDataFolderVariable = "HOME";
+#endif
+
 // The folder with its trailing separator; empty when no variable gives an absolute path.
 inline std::string UserDataFolder(std::string_view program) {
 #ifdef _WIN32

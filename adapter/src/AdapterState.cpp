@@ -4,9 +4,7 @@
 #include <string_view>
 
 #include "AdapterPlatform.h"
-#ifdef ZRD_USER_DATA_FOLDER
 #include "common/UserDataFolder.h"
-#endif
 
 namespace {
 
@@ -61,7 +59,8 @@ std::string ComposePaths() {
   const std::string programFile = ProgramFilePath();
   std::string error = StoreFolder(State.AdapterFolder, adapterFile, "the adapter library");
   const std::string scanFolder = error.empty() ? ScanFolder() : std::string();
-  if (error.empty() && scanFolder.empty()) error = "cannot find the user's data folder: HOME is not set";
+  if (error.empty() && scanFolder.empty())
+    error = "cannot find the user's data folder: " + std::string(UserDataFolderVariable) + " is not set";
   if (error.empty()) error = StorePath(State.EnginePath, State.AdapterFolder, EngineFileName);
   if (error.empty()) error = StorePath(State.ScanImagePath, scanFolder, ImageFileName);
   if (error.empty()) error = StoreFolder(State.HostFolder, programFile, "the program");
