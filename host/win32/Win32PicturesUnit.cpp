@@ -2,7 +2,12 @@
 
 #include "forms/FormTableUnit.h"
 
-HICON ProgramIcon() { return LoadIconW(nullptr, IDI_APPLICATION); }
+// The program's own icon resource (1); Windows' program icon for a program without one, such as
+// the front's tests.
+HICON ProgramIcon() {
+  if (HICON own = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1))) return own;
+  return LoadIconW(nullptr, IDI_APPLICATION);
+}
 
 HICON PictureIcon(std::string_view picture) {
   return LoadIconW(nullptr, picture == KeyPictureName ? IDI_SHIELD : IDI_INFORMATION);

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the three programs' menu icons: one SVG each and PNGs at the hicolor theme's usual sizes.
+"""Draws the three programs' menu icons: one SVG each, PNGs at the hicolor theme's usual sizes, and a
+Windows icon file (.ico) each that the Windows programs carry as their icon resource.
 
 The shapes are given once, on a 256-unit canvas, and written both as SVG and, sampled 4 x 4 per
 pixel, as PNG; run it again after changing a shape: packaging/icons/make-icons.py
@@ -10,6 +11,8 @@ import struct
 import zlib
 
 SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+# The sizes Windows asks an icon file for (Start menu, taskbar, title bar, Explorer's views).
+ICO_SIZES = (16, 24, 32, 48, 64, 256)
 WHITE = (255, 255, 255)
 
 
@@ -119,15 +122,29 @@ def svg(shapes):
     return "\n".join(parts)
 
 
+def ico(pngs):
+    """An icon file whose images are the PNGs given ({size: png}), as Windows Vista and later read it."""
+    header = struct.pack("<HHH", 0, 1, len(pngs))
+    entries, offset = b"", 6 + 16 * len(pngs)
+    for size, data in pngs.items():
+        # A width or height of 256 is written as 0; planes 1, 32 bits a pixel.
+        entries += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(data), offset)
+        offset += len(data)
+    return header + entries + b"".join(pngs.values())
+
+
 def main():
     folder = os.path.dirname(os.path.abspath(__file__))
     for name, shapes in icons().items():
         with open(os.path.join(folder, name + ".svg"), "w") as out:
             out.write(svg(shapes))
-        for size in SIZES:
+        pngs = {size: png(shapes, size) for size in SIZES}
+        for size, data in pngs.items():
             os.makedirs(os.path.join(folder, str(size)), exist_ok=True)
             with open(os.path.join(folder, str(size), name + ".png"), "wb") as out:
-                out.write(png(shapes, size))
+                out.write(data)
+        with open(os.path.join(folder, name + ".ico"), "wb") as out:
+            out.write(ico({size: pngs[size] for size in ICO_SIZES}))
 
 
 if __name__ == "__main__":

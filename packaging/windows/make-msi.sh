@@ -8,6 +8,7 @@ build=$(realpath "$1")
 version=$2
 output=$(realpath -m "$3")
 wxs=$(realpath "$(dirname "$0")/zrd700k.wxs")
+icons=$(realpath "$(dirname "$0")/../icons")
 
 if ! [[ "$version" =~ ^([0-9]+)\.([0-9]+)\.([0-9]+)(\.[0-9]+)?$ ]]; then
   echo "make-msi: the version $version is not a.b.c or a.b.c.d" >&2
@@ -19,4 +20,4 @@ next_version="${BASH_REMATCH[1]}.${BASH_REMATCH[2]}.$((BASH_REMATCH[3] + 1))"
 # wixl takes the files' paths relative to the folder it runs in.
 cd "$build/dist"
 wixl --arch x64 -D "Version=$version" -D "NextVersion=$next_version" -D Dist=. \
-  -D Readme=../packaging/README.txt -o "$output" "$wxs"
+  -D Readme=../packaging/README.txt -D "Icons=$(realpath --relative-to=. "$icons")" -o "$output" "$wxs"

@@ -4,11 +4,11 @@
 # - the package names its product, version and manufacturer, installs per machine into Program
 #   Files only (folders only administrators may change) and sets no permissions of its own;
 # - a silent install puts the files into Program Files\ZRD700K, the Start menu entries point at
-#   the programs, the uninstaller entry has the version; the police program started by its entry
-#   serves its port, writes its log and keeps its files under %LOCALAPPDATA%\zrd700k\police and
-#   writes nothing into its install folder; AUTOSTART=1 and AUTOSTART=0 on the installed package
-#   add and remove the start at login; a silent uninstall removes the programs, the entries and the
-#   uninstaller entry and leaves the data;
+#   the programs, the uninstaller entry has the version and the police program's icon; the police
+#   program started by its entry serves its port, writes its log and keeps its files under
+#   %LOCALAPPDATA%\zrd700k\police and writes nothing into its install folder; AUTOSTART=1 and
+#   AUTOSTART=0 on the installed package add and remove the start at login; a silent uninstall
+#   removes the programs, the entries and the uninstaller entry and leaves the data;
 # - an upgrade from a package with a lower version replaces it (one product installed after),
 #   keeps the police and door lock programs' Option.ini and Client.mdb with its record and the
 #   start at login asked for before; installing the package again repairs a removed file and
@@ -129,6 +129,10 @@ done
 startup="$(unix_path "$(resolved_folder StartupFolder "$work/install.log")")"
 check "install: no start at login unless asked" "$([ ! -e "$startup/ZRD700K Police.lnk" ]; echo $?)" "$(names_in "$startup")"
 check "install: the uninstaller entry has the version" "$([ "$(installed_versions)" = "$version" ]; echo $?)" "'$(installed_versions)'"
+# The entry's icon, kept by Windows Installer in its own folder for the product.
+entry_icon=$(find "$drive_c/windows/Installer" -name zrd700k.ico | head -n1)
+cmp -s "$here/../../packaging/icons/zrd700k-police.ico" "$entry_icon"
+check "install: the uninstaller entry has the police program's icon" $? "'$entry_icon'"
 
 find "$install_folder" -printf '%p %s %T@\n' | sort >"$work/install-folder-before"
 free_port port
@@ -161,7 +165,8 @@ status=$(msiexec uninstall /x "Z:$msi")
 check "uninstall: msiexec /qn succeeds" "$status" "status $status"
 check "uninstall: the programs are gone" "$([ ! -e "$install_folder" ]; echo $?)" "$(names_in "$install_folder")"
 check "uninstall: the Start menu entries are gone" "$([ ! -e "$menu" ]; echo $?)" "$(names_in "$menu")"
-check "uninstall: the uninstaller entry is gone" "$([ -z "$(installed_versions)" ]; echo $?)" "'$(installed_versions)'"
+check "uninstall: the uninstaller entry is gone" "$([ -z "$(installed_versions)" ] && [ ! -e "$entry_icon" ]; echo $?)" \
+  "'$(installed_versions)'; $entry_icon"
 [ -f "$log" ] && [ -f "$data/police/Option.ini" ] && [ -f "$data/police/Client.mdb" ]
 check "uninstall: the data stays" $? "$(names_in "$data/police")"
 rm -rf "$data"

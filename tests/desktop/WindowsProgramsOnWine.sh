@@ -5,9 +5,9 @@
 #   member read, a bad request and a request over 16384 bytes is byte for byte the Linux
 #   program's; the police log lies beside the program; the door lock's rows are in Client.mdb,
 #   read back by this machine's sqlite3; the web door's /status answers;
-# - the window is found by its title; the menu opens the password prompt and a wrong password
-#   gives the "提示" box; the door lock Test dialog writes a card through the virtual encoder;
-#   closing asks for the password and stops the service;
+# - the window is found by its title and shows the program's icon; the menu opens the password
+#   prompt and a wrong password gives the "提示" box; the door lock Test dialog writes a card
+#   through the virtual encoder; closing asks for the password and stops the service;
 # - the member program on the PC/SC device (winscard.dll) starts, and a read without a reader
 #   fails with its reason in the log;
 # - without Vexlo.dll the police program does not start; in a folder it cannot write, with a data
@@ -114,6 +114,9 @@ check "police: the web door's /status answers" $? "$(head -c 200 "$work/status.r
 
 main="$(window_named 'TavrinMovo公安接口')"
 check "police: the main window is found by its title" $? "no window; the program said: $(cat "$work/police.out")"
+# The program's own icon (packaging/icons/zrd700k-police.ico): its blue, 0xff1f5fa8, in the window's icon.
+xprop -id "$main" -f _NET_WM_ICON 32c _NET_WM_ICON | tr ',' '\n' | grep -q ' 4280246184$'
+check "police: the window shows the program's icon" $? "$(xprop -id "$main" _NET_WM_ICON | head -c 200)"
 xdotool windowactivate --sync "$main" key --clearmodifiers alt+t o
 prompt="$(window_named '请输入管理员密码')"
 check "police: the menu opens the password prompt" $? "no password prompt"
