@@ -42,16 +42,9 @@ check "About box caption" "$([ "$(caption "$about")" = "关于 TavrinMovo公安�
 has_dialog_border "$about"; check "About box border" $? "$(border "$about")"
 xdotool windowactivate --sync "$about" key Return
 
-xdotool windowactivate --sync "$main" key --clearmodifiers alt+t o
-prompt="$(window_named '请输入')"
-check "password prompt shown" $? "no password prompt"
+give_wrong_password "options" "$main"
 check "password prompt caption" "$([ "$(caption "$prompt")" = "请输入管理员密码" ]; echo $?)" "got '$(caption "$prompt")'"
 has_dialog_border "$prompt"; check "password prompt border" $? "$(border "$prompt")"
-
-xdotool windowactivate --sync "$prompt" type wrong
-xdotool key Return
-hint="$(window_named '提示')"
-check "wrong password message shown" $? "no message box"
 check "message box caption" "$([ "$(caption "$hint")" = "提示" ]; echo $?)" "got '$(caption "$hint")'"
 xdotool windowactivate --sync "$hint" key Return
 xdotool windowactivate --sync "$prompt" key Escape

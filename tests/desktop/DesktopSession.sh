@@ -64,3 +64,15 @@ window_named() {
 gone() { ! xdotool search --onlyvisible --name "^$1" >/dev/null 2>&1; }
 wait_gone() { for _ in $(seq 100); do gone "$1" && return 0; sleep 0.1; done; return 1; }
 caption() { xprop -id "$1" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'; }
+# Opens the options from the main window's menu (工具, 选项) and gives the password prompt a wrong
+# password: checks, named after WHAT, that the prompt and then the message box appear, and leaves
+# their windows in $prompt and $hint.
+give_wrong_password() {  # give_wrong_password WHAT MAIN_WINDOW
+  xdotool windowactivate --sync "$2" key --clearmodifiers alt+t o
+  prompt="$(window_named '请输入管理员密码')"
+  check "$1: the menu opens the password prompt" $? "no password prompt"
+  xdotool windowactivate --sync "$prompt" type wrong
+  xdotool key Return
+  hint="$(window_named '提示')"
+  check "$1: a wrong password gives the message box" $? "no message box"
+}

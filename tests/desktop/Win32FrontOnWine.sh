@@ -22,14 +22,7 @@ main="$(window_named 'TavrinMovo')"
 check "main window shown" $? "no main window; program said: $(cat "$work/program.log")"
 check "main window caption" "$([ "$(caption "$main")" = "TavrinMovo公安接口" ]; echo $?)" "got '$(caption "$main")'"
 
-xdotool windowactivate --sync "$main" key --clearmodifiers alt+t o
-prompt="$(window_named '请输入管理员密码')"
-check "menu opens the password prompt" $? "no password prompt"
-
-xdotool windowactivate --sync "$prompt" type wrong
-xdotool key Return
-hint="$(window_named '提示')"
-check "wrong password gives the message box" $? "no message box"
+give_wrong_password "options" "$main"
 check "message box caption" "$([ "$(caption "$hint")" = "提示" ]; echo $?)" "got '$(caption "$hint")'"
 xdotool windowactivate --sync "$hint" key Return
 wait_gone '提示'

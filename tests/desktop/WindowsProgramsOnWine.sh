@@ -117,13 +117,7 @@ check "police: the main window is found by its title" $? "no window; the program
 # The program's own icon (packaging/icons/zrd700k-police.ico): its blue, 0xff1f5fa8, in the window's icon.
 xprop -id "$main" -f _NET_WM_ICON 32c _NET_WM_ICON | tr ',' '\n' | grep -q ' 4280246184$'
 check "police: the window shows the program's icon" $? "$(xprop -id "$main" _NET_WM_ICON | head -c 200)"
-xdotool windowactivate --sync "$main" key --clearmodifiers alt+t o
-prompt="$(window_named '请输入管理员密码')"
-check "police: the menu opens the password prompt" $? "no password prompt"
-xdotool windowactivate --sync "$prompt" type wrong
-xdotool key Return
-hint="$(window_named '提示')"
-check "police: a wrong password gives the message box" $? "no message box"
+give_wrong_password police "$main"
 xdotool windowactivate --sync "$hint" key Return
 wait_gone '提示'
 xdotool windowactivate --sync "$prompt" key Escape
