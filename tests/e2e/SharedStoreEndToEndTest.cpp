@@ -78,6 +78,9 @@ TEST_F(SharedStoreEndToEnd, ServerStoppedDuringIssuesKeepsTheWritesAndRefusesCop
   EXPECT_EQ(SendRequest(deskB_.Port(), IssueCardRequest("02", true)), NotIssuedCard());
   cluster_.Start();
   ASSERT_TRUE(WaitForLogLines(deskA_, "entries waited", 1)) << deskA_.LogBytes();
+  // Desk B, too, has to have found the server back: until its own thread's next try it answers
+  // from its pause after the loss, and on a slow machine that try can come after desk A's.
+  ASSERT_TRUE(WaitForLogLines(deskB_, "entries waited", 1)) << deskB_.LogBytes();
   EXPECT_EQ(SendRequest(deskB_.Port(), IssueCardRequest("02", true)), IssuedCard(1));
   // Desk B's record is kept once it answered; it may still wait in B's outbox when B's last try
   // at the stopped server is less than its pause ago, and B's own thread sends it then.
