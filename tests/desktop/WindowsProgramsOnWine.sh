@@ -114,8 +114,11 @@ check "police: the web door's /status answers" $? "$(head -c 200 "$work/status.r
 
 main="$(window_named 'TavrinMovo公安接口')"
 check "police: the main window is found by its title" $? "no window; the program said: $(cat "$work/police.out")"
-# The program's own icon (packaging/icons/zrd700k-police.ico): its blue, 0xff1f5fa8, in the window's icon.
-xprop -id "$main" -f _NET_WM_ICON 32c _NET_WM_ICON | tr ',' '\n' | grep -q ' 4280246184$'
+# The program's own icon (packaging/icons/zrd700k-police.ico): its blue, 0xff1f5fa8, in the window's
+# icon, which Wine may set a moment after the window shows (up to 10 s).
+shows_icon() { xprop -id "$main" -f _NET_WM_ICON 32c _NET_WM_ICON | tr ',' '\n' | grep -q ' 4280246184$'; }
+for _ in $(seq 100); do shows_icon && break; sleep 0.1; done
+shows_icon
 check "police: the window shows the program's icon" $? "$(xprop -id "$main" _NET_WM_ICON | head -c 200)"
 give_wrong_password police "$main"
 xdotool windowactivate --sync "$hint" key Return
