@@ -105,9 +105,11 @@ if(ZRD_BUILD_BENCH)
 endif()
 endif()
 
-# A compiler cache where the machine has one: repeated builds then take seconds.
+# A compiler cache where the machine has one: repeated builds then take seconds. Paths below the
+# source folder count relative to it, so that another clone of the same commit finds the same
+# entries.
 find_program(ZRD_CCACHE ccache)
 if(ZRD_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
-  set(CMAKE_C_COMPILER_LAUNCHER ${ZRD_CCACHE})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${ZRD_CCACHE})
+  set(CMAKE_C_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} ${ZRD_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} ${ZRD_CCACHE})
 endif()
