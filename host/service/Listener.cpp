@@ -13,7 +13,7 @@ bool AcceptFailedForWantOfDescriptors(const boost::system::error_code& error) {
          error == net::error::no_memory || error == errc::too_many_files_open_in_system;
 }
 
-TListener::TListener(net::io_context& io, std::string door, TLogLine writeLog, std::chrono::milliseconds shortageWait)
+TListener::TListener(net::io_context& io, std::string door, TWriteLine writeLog, std::chrono::milliseconds shortageWait)
     : door_(std::move(door)), writeLog_(std::move(writeLog)), shortageWait_(shortageWait), acceptor_(io), retry_(io) {}
 
 void TListener::Listen(const tcp::endpoint& endpoint, int backlog) {

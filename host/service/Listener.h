@@ -17,6 +17,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/WriteLine.h"
+
 // Why a door could not listen, with the text its start shows.
 class EListenError : public std::runtime_error {
  public:
@@ -36,11 +38,10 @@ class TListener {
  public:
   // Runs on the io_context's thread with each connection taken.
   using TAccepted = std::function<void(boost::asio::ip::tcp::socket socket)>;
-  using TLogLine = std::function<void(const std::string& line)>;
 
   // door: how the line about a shortage names the door ("TCP port", "Web door").
   // shortageWait: how long a try waits after the system had no descriptor to give.
-  TListener(boost::asio::io_context& io, std::string door, TLogLine writeLog,
+  TListener(boost::asio::io_context& io, std::string door, TWriteLine writeLog,
             std::chrono::milliseconds shortageWait = std::chrono::milliseconds(100));
 
   TListener(const TListener&) = delete;
@@ -64,7 +65,7 @@ class TListener {
   void AcceptNext();
 
   const std::string door_;
-  const TLogLine writeLog_;
+  const TWriteLine writeLog_;
   const std::chrono::milliseconds shortageWait_;
   boost::asio::ip::tcp::acceptor acceptor_;
   boost::asio::steady_timer retry_;

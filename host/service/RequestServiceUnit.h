@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "common/WriteLine.h"
 #include "platform/AddressFilter.h"
 #include "service/Connection.h"
 #include "service/MessageHandlerUnit.h"
@@ -30,9 +31,9 @@ class TRequestService {
  public:
   using THandlerFactory = ::THandlerFactory;
   // line: ANSI text for the main window's memo; called on the main thread only.
-  using TInfoLine = std::function<void(const std::string& line)>;
+  using TInfoLine = TWriteLine;
   // line: ANSI text for the log; called on any thread.
-  using TLogLine = std::function<void(const std::string& line)>;
+  using TLogLine = TWriteLine;
 
   // port: the run mode's port from the settings; startLine: the run mode's start line (ANSI);
   // newHandler: makes the run mode's handler for one connection; stopWait: how long

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/WriteLine.h"
 #include "service/Connection.h"
 
 // The longest request, in bytes, not counting its 0x00.
@@ -28,7 +29,7 @@ class TTcpPort {
   // port's thread; a peer refused is closed at once, unread.
   using TAdmit = std::function<bool(uint32_t address)>;
   // One line for the log, from the port's thread.
-  using TLogLine = std::function<void(const std::string& line)>;
+  using TLogLine = TWriteLine;
 
   explicit TTcpPort(TExecute execute, TAdmit admit = {}, TLogLine writeLog = {});
   // Stops, then waits without limit for every handler still running.
