@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "WriteCard\t8001\tv2\t\tv4\t11\t1", "CardNo=8001\nPassword=v2\nGuestName=v4\nChannel=11\n"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-// The sample card of the runnable folder answers as the README shows.
+// The sample card of the runnable folder answers as the protocol reference shows.
 TEST_F(MemberEndToEnd, TheSampleCardIsRead) {
   StartWith(ReadFileBytes(std::filesystem::path(ZRD_DIST_DIR) / "member.txt"));
   EXPECT_EQ(SendRequest(host_.Port(), ReadRequest("<RequestID/><RequestFlag>1</RequestFlag><Channel>-1</Channel>")),
