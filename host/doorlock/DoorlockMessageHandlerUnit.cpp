@@ -129,7 +129,8 @@ bool TDoorlockMessageHandler::DoIssueCard(const TXmlElement& root, int64_t& card
   issue.CheckInTime = time(CheckInDateChild, "check-in date and time", -int64_t{sysOption_.DelayMinutes});
   issue.CheckOutTime = time(CheckOutDateChild, "check-out date and time", int64_t{sysOption_.DelayMinutes2});
   const std::string copyFlag = text(CopyFlagChild, "IsCopy");
-  issue.IsCopy = ReadRequestPart("IssueCard child " + std::to_string(CopyFlagChild) + " (IsCopy)", [&] { return TextToBool(copyFlag); });
+  issue.IsCopy = ReadRequestPart("IssueCard child " + std::to_string(CopyFlagChild) + " (IsCopy)",
+                                 [&] { return TextToBool(copyFlag); });
   return IssueRoomCard(issue, device_, store_, sysOption_, clock_, cardNo, stillWanted);
 }
 

@@ -68,7 +68,8 @@ TAddressFilter TAddressFilter::Parse(std::string_view text) {
     const std::size_t slash = entry.find('/');
     const auto address = Address(entry.substr(0, slash));
     const auto prefix = slash == std::string_view::npos ? std::optional<uint32_t>(32) : Number(entry.substr(slash + 1), 32);
-    if (!address || !prefix) throw EAddressFilterError("Invalid AllowedClients entry: " + std::string(entry) + " " + std::string(ClientsForm));
+    if (!address || !prefix)
+      throw EAddressFilterError("Invalid AllowedClients entry: " + std::string(entry) + " " + std::string(ClientsForm));
     const uint32_t mask = *prefix == 0 ? 0 : ~uint32_t{0} << (32 - *prefix);
     filter.ranges_.push_back({*address & mask, mask});
     filter.written_ += (filter.written_.empty() ? "" : ", ") + std::string(entry);

@@ -83,7 +83,8 @@ std::vector<std::string> TWebAccess::ParseOrigins(std::string_view origins) {
     std::size_t end = position;
     while (end < origins.size() && !IsSeparator(origins[end])) ++end;
     const std::string_view entry = origins.substr(position, end - position);
-    if (!IsOrigin(entry)) throw EWebOriginsError("Invalid WebOrigins entry: " + std::string(entry) + " " + std::string(OriginForm));
+    if (!IsOrigin(entry))
+      throw EWebOriginsError("Invalid WebOrigins entry: " + std::string(entry) + " " + std::string(OriginForm));
     parsed.emplace_back(entry);
     position = end;
   }

@@ -132,7 +132,8 @@ void TWebHttpSession::OnBytes() {
 void TWebHttpSession::ReadHeader() {
   stream_.expires_after(door_.Settings.Limits.RequestDeadline);
   http::async_read_header(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code error, std::size_t n) {
-    if (error == http::error::header_limit) return self->Refuse(status::request_header_fields_too_large, HeaderTooLarge);
+    if (error == http::error::header_limit)
+      return self->Refuse(status::request_header_fields_too_large, HeaderTooLarge);
     // A Content-Length over the limit is seen with the header.
     if (error == http::error::body_limit) return self->Refuse(status::payload_too_large, BodyTooLarge);
     if (error) return self->Close();
@@ -142,7 +143,8 @@ void TWebHttpSession::ReadHeader() {
 
 void TWebHttpSession::OnHeader(std::size_t headerSize) {
   // The parser's own limit may let a head of many fields pass a little over it.
-  if (headerSize > door_.Settings.Limits.HeaderSize) return Refuse(status::request_header_fields_too_large, HeaderTooLarge);
+  if (headerSize > door_.Settings.Limits.HeaderSize)
+    return Refuse(status::request_header_fields_too_large, HeaderTooLarge);
   const auto& request = parser_->get();
   // Two Host or two Origin fields: no browser sends that, and either could be the one judged.
   if (request.count(http::field::host) > 1 || request.count(http::field::origin) > 1)
@@ -166,7 +168,8 @@ void TWebHttpSession::OnHeader(std::size_t headerSize) {
   }
   // A browser sends a length with every body; a chunked body (with its trailers and chunk
   // extensions) is refused unread.
-  if (request.count(http::field::transfer_encoding) > 0) return Refuse(status::length_required, "A chunked body is not taken: send the body with Content-Length");
+  if (request.count(http::field::transfer_encoding) > 0)
+    return Refuse(status::length_required, "A chunked body is not taken: send the body with Content-Length");
   http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code error, std::size_t) {
     if (error == http::error::body_limit) return self->Refuse(status::payload_too_large, BodyTooLarge);
     if (error) return self->Close();
@@ -251,7 +254,8 @@ void TWebHttpSession::ServePhoto() {
   // A guest's photo goes only to a page of a listed origin (or the door's own), never to
   // whatever local program asks.
   if (origin_.empty())
-    return Send(Problem(status::forbidden, "The card photo goes only to a page of an allowed origin (a request with Origin)"));
+    return Send(
+        Problem(status::forbidden, "The card photo goes only to a page of an allowed origin (a request with Origin)"));
   BeginCarrying();
   door_.Run(door_.Settings.Photo, [self = shared_from_this()](std::optional<std::string> photo) {
     if (self->closed_) return;
