@@ -15,10 +15,17 @@ const std::string& StopLine() {
 
 }  // namespace
 
-void ExecuteRequest(const THandlerFactory& newHandler, TConnection& connection, std::string_view request) noexcept {
+void ExecuteRequest(const THandlerFactory& newHandler, TConnection& connection, std::string_view request,
+                    const TWriteLine& writeLog) noexcept {
   try {
     const std::unique_ptr<TMessageHandler> handler = newHandler ? newHandler() : nullptr;
     if (handler) handler->Handle(connection, DecodeRequest(request));
+  } catch (const EUnreadableRequest& error) {
+    try {
+      if (writeLog) writeLog(UnreadRequestLine(request, error));
+    } catch (...) {
+      // The log could not take the line; the connection still ends as it would.
+    }
   } catch (...) {
     // The handler's own lines before the failure stand; the door closes the connection.
   }
@@ -64,5 +71,5 @@ void TRequestService::StopService() {
 uint16_t TRequestService::Port() const { return port_.Active() ? port_.Port() : portNo_; }
 
 void TRequestService::TCPServerExecute(TConnection& connection, std::string_view request) {
-  ExecuteRequest(newHandler_, connection, request);
+  ExecuteRequest(newHandler_, connection, request, writeLog_);
 }

@@ -24,8 +24,10 @@ using THandlerFactory = std::function<std::unique_ptr<TMessageHandler>()>;
 
 // One request's work, on a handler thread: a new handler of the run mode gets the request (the
 // bytes the door framed, UTF-8) decoded, and may send its reply on the connection. Any failure
-// ends the request quietly: no reply but one already sent, no line of the service's own.
-void ExecuteRequest(const THandlerFactory& newHandler, TConnection& connection, std::string_view request) noexcept;
+// ends the request quietly on the wire (no reply but one already sent); a request the handler
+// could not read leaves one line of why in writeLog.
+void ExecuteRequest(const THandlerFactory& newHandler, TConnection& connection, std::string_view request,
+                    const TWriteLine& writeLog = {}) noexcept;
 
 class TRequestService {
  public:

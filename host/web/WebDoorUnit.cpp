@@ -102,7 +102,8 @@ void TWebDoor::TImpl::Call(std::string request, std::shared_ptr<TConnection> con
   request.erase(std::min(request.find('\0'), request.size()));
   Run(
       [this, request = std::move(request), connection = std::move(connection)]() -> std::optional<std::string> {
-        if (!Stopping && !connection->PeerClosed()) ExecuteRequest(Settings.NewHandler, *connection, request);
+        if (!Stopping && !connection->PeerClosed())
+          ExecuteRequest(Settings.NewHandler, *connection, request, Settings.WriteLog);
         return std::nullopt;
       },
       [done = std::move(done)](std::optional<std::string>) { done(); });
