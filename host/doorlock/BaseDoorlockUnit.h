@@ -5,6 +5,7 @@
 // threads call it.
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "platform/DeviceLock.h"
 
@@ -31,6 +32,9 @@ class TBaseDoorlock {
   bool EraseCard(const TStillWanted& stillWanted = {});
 
  protected:
+  // See TDeviceLock::ObserveWaits.
+  void ObserveWaitsForDevice(TDeviceLock::TWaitObserver observer) { lock_.ObserveWaits(std::move(observer)); }
+
   // The device's operations in slot order, overridden by a driver; the base does nothing and
   // reports false.
   virtual void DoShowOptions() {}
