@@ -47,8 +47,9 @@ if [ ! -f "${made}" ]; then
 fi
 
 # One wineserver for the whole run, kept while the tests run and ended when this script ends,
-# however it ends; the prefix's own processes are started under it first (a test run under a
-# fresh server can hang on the first test, whose output pipe Wine's background processes keep).
+# however it ends, with the prefix's own processes started under it first: a server or background
+# process that a test's program starts inherits that test's standard error (and CTest's log file),
+# and a server per test costs every test Wine's start-up.
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
 "${make_prefix[@]}" >/dev/null 2>&1 || true
