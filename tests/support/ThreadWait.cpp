@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <future>
-#include <mutex>
 #include <thread>
 
 bool HandleWhileTheDeviceIsHeld(const TObserveDeviceWaits& observeWaits,
@@ -21,15 +20,18 @@ bool HandleWhileTheDeviceIsHeld(const TObserveDeviceWaits& observeWaits,
 
   // Settled once: by the handler's thread finding the device held, or by handle ending first.
   std::promise<void> settled;
-  std::once_flag settle;
+  std::atomic<bool> isSettled = false;
+  const auto settle = [&] {
+    if (!isSettled.exchange(true)) settled.set_value();
+  };
   std::atomic<bool> waited = false;
   observeWaits([&] {
     waited = true;
-    std::call_once(settle, [&] { settled.set_value(); });
+    settle();
   });
   std::thread handler([&] {
     handle();
-    std::call_once(settle, [&] { settled.set_value(); });
+    settle();
   });
   settled.get_future().wait();
   if (waited) whileWaiting();
