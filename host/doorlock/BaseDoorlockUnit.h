@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/DeviceLock.h"
+#include "platform/DeviceSeen.h"
 
 class TBaseDoorlock {
  public:
@@ -30,6 +31,8 @@ class TBaseDoorlock {
   bool ReadCard(int64_t& cardNo, const TStillWanted& stillWanted = {});
   // Cancels the card on the encoder; true on success.
   bool EraseCard(const TStillWanted& stillWanted = {});
+  // What the last card call showed: whether it succeeded, and whether the last read found a card.
+  TDeviceSeen LastSeen() const;
 
  protected:
   // See TDeviceLock::ObserveWaits.
@@ -53,4 +56,5 @@ class TBaseDoorlock {
 
  private:
   TDeviceLock lock_;
+  TDeviceSeenRecord seen_;
 };
