@@ -1,15 +1,15 @@
 #include "service/HandlerThreads.h"
 
-#include <thread>
+#include <system_error>
 
 THandlerThreads::~THandlerThreads() {
   WaitIdle();
-  std::unique_lock guard(lock_);
-  ending_ = true;
+  {
+    const std::lock_guard guard(lock_);
+    ending_ = true;
+  }
   jobWaiting_.notify_all();
-  // The threads are detached: the last thing each does with this object is to count itself out
-  // under the lock.
-  changed_.wait(guard, [this] { return threads_ == 0; });
+  for (std::thread& thread : threads_) thread.join();
 }
 
 void THandlerThreads::Run(std::function<void()> job) {
@@ -20,10 +20,12 @@ void THandlerThreads::Run(std::function<void()> job) {
     jobWaiting_.notify_one();
     return;
   }
+  if (threads_.size() >= maxThreads_) return;  // waits for a thread to finish its job
   try {
-    std::thread([this] { Work(); }).detach();
-    ++threads_;
-  } catch (...) {
+    threads_.emplace_back([this] { Work(); });
+  } catch (const std::system_error&) {
+    // With threads already made, the job waits for one of them; with none, nothing would run it.
+    if (!threads_.empty()) return;
     jobs_.pop_back();
     --running_;
     throw;
@@ -40,11 +42,21 @@ void THandlerThreads::WaitIdle() {
   changed_.wait(guard, [this] { return running_ == 0; });
 }
 
+std::size_t THandlerThreads::Threads() const {
+  const std::lock_guard guard(lock_);
+  return threads_.size();
+}
+
+std::size_t THandlerThreads::Waiting() const {
+  const std::lock_guard guard(lock_);
+  return jobs_.size();
+}
+
 void THandlerThreads::Work() {
   std::unique_lock guard(lock_);
   for (;;) {
     if (jobs_.empty()) {
-      if (ending_ || spares_ >= maxSpares_) break;
+      if (ending_) return;
       ++spares_;
       jobWaiting_.wait(guard, [this] { return !jobs_.empty() || ending_; });
       --spares_;
@@ -63,6 +75,4 @@ void THandlerThreads::Work() {
     --running_;
     changed_.notify_all();
   }
-  --threads_;
-  changed_.notify_all();
 }

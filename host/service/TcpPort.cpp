@@ -134,8 +134,9 @@ void TTcpPort::TImpl::TSession::Handle() {
       // The connection goes back to the port's thread, which alone touches its socket.
       net::post(port.Io, [self = std::move(self)] { self->Send(); });
     });
-  } catch (const std::system_error&) {
-    // No thread to run the handler: the connection is dropped and the port goes on.
+  } catch (const std::exception& error) {
+    // No thread to run the handler: the connection closes without a reply, and the log says why.
+    port.Log(std::string("TCP port could not start a handler for a request: ") + error.what());
     return Close();
   }
   WatchPeer();
@@ -261,3 +262,5 @@ bool TTcpPort::Stop(std::chrono::milliseconds wait) {
 }
 
 void TTcpPort::JoinAll() { impl_->Handlers.WaitIdle(); }
+
+std::size_t TTcpPort::HandlersWaiting() const { return impl_->Handlers.Waiting(); }

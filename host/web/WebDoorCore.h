@@ -5,7 +5,6 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/thread_pool.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/beast/core/basic_stream.hpp>
@@ -27,6 +26,7 @@
 #include <vector>
 
 #include "service/Connection.h"
+#include "service/HandlerThreads.h"
 #include "service/Listener.h"
 #include "web/WebAccessUnit.h"
 #include "web/WebDoorUnit.h"
@@ -82,16 +82,21 @@ struct TWebDoor::TImpl {
   void RunIo();
   // Serves a new connection; at the cap the least recently active idle one gives way.
   void Admit(boost::asio::ip::tcp::socket socket);
-  // Runs work on a handler thread; done gets its result on the door's thread.
-  void Run(std::function<std::optional<std::string>()> work, std::function<void(std::optional<std::string>)> done);
+  // Runs work on a handler thread; done gets its result on the door's thread. False, with a
+  // line in the log, when no thread could be had: neither runs, and the caller closes its
+  // connection.
+  [[nodiscard]] bool Run(std::function<std::optional<std::string>()> work,
+                         std::function<void(std::optional<std::string>)> done);
   // Runs a handler on request (up to its first 0x00, as the TCP port frames it) for
   // connection, the session that holds it, unless its peer has gone by the time it would
   // start; done runs on the door's thread once the handler has returned, its reply (if any)
-  // kept in the session.
-  void Call(std::string request, std::shared_ptr<TConnection> connection, std::function<void()> done);
+  // kept in the session. False as for Run.
+  [[nodiscard]] bool Call(std::string request, std::shared_ptr<TConnection> connection, std::function<void()> done);
   // A line in the log for an origin that was refused: the first refusal at once, later ones at
   // most once per interval with their count.
   void LogRefusedOrigin(std::string_view origin);
+  // A call of Run has ended, run or not.
+  void EndCall();
   void Log(const std::string& line) const;
 
   const TWebDoorSettings Settings;
@@ -101,7 +106,7 @@ struct TWebDoor::TImpl {
   std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> Work;
   std::list<TListener> Listeners;  // 127.0.0.1, and ::1 where the machine has it
   std::thread IoThread;
-  boost::asio::thread_pool Handlers{8};
+  THandlerThreads Handlers{Settings.Limits.HandlerThreads};
   uint16_t BoundPort = 0;
   // Set by BeginStop: no request starts any more.
   std::atomic<bool> Stopping = false;

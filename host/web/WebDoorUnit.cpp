@@ -72,13 +72,9 @@ void TWebDoor::TImpl::Admit(tcp::socket socket) {
   std::make_shared<TWebHttpSession>(*this, std::move(socket))->Run();
 }
 
-void TWebDoor::TImpl::Run(std::function<std::optional<std::string>()> work,
+bool TWebDoor::TImpl::Run(std::function<std::optional<std::string>()> work,
                           std::function<void(std::optional<std::string>)> done) {
-  {
-    const std::lock_guard guard(Lock);
-    ++RunningCalls;
-  }
-  net::post(Handlers, [this, work = std::move(work), done = std::move(done)]() mutable {
+  auto job = [this, work = std::move(work), done = std::move(done)]() mutable {
     std::optional<std::string> result;
     try {
       result = work();
@@ -89,18 +85,34 @@ void TWebDoor::TImpl::Run(std::function<std::optional<std::string>()> work,
     // hold on the door's thread.
     work = nullptr;
     net::post(Io, [done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); });
-    {
-      const std::lock_guard guard(Lock);
-      --RunningCalls;
-    }
-    Changed.notify_all();
-  });
+    EndCall();
+  };
+  {
+    const std::lock_guard guard(Lock);
+    ++RunningCalls;
+  }
+  try {
+    Handlers.Run(std::move(job));
+  } catch (const std::exception& error) {
+    Log("Web door could not start a handler for a request: " + PrintableText(error.what()));
+    EndCall();
+    return false;
+  }
+  return true;
 }
 
-void TWebDoor::TImpl::Call(std::string request, std::shared_ptr<TConnection> connection, std::function<void()> done) {
+void TWebDoor::TImpl::EndCall() {
+  {
+    const std::lock_guard guard(Lock);
+    --RunningCalls;
+  }
+  Changed.notify_all();
+}
+
+bool TWebDoor::TImpl::Call(std::string request, std::shared_ptr<TConnection> connection, std::function<void()> done) {
   // As on the TCP port, the request is what comes before the first 0x00.
   request.erase(std::min(request.find('\0'), request.size()));
-  Run(
+  return Run(
       [this, request = std::move(request), connection = std::move(connection)]() -> std::optional<std::string> {
         if (!Stopping && !connection->PeerClosed())
           ExecuteRequest(Settings.NewHandler, *connection, request, Settings.WriteLog);
@@ -141,7 +153,7 @@ TWebDoor::TWebDoor(TWebDoorSettings settings) : impl_(std::make_unique<TImpl>(st
 TWebDoor::~TWebDoor() {
   BeginStop();
   WaitStopped(std::chrono::steady_clock::time_point::max());
-  impl_->Handlers.join();
+  impl_->Handlers.WaitIdle();
   impl_->Work.reset();
   if (impl_->IoThread.joinable()) impl_->IoThread.join();
 }

@@ -239,7 +239,7 @@ void TWebHttpSession::BeginCarrying() {
 void TWebHttpSession::ServeRequest(const std::string& body) {
   BeginCarrying();
   reply_.reset();
-  door_.Call(body, shared_from_this(), [self = shared_from_this()] {
+  const bool started = door_.Call(body, shared_from_this(), [self = shared_from_this()] {
     if (self->closed_) return;
     // As on the TCP port, where the connection would close without a reply: 422, and the log
     // line of why.
@@ -252,6 +252,7 @@ void TWebHttpSession::ServeRequest(const std::string& body) {
     response.body() = std::move(*self->reply_);
     self->Send(std::move(response));
   });
+  if (!started) Close();
 }
 
 void TWebHttpSession::ServePhoto() {
@@ -261,7 +262,7 @@ void TWebHttpSession::ServePhoto() {
     return Send(
         Problem(status::forbidden, "The card photo goes only to a page of an allowed origin (a request with Origin)"));
   BeginCarrying();
-  door_.Run(door_.Settings.Photo, [self = shared_from_this()](std::optional<std::string> photo) {
+  const bool started = door_.Run(door_.Settings.Photo, [self = shared_from_this()](std::optional<std::string> photo) {
     if (self->closed_) return;
     if (!photo || photo->empty())
       return self->Send(self->Problem(status::not_found, "No card was read in the last 60 seconds"));
@@ -272,6 +273,7 @@ void TWebHttpSession::ServePhoto() {
     response.body() = std::move(*photo);
     self->Send(std::move(response));
   });
+  if (!started) Close();
 }
 
 TWebHttpSession::TResponse TWebHttpSession::Response(status code, bool closing) const {

@@ -107,7 +107,7 @@ void TWebSocketSession::Next() {
   waiting_.pop_front();
   Read();
   reply_.reset();
-  door_.Call(std::move(request), shared_from_this(), [self = shared_from_this()] {
+  const bool started = door_.Call(std::move(request), shared_from_this(), [self = shared_from_this()] {
     if (self->closed_) return;
     // A request without a reply gets an empty message.
     if (!self->reply_) self->reply_.emplace();
@@ -118,4 +118,5 @@ void TWebSocketSession::Next() {
       self->Next();
     });
   });
+  if (!started) Close();
 }

@@ -1,9 +1,12 @@
 #include "service/TcpPort.h"
 
+#include "service/HandlerThreads.h"
+
 #ifndef _WIN32
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 
 #include "DescriptorDrought.h"
@@ -14,11 +17,10 @@
 
 #ifdef _WIN32
 #include <windows.h>  // after Boost.Asio, which includes Winsock first
-#include <tlhelp32.h>
 #endif
 
+#include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <condition_variable>
 #include <future>
 #include <memory>
@@ -31,6 +33,7 @@
 #include <vector>
 
 #include "PmsTestClient.h"
+#include "ThreadCount.h"
 
 namespace {
 
@@ -493,27 +496,6 @@ TEST(Listener, StartsAgainAfterStop) {
   EXPECT_EQ(client.ReadToEnd(), "ok\0"s);
 }
 
-// The threads of this process, as the system counts them.
-#ifdef _WIN32
-int ThreadCount() {
-  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return -1;
-  int count = 0;
-  THREADENTRY32 entry{};
-  entry.dwSize = sizeof entry;
-  for (bool more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
-    if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
-  CloseHandle(snapshot);
-  return count;
-}
-#else
-int ThreadCount() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
-  return -1;
-}
-#endif
 
 TEST(Listener, ConnectionsWaitingForTheirRequestHoldNoThread) {
   TReports<TRequest> reports;
@@ -540,6 +522,91 @@ TEST(Listener, ConnectionsWaitingForTheirRequestHoldNoThread) {
   EXPECT_LT(ThreadCount(), before + 10);
   EXPECT_TRUE(listener.Stop());
   for (const auto& client : waiting) EXPECT_EQ(client->ReadToEnd(), "");
+}
+
+// Enough descriptors for both ends of count connections, where the system limits them per
+// process: the soft limit is raised towards the hard one and put back after.
+class TDescriptorsFor {
+ public:
+  explicit TDescriptorsFor(std::size_t count) {
+#ifndef _WIN32
+    getrlimit(RLIMIT_NOFILE, &saved_);
+    const rlim_t needed = 2 * count + 200;
+    if (saved_.rlim_cur != RLIM_INFINITY && saved_.rlim_cur < needed) {
+      rlimit raised = saved_;
+      raised.rlim_cur = saved_.rlim_max == RLIM_INFINITY ? needed : std::min<rlim_t>(needed, saved_.rlim_max);
+      enough_ = raised.rlim_cur == needed && setrlimit(RLIMIT_NOFILE, &raised) == 0;
+      changed_ = enough_;
+    }
+#endif
+  }
+  ~TDescriptorsFor() {
+#ifndef _WIN32
+    if (changed_) setrlimit(RLIMIT_NOFILE, &saved_);
+#endif
+  }
+  bool Enough() const { return enough_; }
+
+ private:
+#ifndef _WIN32
+  rlimit saved_{};
+  bool changed_ = false;
+#endif
+  bool enough_ = true;
+};
+
+TEST(Listener, AThousandRequestsWaitingForHandlersHoldABoundedNumberOfThreads) {
+  constexpr std::size_t Requests = 1000;
+  const TDescriptorsFor descriptors(Requests);
+  if (!descriptors.Enough()) GTEST_SKIP() << "the hard descriptor limit is below two per connection";
+  TGate gate;
+  std::mutex lock;
+  std::size_t entered = 0;
+  TTcpPort listener([&](TConnection& connection, std::string_view) {
+    {
+      const std::lock_guard guard(lock);
+      ++entered;
+    }
+    gate.Wait();
+    connection.SendReply("ok");
+  });
+  listener.Start(0);
+  const int before = ThreadCount();
+  ASSERT_GT(before, 0);
+  // Every request the port has read is either with a running handler or waiting for a thread.
+  const auto handedIn = [&] {
+    std::size_t running = 0;
+    {
+      const std::lock_guard guard(lock);
+      running = entered;
+    }
+    return running + listener.HandlersWaiting();
+  };
+  const auto allHandedIn = [&](std::size_t count) {
+    const auto deadline = std::chrono::steady_clock::now() + Bound;
+    while (handedIn() < count) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::yield();
+    }
+    return true;
+  };
+
+  std::vector<std::unique_ptr<TClient>> clients;
+  for (std::size_t i = 1; i <= Requests; ++i) {
+    clients.push_back(std::make_unique<TClient>(listener.Port()));
+    clients.back()->Send("wait\0"s);
+    // In steps, so that the backlog never overflows.
+    if (i % 10 == 0) {
+      ASSERT_TRUE(allHandedIn(i));
+    }
+  }
+  EXPECT_EQ(handedIn(), Requests);
+  EXPECT_EQ(listener.HandlersWaiting(), Requests - THandlerThreads::DefaultMaxThreads);
+  EXPECT_LE(ThreadCount(), before + static_cast<int>(THandlerThreads::DefaultMaxThreads));
+
+  gate.Open();
+  for (const auto& client : clients) EXPECT_EQ(client->ReadToEnd(), "ok\0"s);
+  EXPECT_EQ(handedIn(), Requests);
 }
 
 #ifndef _WIN32

@@ -814,6 +814,13 @@ void Settle(TDoorUnderTest& door) {
 
 class WebDoorPeerLeaves : public testing::TestWithParam<bool> {};
 
+// Few handler threads, so that a few blocked pages keep every one busy.
+TWebLimits EightHandlers() {
+  TWebLimits limits;
+  limits.HandlerThreads = 8;
+  return limits;
+}
+
 TEST_P(WebDoorPeerLeaves, ARequestWaitingForTheDeviceIsNotCarriedOut) {
   TDoorUnderTest door;
   door.Door.Start();
@@ -836,10 +843,10 @@ TEST_P(WebDoorPeerLeaves, ARequestWaitingForTheDeviceIsNotCarriedOut) {
 
 // Every handler thread busy: a request queued behind them whose page left is never started.
 TEST_P(WebDoorPeerLeaves, ARequestQueuedForAHandlerIsNotStarted) {
-  TDoorUnderTest door;
+  TDoorUnderTest door(EightHandlers());
   door.Door.Start();
   std::vector<std::unique_ptr<TPage>> busy;
-  for (int page = 0; page < 8; ++page) busy.push_back(std::make_unique<TPage>(door.Port(), false, "block"));
+  for (std::size_t page = 0; page < EightHandlers().HandlerThreads; ++page) busy.push_back(std::make_unique<TPage>(door.Port(), false, "block"));
   ASSERT_TRUE(Reaches(door.Script.Calls, 8));
   TPage leaving(door.Port(), GetParam(), "left");
   leaving.Leave();
@@ -857,10 +864,10 @@ TEST_P(WebDoorPeerLeaves, ARequestQueuedForAHandlerIsNotStarted) {
 
 // A stop carries out nothing that has not started, though its page still waits.
 TEST_P(WebDoorPeerLeaves, AStopStartsNoRequestStillQueued) {
-  TDoorUnderTest door;
+  TDoorUnderTest door(EightHandlers());
   door.Door.Start();
   std::vector<std::unique_ptr<TPage>> busy;
-  for (int page = 0; page < 8; ++page) busy.push_back(std::make_unique<TPage>(door.Port(), false, "block"));
+  for (std::size_t page = 0; page < EightHandlers().HandlerThreads; ++page) busy.push_back(std::make_unique<TPage>(door.Port(), false, "block"));
   ASSERT_TRUE(Reaches(door.Script.Calls, 8));
   TPage queued(door.Port(), GetParam(), "queued");
   Settle(door);
