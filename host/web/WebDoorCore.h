@@ -67,6 +67,10 @@ class TWebSession {
   // Whether it only waits for its peer's next request or message: none is being read, run or
   // answered. Such a connection may give way to a new one at the cap.
   virtual bool Idle() const = 0;
+  // Whether its peer has sent requests ahead of the reply it waits for (a WebSocket's messages
+  // queued, HTTP requests sent before the answer): such a connection gives way at the cap after
+  // the idle ones, since a page that reads its replies asks one thing at a time.
+  virtual bool ReadingAhead() const = 0;
 
   // When the peer last began a request or message (or connected).
   std::chrono::steady_clock::time_point LastActive = std::chrono::steady_clock::now();

@@ -58,11 +58,16 @@ void TWebDoor::TImpl::RunIo() {
 
 void TWebDoor::TImpl::Admit(tcp::socket socket) {
   if (Sessions.size() >= Settings.Limits.MaxConnections) {
-    TWebSession* oldest = nullptr;
-    for (TWebSession* session : Sessions)
-      if (session->Idle() && (!oldest || session->LastActive < oldest->LastActive)) oldest = session;
+    const auto leastRecentlyActive = [this](bool (TWebSession::*gives)() const) {
+      TWebSession* oldest = nullptr;
+      for (TWebSession* session : Sessions)
+        if ((session->*gives)() && (!oldest || session->LastActive < oldest->LastActive)) oldest = session;
+      return oldest;
+    };
+    TWebSession* oldest = leastRecentlyActive(&TWebSession::Idle);
+    if (!oldest) oldest = leastRecentlyActive(&TWebSession::ReadingAhead);
     if (!oldest) {
-      // Every connection is busy with a request: the new one is closed at once, unread.
+      // Every connection is busy with one request: the new one is closed at once, unread.
       boost::system::error_code ignored;
       socket.close(ignored);
       return;

@@ -34,8 +34,14 @@ struct TWebLimits {
   // A kept-alive connection without a request, or a WebSocket without a frame, is closed after
   // this (a WebSocket is pinged at half of it, so a live page keeps its socket).
   std::chrono::milliseconds IdleDeadline{60000};
+  // A reply (an HTTP response, a WebSocket message) the peer has not taken by then: the peer does
+  // not read, and its connection is closed.
+  std::chrono::milliseconds WriteDeadline{5000};
   // Connections open at once. One more takes the place of the least recently active connection
-  // that waits for a request or message; when every one is busy, the new one is closed at once.
+  // that waits for a request or message, or else of one that has sent requests ahead of its
+  // replies (all connections come from this machine, so a cap per address would hold nothing
+  // back: a program that floods the door with requests it does not read gives way instead);
+  // when every one is busy with a single request, the new one is closed at once.
   std::size_t MaxConnections = 32;
   // A refused origin is logged at most once in this time, with the count of its refusals.
   std::chrono::milliseconds RefusedOriginLogInterval{60000};

@@ -64,6 +64,8 @@ void TWebHttpSession::Close() {
 
 bool TWebHttpSession::Idle() const { return waiting_ && !closed_; }
 
+bool TWebHttpSession::ReadingAhead() const { return busy_ && buffer_.size() > 0 && !closed_; }
+
 void TWebHttpSession::SendReply(std::string reply) {
   if (!reply_) reply_ = std::move(reply);
 }
@@ -296,7 +298,7 @@ TWebHttpSession::TResponse TWebHttpSession::Response(status code, bool closing) 
 void TWebHttpSession::Send(TResponse response) {
   response.prepare_payload();
   sending_ = std::make_shared<TResponse>(std::move(response));
-  stream_.expires_after(door_.Settings.Limits.RequestDeadline);
+  stream_.expires_after(door_.Settings.Limits.WriteDeadline);
   http::async_write(stream_, *sending_, [self = shared_from_this()](beast::error_code error, std::size_t) {
     const bool keepAlive = self->sending_->keep_alive();
     self->sending_.reset();

@@ -25,6 +25,7 @@ class TWebHttpSession final : public TWebSession,
   void Run() { WaitForRequest(); }
   void Close() override;
   bool Idle() const override;
+  bool ReadingAhead() const override;
 
   // The handler's side of POST /request, on its thread while the request is carried out.
   void SendReply(std::string reply) override;

@@ -13,7 +13,10 @@ constexpr std::size_t MaxWaiting = 16;
 }  // namespace
 
 TWebSocketSession::TWebSocketSession(TWebDoor::TImpl& door, TWebStream stream)
-    : TWebSession(door), socket_(std::move(stream)), watch_(socket_.get_executor()) {}
+    : TWebSession(door),
+      socket_(std::move(stream)),
+      watch_(socket_.get_executor()),
+      writeDeadline_(socket_.get_executor()) {}
 
 void TWebSocketSession::Run(beast::http::request<beast::http::string_body> upgrade) {
   // The WebSocket keeps its own time: the handshake within the request deadline, then pings
@@ -64,6 +67,7 @@ void TWebSocketSession::Close() {
   peer_.SetGone();
   waiting_.clear();
   watch_.cancel();
+  writeDeadline_.cancel();
   beast::get_lowest_layer(socket_).close();
 }
 
@@ -72,6 +76,8 @@ void TWebSocketSession::SendReply(std::string reply) {
 }
 
 bool TWebSocketSession::Idle() const { return !answering_ && waiting_.empty() && !closed_; }
+
+bool TWebSocketSession::ReadingAhead() const { return !waiting_.empty() && !closed_; }
 
 void TWebSocketSession::Read() {
   if (closed_ || reading_ || waiting_.size() >= MaxWaiting) return;
@@ -112,7 +118,13 @@ void TWebSocketSession::Next() {
     // A request without a reply gets an empty message.
     if (!self->reply_) self->reply_.emplace();
     self->socket_.text(true);
+    // A page that does not read its replies would hold its slot and its requests for ever.
+    self->writeDeadline_.expires_after(self->door_.Settings.Limits.WriteDeadline);
+    self->writeDeadline_.async_wait([self](beast::error_code error) {
+      if (!error) self->Close();
+    });
     self->socket_.async_write(boost::asio::buffer(*self->reply_), [self](beast::error_code error, std::size_t) {
+      self->writeDeadline_.cancel();
       if (error) return self->Close();
       self->answering_ = false;
       self->Next();

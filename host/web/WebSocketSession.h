@@ -29,6 +29,7 @@ class TWebSocketSession final : public TWebSession,
   void Run(boost::beast::http::request<boost::beast::http::string_body> upgrade);
   void Close() override;
   bool Idle() const override;
+  bool ReadingAhead() const override;
 
   // The handler's side of the request being carried out, on its thread.
   void SendReply(std::string reply) override;
@@ -45,6 +46,8 @@ class TWebSocketSession final : public TWebSession,
 
   boost::beast::websocket::stream<TWebStream> socket_;
   boost::asio::steady_timer watch_;
+  // Closes the socket when a reply has not gone out within the write deadline.
+  boost::asio::steady_timer writeDeadline_;
   // The bytes received up to the end of the last message, control frames included since.
   std::size_t receivedAtMessageEnd_ = 0;
   // When the current message's first bytes were first seen; none between messages.

@@ -642,6 +642,68 @@ TEST(WebDoorLimits, ConnectionsBeyondTheCapOfBusyOnesAreClosed) {
   }
 }
 
+// A program that sends requests ahead of their replies, and does not read them, cannot hold the
+// door shut: at the cap such a connection gives way to a new one, and one whose replies are not
+// taken is closed after the write deadline.
+TEST(WebDoorLimits, AWebSocketWithRequestsAheadOfItsReplyGivesWayAtTheCap) {
+  TWebLimits limits;
+  limits.MaxConnections = 1;
+  TDoorUnderTest door(limits);
+  door.Door.Start();
+  TWebSocketClient greedy(door.Port());
+  ASSERT_TRUE(greedy.Handshake(ListedOrigin));
+  greedy.SendText("block");
+  ASSERT_TRUE(Reaches(door.Script.Calls, 1));
+  greedy.SendText("ahead");
+  // The second message is read once the first is with its handler; a new connection before that
+  // finds the door's one slot busy with a single request, and is closed: it tries again.
+  std::optional<TWebResponse> fresh;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!fresh && std::chrono::steady_clock::now() < deadline) {
+    TWebClient client(door.Port());
+    fresh = client.Exchange(WebRequest(http::verb::get, "/status", door.Port()));
+  }
+  ASSERT_TRUE(fresh.has_value());
+  EXPECT_EQ(fresh->result(), http::status::ok);
+  EXPECT_EQ(greedy.Receive(), std::nullopt);
+  door.Script.Unblock();
+  door.Door.BeginStop();
+  ASSERT_TRUE(door.Door.WaitStopped(std::chrono::steady_clock::now() + std::chrono::seconds(30)));
+  const std::lock_guard guard(door.Script.Lock);
+  EXPECT_EQ(door.Script.Requests, (std::vector<std::string>{"block"}));
+}
+
+TEST(WebDoorLimits, WebSocketsThatDoNotReadTheirRepliesAreClosedAndOthersServed) {
+  TWebLimits limits;
+  limits.WriteDeadline = std::chrono::milliseconds(500);
+  TDoorUnderTest door(limits);
+  door.Door.Start();
+  // Each fills the door's way back with replies of 16 KB it never reads, as fast as it can.
+  const std::string request(16000, 'x');
+  std::vector<std::thread> flooders;
+  std::atomic<int> closed = 0;
+  for (std::size_t socket = 0; socket < limits.MaxConnections; ++socket)
+    flooders.emplace_back([&] {
+      TWebSocketClient flooder(door.Port());
+      if (!flooder.Handshake(ListedOrigin)) return;
+      const auto start = std::chrono::steady_clock::now();
+      try {
+        for (int sent = 0; sent < 20000; ++sent) flooder.SendText(request);
+      } catch (const std::runtime_error&) {
+        // Closed by the door, well before the client's own wait of 30 s would give up.
+        if (std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) ++closed;
+      }
+    });
+  ASSERT_TRUE(Reaches(door.Script.Calls, 32 * 50));
+  // While they flood, a fresh request is served.
+  TWebClient fresh(door.Port());
+  const auto response = fresh.Exchange(WebRequest(http::verb::post, "/request", door.Port(), "", "card"));
+  ASSERT_TRUE(response.has_value());
+  EXPECT_EQ(response->body(), "<R>card</R>");
+  for (std::thread& flooder : flooders) flooder.join();
+  EXPECT_EQ(closed.load(), static_cast<int>(limits.MaxConnections));
+}
+
 // Connections that only wait (kept alive without a request, or a WebSocket that answers pings)
 // cannot hold the door shut: at the cap the least recently active one gives way.
 class WebDoorIdleAtTheCap : public testing::TestWithParam<bool> {};
