@@ -1,15 +1,15 @@
 #include "doorlock/PostgresLinkUnit.h"
 
 #include <libpq-fe.h>
-#include <poll.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 
+#include "doorlock/PostgresServiceFiles.h"
 #include "frame/TextUnit.h"
 #include "platform/HostLookup.h"
 #include "platform/IniFile.h"
+#include "platform/SocketWait.h"
 
 namespace {
 
@@ -58,20 +58,6 @@ bool MentionsPassword(std::string_view text) {
   return lower.find("password") != std::string::npos;
 }
 
-// The service files libpq reads for service=, in its order: the user's, then the system's.
-std::vector<std::filesystem::path> ServiceFiles() {
-  std::vector<std::filesystem::path> files;
-  if (const char* file = std::getenv("PGSERVICEFILE")) {
-    files.emplace_back(file);
-  } else if (const char* home = std::getenv("HOME")) {
-    files.emplace_back(std::filesystem::path(home) / ".pg_service.conf");
-  }
-  const char* systemFolder = std::getenv("PGSYSCONFDIR");
-  files.push_back(std::filesystem::path(systemFolder != nullptr ? systemFolder : "/etc/postgresql-common") /
-                  "pg_service.conf");
-  return files;
-}
-
 [[noreturn]] void RefusePassword() {
   throw ERecordStoreSetting(
       "RecordStore holds a password: keep it in the password file (PGPASSFILE or ~/.pgpass) or use a "
@@ -112,7 +98,7 @@ void CheckRecordStoreSetting(const std::string& connectionString) {
   }
   const std::string service = OptionValue(options, "service");
   if (service.empty()) return;
-  for (const std::filesystem::path& file : ServiceFiles()) {
+  for (const std::filesystem::path& file : PostgresServiceFiles()) {
     const TIniFile serviceFile(file.string());
     if (!serviceFile.ReadString(service, "password", "").empty()) RefusePassword();
   }
@@ -166,15 +152,13 @@ bool ClosedByServer(pg_conn* connection) {
 void IgnoreNotice(void*, const char*) {}
 
 // Waits until the socket is ready for what libpq asked, at most one step.
-void WaitForSocket(pg_conn* connection, short events, TClock::time_point deadline) {
+void AwaitSocket(pg_conn* connection, TSocketEvent event, TClock::time_point deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TClock::now()).count();
-  pollfd socket{PQsocket(connection), events, 0};
-  poll(&socket, 1, static_cast<int>(std::clamp<long long>(left, 0, StepMilliseconds)));
+  WaitForSocket(PQsocket(connection), event, std::chrono::milliseconds(std::clamp<long long>(left, 0, StepMilliseconds)));
 }
 
-bool Ready(pg_conn* connection, short events) {
-  pollfd socket{PQsocket(connection), events, 0};
-  return poll(&socket, 1, 0) > 0;
+bool Ready(pg_conn* connection, TSocketEvent event) {
+  return WaitForSocket(PQsocket(connection), event, std::chrono::milliseconds(0));
 }
 
 }  // namespace
@@ -213,10 +197,10 @@ bool TPostgresLink::Connect() {
   if (connection_ == nullptr) Lost("out of memory");
   PostgresPollingStatusType status = PGRES_POLLING_WRITING;
   while (PQstatus(connection_) != CONNECTION_BAD && status != PGRES_POLLING_OK && status != PGRES_POLLING_FAILED) {
-    const short events = status == PGRES_POLLING_READING ? POLLIN : POLLOUT;
-    WaitForSocket(connection_, events, deadline);
+    const TSocketEvent event = status == PGRES_POLLING_READING ? TSocketEvent::Readable : TSocketEvent::Writable;
+    AwaitSocket(connection_, event, deadline);
     if (stopping_) Lost("The program is stopping: the record store is not connected");
-    if (Ready(connection_, events)) {
+    if (Ready(connection_, event)) {
       status = PQconnectPoll(connection_);
     } else if (TClock::now() >= deadline) {
       Lost("The record store did not answer within " + std::to_string(ConnectDeadline.count() / 1000) + " s");
@@ -240,7 +224,7 @@ bool Passing(std::string_view sqlState) {
 
 void TPostgresLink::AwaitReply(TClock::time_point deadline) {
   while (PQisBusy(connection_) != 0) {
-    WaitForSocket(connection_, POLLIN, deadline);
+    AwaitSocket(connection_, TSocketEvent::Readable, deadline);
     if (PQconsumeInput(connection_) == 0) return;  // a lost connection: its error comes as the result
     if (PQisBusy(connection_) == 0) return;
     if (stopping_) Lost("The program is stopping: a statement still waiting was abandoned");

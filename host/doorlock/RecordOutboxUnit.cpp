@@ -104,6 +104,11 @@ sqlite3* TRecordOutbox::OpenChecked() {
                                 " (move it away; the program makes a new one)");
   };
   const bool made = MakeOwnerOnlyFile(path_);
+#ifdef _WIN32
+  // SQLite gives the side files it makes the folder's inherited access list (on POSIX the
+  // database's mode): they are made here for the owner alone first, and kept at close (below).
+  for (const char* suffix : {"-wal", "-shm"}) MakeOwnerOnlyFile(path_ + suffix);
+#endif
   for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
     if (NarrowOwnFileToOwner(path_ + suffix) && note_)
       note_("The outbox's file " + path_ + suffix + " could be read by others: now its owner's alone");
@@ -118,6 +123,10 @@ sqlite3* TRecordOutbox::OpenChecked() {
   if (sqlite3_db_readonly(raw, "main") == 1) throw std::runtime_error(path_ + ": the file cannot be written");
   try {
     if (sqlite3_busy_timeout(raw, 5000) != SQLITE_OK) throw SqliteError(raw);
+#ifdef _WIN32
+    int persistent = 1;
+    if (sqlite3_file_control(raw, "main", SQLITE_FCNTL_PERSIST_WAL, &persistent) != SQLITE_OK) throw SqliteError(raw);
+#endif
     // The first read: a file that is no database fails here.
     if (const std::string why = NotOurOutbox(raw); !why.empty()) throw refuse(why);
     Execute(raw, Settings);
