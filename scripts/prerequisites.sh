@@ -16,6 +16,7 @@ packages=(
   xvfb xauth fonts-wqy-microhei
   openbox x11-utils xdotool
   mingw-w64 wine64 wine wine32:i386
+  perl make openssl
   wixl msitools
   clang libclang-rt-14-dev
 )
