@@ -58,7 +58,7 @@ trap 'wineserver -k 2>/dev/null || true' EXIT
 # asan build (scripts/test.sh makes the rest of that build). The 64-bit build also builds libpq
 # and OpenSSL from Debian's source packages, once per build folder (cmake/WindowsLibpq.cmake).
 cmake --preset asan >/dev/null
-cmake --build --preset asan --target ZRD700KPolice ZRD700KDoorlock ZRD700KMember pms_client
+cmake --build --preset asan --target ZRD700KPolice ZRD700KDoorlock ZRD700KMember pms_client zrd_store_copy
 
 for preset in windows windows-i686; do
   echo "=== ${preset} build ==="

@@ -12,16 +12,17 @@
 # - sslmode=verify-full with the test's root certificate: the issue reaches a database that only
 #   TLS connections may use; a host name the certificate does not name: refused, nothing reaches
 #   the server, the writes wait in the outbox and the log says why;
-# - zrd_store_copy.exe sends a desk's outbox to the store, and the Linux one's rows are the same.
+# - zrd_store_copy.exe sends a desk's outbox to the store over TLS; it copies a Client.mdb into a
+#   store with the same rows (RecordIds included) as the Linux zrd_store_copy.
 # Usage: SharedStoreOnWine.sh WINDOWS_DIST LINUX_DIST (the runnable folders of both builds; the
-# Linux one with pms_client and ZRD700KDoorlock). Exit 77 (skipped) without Wine, the X tools or
-# PostgreSQL's server programs.
+# Linux one with pms_client, ZRD700KDoorlock and zrd_store_copy). Exit 77 (skipped) without Wine,
+# the X tools or PostgreSQL's server programs.
 set -uo pipefail
 
 windows_dist="$1"
 linux_dist="$2"
 source "$(dirname "$0")/../desktop/DesktopSession.sh"
-for program in ZRD700KDoorlock pms_client; do
+for program in ZRD700KDoorlock pms_client zrd_store_copy; do
   [ -x "$linux_dist/$program" ] || { echo "the Linux build's $linux_dist/$program is missing"; exit 1; }
 done
 source "$(dirname "$0")/../desktop/WineSession.sh"
@@ -172,6 +173,25 @@ copied="$(cd "$work/windows_wrong" && "$wine" ./zrd_store_copy.exe --outbox Clie
 check "zrd_store_copy.exe sends the outbox over TLS" "$?" "$copied"
 rows="$(sql wrongname "select RoomNo, IsCopy from T_IssueCardRecord")"
 check "zrd_store_copy.exe: the waiting issue reached the store" "$([ "$rows" = '010209|f' ]; echo $?)" "$rows"
+
+# A desk's Client.mdb copied by zrd_store_copy.exe and by the Linux zrd_store_copy, each into a
+# store of its own: the same rows, RecordIds made from the rows included.
+cp "$windows_dist/Client.mdb" "$work/copied.mdb"
+sqlite3 "$work/copied.mdb" "insert into T_Room values ('010203', '2024-05-03 14:30:00.000'), ('010204', '2024-05-04T09:00:00');
+  insert into T_IssueCardRecord values ('R-1', '123', '010203', 1, '2024-05-03 14:30:00.000', '2024-05-03 14:30:00.000',
+    '2024-05-05 12:00:00.000', 0, '欧阳·娜娜', '2024-05-03 14:31:00.000'),
+    ('R-1', '124', '010203', 1, '2024-05-03 14:30:00.000', NULL, NULL, 1, '欧阳·娜娜', '2024-05-03 14:40:00.000')"
+for database in copied_windows copied_linux; do store_database $database; done
+copied="$(cd "$work" && "$wine" "$windows_dist/zrd_store_copy.exe" copied.mdb "$(store copied_windows)" 2>&1)"
+check "zrd_store_copy.exe copies a Client.mdb" "$?" "$copied"
+copied="$("$linux_dist/zrd_store_copy" "$work/copied.mdb" "$(store copied_linux)" 2>&1)"
+check "the Linux zrd_store_copy copies it too" "$?" "$copied"
+for table in "T_Room order by RoomNo" "T_IssueCardRecord order by CardNo"; do
+  rows="$(sql copied_windows "select * from $table")"
+  check "zrd_store_copy.exe: the rows of ${table%% *} as on Linux" \
+    "$([ "$(echo "$rows" | wc -l)" = 2 ] && [ "$rows" = "$(sql copied_linux "select * from $table")" ]; echo $?)" \
+    "Windows: $rows; Linux: $(sql copied_linux "select * from $table")"
+done
 
 echo "the shared record store under Wine: $passes passed, $failures failed"
 [ "$failures" -eq 0 ]
