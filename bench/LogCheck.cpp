@@ -1,7 +1,8 @@
 // log_check: checks a program log written under load with the near-free engine. Every entry must
 // be whole: a time stamp "yyyy-mm-dd hh:nn:ss ", then either the received entry ("收到消息: ", CR LF,
 // the request) or the result entry ("返回结果: ", CR LF, the reply for the free card), then CR LF,
-// and nothing between or after the entries. Passes when each kind appears exactly COUNT times.
+// and nothing between or after the entries, after the program's own one-line entries of its start
+// (who may connect). Passes when each kind appears exactly COUNT times.
 //
 //   log_check LOGFILE COUNT [REQUEST]
 #include <iconv.h>
@@ -59,6 +60,12 @@ int main(int argc, char** argv) {
   long results = 0;
   std::size_t at = 0;
   const std::string_view text(log);
+  // The start's own lines: a time stamp and one line each, before the first request came.
+  while (IsTimeStamp(text.substr(at)) && !text.substr(at + 20).starts_with(receivedEntry)) {
+    const std::size_t end = text.find("\r\n", at + 20);
+    if (end == std::string_view::npos) break;
+    at = end + 2;
+  }
   while (at < text.size()) {
     const std::string_view rest = text.substr(at);
     if (!IsTimeStamp(rest)) break;

@@ -5,18 +5,16 @@
 #include <stdexcept>
 
 #include "common/Gb18030CodePageWindows.h"
+#include "common/WideTextWindows.h"
 
 namespace {
 
 [[noreturn]] void Refuse() { throw std::runtime_error("text is not UTF-8 or has a character the code page lacks"); }
 
 std::wstring Utf8ToUtf16(std::string_view utf8) {
-  const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
-                                         nullptr, 0);
-  if (length <= 0) Refuse();
-  std::wstring wide(static_cast<size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
-  return wide;
+  std::optional<std::wstring> wide = WideText(CP_UTF8, MB_ERR_INVALID_CHARS, utf8);
+  if (!wide) Refuse();
+  return std::move(*wide);
 }
 
 }  // namespace

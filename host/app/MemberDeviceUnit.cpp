@@ -1,24 +1,13 @@
 #include "app/MemberDeviceUnit.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "app/DeviceDialogsUnit.h"
+#include "common/AsciiCase.h"
 #include "member/PcscMemberUnit.h"
 #include "member/VirtualMemberUnit.h"
 
-namespace {
-
-std::string LowerCase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
-
-}  // namespace
-
 std::unique_ptr<TBaseMember> CreateMemberDevice(const TOption& option, const std::string& programFolder,
                                                 TLogFile& logFile) {
-  const std::string device = LowerCase(option.MemberDevice());
+  const std::string device = AsciiLowerCase(option.MemberDevice());
   if (device == "virtual" || device.empty())
     return std::make_unique<TVirtualMember>(
         programFolder, [](const TVirtualDeviceFiles& files) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "common/AsciiCase.h"
 #include "doorlock/PostgresServiceFiles.h"
 #include "frame/TextUnit.h"
 #include "platform/HostLookup.h"
@@ -52,10 +53,7 @@ std::string OptionValue(const TOptions& options, std::string_view keyword) {
 }
 
 bool MentionsPassword(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c); });
-  return lower.find("password") != std::string::npos;
+  return AsciiLowerCase(std::string(text)).find("password") != std::string::npos;
 }
 
 [[noreturn]] void RefusePassword() {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/Gb18030CodePageWindows.h"
+#include "common/WideTextWindows.h"
 
 namespace {
 
@@ -18,13 +19,9 @@ UINT AnsiCodePage() {
 
 // Bytes the code page does not define become the system's stand-in character.
 std::u16string AnsiToUtf16(std::string_view ansi) {
-  if (ansi.empty()) return {};
-  const int size = MultiByteToWideChar(AnsiCodePage(), 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
-  std::u16string text(static_cast<std::size_t>(size > 0 ? size : 0), u'\0');
-  if (size > 0)
-    MultiByteToWideChar(AnsiCodePage(), 0, ansi.data(), static_cast<int>(ansi.size()),
-                        reinterpret_cast<wchar_t*>(text.data()), size);
-  return text;
+  const std::optional<std::wstring> wide = WideText(AnsiCodePage(), 0, ansi);
+  if (!wide) return {};
+  return std::u16string(reinterpret_cast<const char16_t*>(wide->data()), wide->size());
 }
 
 std::string Utf16ToAnsi(std::u16string_view text) {

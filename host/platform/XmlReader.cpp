@@ -12,9 +12,16 @@
 
 namespace rapidxml = boost::property_tree::detail::rapidxml;
 
+struct TXmlTree {
+  rapidxml::xml_document<char> Document;
+};
+
 namespace {
 
 using TNode = rapidxml::xml_node<char>;
+
+// The node a TXmlElement holds.
+const TNode& NodeOf(const void* node) { return *static_cast<const TNode*>(node); }
 
 // Every text is kept as written, in place in the parsed text: entities unresolved (we resolve
 // them by our own rule), line ends and blanks untouched. Comments, CDATA sections and processing
@@ -240,7 +247,7 @@ void CheckTree(const TNode& document) {
 }
 
 // Parses text (zero-terminated, kept alive by the caller) into tree and returns its first element.
-const TNode* ParseRoot(TXmlParsedTree& tree, std::string& text) {
+const TNode* ParseRoot(rapidxml::xml_document<char>& tree, std::string& text) {
   if (NestingDepth(text) > MaxXmlDepth)
     throw EXmlError("XML elements nested deeper than " + std::to_string(MaxXmlDepth));
   try {
@@ -289,36 +296,36 @@ std::string ResolveXmlEntities(std::string_view rawText) {
 }
 
 std::string TXmlElement::Attribute(std::string_view name) const {
-  for (const auto* attribute = node_->first_attribute(); attribute != nullptr; attribute = attribute->next_attribute())
+  for (const auto* attribute = NodeOf(node_).first_attribute(); attribute != nullptr; attribute = attribute->next_attribute())
     if (SameIgnoringAsciiCase({attribute->name(), attribute->name_size()}, name))
       return ResolveXmlEntities({attribute->value(), attribute->value_size()});
   return {};
 }
 
-std::string TXmlElement::Text() const { return ResolveXmlEntities(RawElementText(*node_)); }
+std::string TXmlElement::Text() const { return ResolveXmlEntities(RawElementText(NodeOf(node_))); }
 
-std::size_t TXmlElement::ChildCount() const { return ChildNodes(*node_).size(); }
+std::size_t TXmlElement::ChildCount() const { return ChildNodes(NodeOf(node_)).size(); }
 
 std::string TXmlElement::ChildText(std::size_t position) const {
-  const TNode& child = ChildAt(*node_, position);
+  const TNode& child = ChildAt(NodeOf(node_), position);
   const std::string_view raw = RawNodeText(child);
   return HoldsReferences(child) ? ResolveXmlEntities(raw) : std::string(raw);
 }
 
 std::string TXmlElement::ChildRawText(std::size_t position) const {
-  return std::string(RawNodeText(ChildAt(*node_, position)));
+  return std::string(RawNodeText(ChildAt(NodeOf(node_), position)));
 }
 
 std::optional<std::size_t> TXmlElement::ChildRawTextOffset(std::size_t position) const {
   // Every text stays where it stands in the parsed text, so its place there is its offset.
-  const std::string_view raw = RawNodeText(ChildAt(*node_, position));
+  const std::string_view raw = RawNodeText(ChildAt(NodeOf(node_), position));
   if (raw.empty()) return std::nullopt;
   return static_cast<std::size_t>(raw.data() - text_);
 }
 
 TXmlDocument::TXmlDocument(std::string_view ansiText)
     : text_(ansiText),
-      tree_(std::make_unique<TXmlParsedTree>()),
-      root_(ParseRoot(*tree_, text_), text_.data()) {}
+      tree_(std::make_unique<TXmlTree>()),
+      root_(ParseRoot(tree_->Document, text_), text_.data()) {}
 
 TXmlDocument::~TXmlDocument() = default;

@@ -18,15 +18,8 @@
 #include <string>
 #include <string_view>
 
-namespace boost::property_tree::detail::rapidxml {
-template <class Ch>
-class xml_node;
-template <class Ch>
-class xml_document;
-}  // namespace boost::property_tree::detail::rapidxml
-
-using TXmlNodeData = boost::property_tree::detail::rapidxml::xml_node<char>;
-using TXmlParsedTree = boost::property_tree::detail::rapidxml::xml_document<char>;
+// The parsed tree, which only XmlReader.cpp knows.
+struct TXmlTree;
 
 // The parser descends one level of its own stack per nested element: a document nested deeper
 // than this is refused before it is parsed, so that a request cannot exhaust a small stack.
@@ -61,9 +54,9 @@ class TXmlElement {
 
  private:
   friend class TXmlDocument;
-  TXmlElement(const TXmlNodeData* node, const char* text) : node_(node), text_(text) {}
+  TXmlElement(const void* node, const char* text) : node_(node), text_(text) {}
 
-  const TXmlNodeData* node_;
+  const void* node_;  // the parser's node of this element, in the tree
   const char* text_;  // the parsed text, which every name and value of the tree points into
 };
 
@@ -84,7 +77,7 @@ class TXmlDocument {
 
  private:
   std::string text_;  // zero-terminated; the tree points into it
-  std::unique_ptr<TXmlParsedTree> tree_;
+  std::unique_ptr<TXmlTree> tree_;
   TXmlElement root_;
 };
 

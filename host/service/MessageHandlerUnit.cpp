@@ -6,11 +6,9 @@
 
 void SendReply(TConnection& connection, std::string_view replyText) noexcept {
   try {
-    std::string bytes = Utf16ToUtf8(AnsiToUtf16(replyText));
-    bytes.push_back('\0');
-    connection.Write(bytes);
+    connection.SendReply(Utf16ToUtf8(AnsiToUtf16(replyText)));
   } catch (const std::exception&) {
-    // The peer may already have gone; the handler goes on and the connection is closed.
+    // The door may already have closed the connection; the handler goes on and the connection is closed.
   }
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Connection.h"
+#include "service/Connection.h"
 
 class TMessageHandler {
  public:
@@ -13,7 +13,8 @@ class TMessageHandler {
   virtual void Handle(TConnection& connection, const std::u16string& request) = 0;
 };
 
-// Sends replyText (ANSI code page) as UTF-8 followed by one 0x00; a failed write is ignored.
+// Sends replyText (ANSI code page) as UTF-8 on the connection, whose door ends it with its
+// frame (on the TCP port one 0x00); a reply that cannot go out is ignored.
 void SendReply(TConnection& connection, std::string_view replyText) noexcept;
 
 // What a handler throws when it cannot read its request (not XML, a missing child, a date it

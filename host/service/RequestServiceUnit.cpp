@@ -1,12 +1,10 @@
 #include "service/RequestServiceUnit.h"
 
-#include <array>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
 
 #include "platform/CodePage.h"
-#include "service/ZeroTerminatedFrame.h"
 
 namespace {
 
@@ -17,16 +15,20 @@ const std::string& StopLine() {
 
 }  // namespace
 
-std::optional<std::string> ReadRequest(TConnection& connection, std::size_t maxLength) {
-  TZeroTerminatedFrame frame(maxLength);
-  std::array<char, 4096> buffer;
-  while (frame.State() == TFrameState::NeedMore) {
-    const std::size_t received = connection.ReadSome(buffer.data(), buffer.size());
-    if (received == 0) return std::nullopt;
-    frame.Feed(std::string_view(buffer.data(), received));
+void ExecuteRequest(const THandlerFactory& newHandler, TConnection& connection, std::string_view request,
+                    const TWriteLine& writeLog) noexcept {
+  try {
+    const std::unique_ptr<TMessageHandler> handler = newHandler ? newHandler() : nullptr;
+    if (handler) handler->Handle(connection, DecodeRequest(request));
+  } catch (const EUnreadableRequest& error) {
+    try {
+      if (writeLog) writeLog(UnreadRequestLine(request, error));
+    } catch (...) {
+      // The log could not take the line; the connection still ends as it would.
+    }
+  } catch (...) {
+    // The handler's own lines before the failure stand; the door closes the connection.
   }
-  if (frame.State() == TFrameState::Refused) return std::nullopt;
-  return frame.Request();
 }
 
 TRequestService::TRequestService(uint16_t port, std::string startLine, THandlerFactory newHandler,
@@ -39,7 +41,7 @@ TRequestService::TRequestService(uint16_t port, std::string startLine, THandlerF
       appendInfoLine_(std::move(appendInfoLine)),
       allowedClients_(std::move(allowedClients)),
       writeLog_(std::move(writeLog)),
-      port_([this](TConnection& connection) { TCPServerExecute(connection); },
+      port_([this](TConnection& connection, std::string_view request) { TCPServerExecute(connection, request); },
             [this](uint32_t address) { return Admit(address); }, writeLog_) {}
 
 bool TRequestService::Admit(uint32_t address) const {
@@ -68,22 +70,6 @@ void TRequestService::StopService() {
 
 uint16_t TRequestService::Port() const { return port_.Active() ? port_.Port() : portNo_; }
 
-void TRequestService::TCPServerExecute(TConnection& connection) {
-  // Any failure ends this connection quietly on the wire: no reply; the port closes the
-  // connection afterwards. A request its handler could not read leaves one log line of why.
-  std::optional<std::string> request;
-  try {
-    const std::unique_ptr<TMessageHandler> handler = newHandler_ ? newHandler_() : nullptr;
-    if (!handler) return;
-    request = ReadRequest(connection);
-    if (!request) return;
-    handler->Handle(connection, DecodeRequest(*request));
-  } catch (const EUnreadableRequest& error) {
-    try {
-      if (writeLog_) writeLog_(UnreadRequestLine(*request, error));
-    } catch (...) {
-      // The log could not take the line; the connection still ends as it would.
-    }
-  } catch (...) {
-  }
+void TRequestService::TCPServerExecute(TConnection& connection, std::string_view request) {
+  ExecuteRequest(newHandler_, connection, request, writeLog_);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The request service: listens on the run mode's port (TTcpPort: one request up to 0x00 per
 // connection), hands each request, decoded, to a new handler on a thread of its own, and
-// reports its start and stop lines to the main window's memo.
+// reports its start and stop lines to the main window's memo. The web door hands its requests
+// to ExecuteRequest as well.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -9,26 +10,32 @@
 #include <optional>
 #include <string>
 
+#include "common/WriteLine.h"
 #include "platform/AddressFilter.h"
-#include "platform/Connection.h"
+#include "service/Connection.h"
 #include "service/MessageHandlerUnit.h"
 #include "service/TcpPort.h"
 
 // How long stopping waits for handlers still running.
 inline constexpr std::chrono::milliseconds StopWait{5000};
 
-// Reads one request from the connection: the bytes before the first 0x00, which is consumed.
-// None when the peer closed or the connection broke first, or when more than maxLength bytes
-// came before a 0x00. Bytes after the 0x00 are never read.
-std::optional<std::string> ReadRequest(TConnection& connection, std::size_t maxLength = MaxRequestLength);
+// Makes the run mode's handler for one request.
+using THandlerFactory = std::function<std::unique_ptr<TMessageHandler>()>;
+
+// One request's work, on a handler thread: a new handler of the run mode gets the request (the
+// bytes the door framed, UTF-8) decoded, and may send its reply on the connection. Any failure
+// ends the request quietly on the wire (no reply but one already sent); a request the handler
+// could not read leaves one line of why in writeLog.
+void ExecuteRequest(const THandlerFactory& newHandler, TConnection& connection, std::string_view request,
+                    const TWriteLine& writeLog = {}) noexcept;
 
 class TRequestService {
  public:
-  using THandlerFactory = std::function<std::unique_ptr<TMessageHandler>()>;
+  using THandlerFactory = ::THandlerFactory;
   // line: ANSI text for the main window's memo; called on the main thread only.
-  using TInfoLine = std::function<void(const std::string& line)>;
+  using TInfoLine = TWriteLine;
   // line: ANSI text for the log; called on any thread.
-  using TLogLine = std::function<void(const std::string& line)>;
+  using TLogLine = TWriteLine;
 
   // port: the run mode's port from the settings; startLine: the run mode's start line (ANSI);
   // newHandler: makes the run mode's handler for one connection; stopWait: how long
@@ -51,8 +58,8 @@ class TRequestService {
   // The bound port while listening (the given port, or the one picked for port 0).
   uint16_t Port() const;
 
-  // One request's work, on a handler thread.
-  void TCPServerExecute(TConnection& connection);
+  // One connection's work once the port has framed its request, on a handler thread.
+  void TCPServerExecute(TConnection& connection, std::string_view request);
 
  private:
   bool Admit(uint32_t address) const;

@@ -12,7 +12,7 @@
 #include <unordered_set>
 
 #include "service/HandlerThreads.h"
-#include "service/ListeningAddress.h"
+#include "service/Listener.h"
 #include "service/ZeroTerminatedFrame.h"
 
 namespace net = boost::asio;
@@ -20,83 +20,53 @@ using tcp = net::ip::tcp;
 
 namespace {
 
-// After a failed accept (for example, no descriptors left), the next try waits this long
-// instead of spinning.
-constexpr std::chrono::milliseconds AcceptRetryDelay(100);
-
 // The port's one read buffer: a connection's bytes are read only once they have arrived, and
 // are at once taken into its frame, so that a connection that waits holds no buffer of its own.
 constexpr std::size_t ReadBufferSize = 4096;
-
-// What the port's thread tells a handler thread about a connection.
-struct TConnectionState {
-  // Set when the port's read sees the peer close its side or break the connection, or when the
-  // port closes it.
-  TPeerToken Peer;
-  // Set when the port closes it (a stop): a reply can no longer go out. A peer that only closed
-  // its sending side may still read its reply.
-  std::atomic<bool> Closed{false};
-};
-
-// The connection as its handler sees it: the request already read, the reply kept for the port
-// to send, and whether the peer has gone as the port's own reads saw it. Handler thread only.
-class TRequestConnection final : public TConnection {
- public:
-  TRequestConnection(std::string request, std::shared_ptr<const TConnectionState> state)
-      : request_(std::move(request)), state_(std::move(state)) {}
-
-  std::size_t ReadSome(char* buffer, std::size_t size) override {
-    const std::size_t count = std::min(size, request_.size() - read_);
-    request_.copy(buffer, count, read_);
-    read_ += count;
-    return count;
-  }
-  void Write(std::string_view bytes) override {
-    if (state_->Closed)
-      throw std::system_error(std::make_error_code(std::errc::connection_aborted), "The connection was closed");
-    Reply.append(bytes);
-  }
-  void Close() override {}
-  bool PeerClosed() override { return state_->Peer.Gone(); }
-
-  std::string Reply;
-
- private:
-  const std::string request_;
-  std::size_t read_ = 0;
-  const std::shared_ptr<const TConnectionState> state_;
-};
 
 }  // namespace
 
 struct TTcpPort::TImpl {
   // One accepted connection. Made, used and destroyed on the port's thread; a handler thread
   // only holds it on the way back.
-  class TSession : public std::enable_shared_from_this<TSession> {
+  // One accepted connection, and the connection its handler is given. Made, used and destroyed
+  // on the port's thread; a handler thread only gives it its reply, asks about its peer, and
+  // holds it on the way back.
+  class TSession final : public TConnection, public std::enable_shared_from_this<TSession> {
    public:
     TSession(TImpl& port, tcp::socket socket) : port_(port), socket_(std::move(socket)) { port_.Sessions.insert(this); }
-    ~TSession() { port_.Sessions.erase(this); }
+    ~TSession() override { port_.Sessions.erase(this); }
 
     void Read();
     void Close();
+
+    // Handler thread, until it hands the session back.
+    void SendReply(std::string reply) override;
+    bool PeerClosed() const override { return peer_.Gone(); }
 
    private:
     void WaitForBytes();
     void Handle();
     void WatchPeer();
-    void Send(std::string reply);
+    void Send();
 
     TImpl& port_;
     tcp::socket socket_;
     TZeroTerminatedFrame frame_{MaxRequestLength};
-    const std::shared_ptr<TConnectionState> state_ = std::make_shared<TConnectionState>();
+    // Set when the port's read sees the peer close its side or break the connection, or when the
+    // port closes it.
+    TPeerToken peer_;
+    // Set when the port closes it (a stop): a reply can no longer go out. A peer that only closed
+    // its sending side may still read its reply.
+    std::atomic<bool> closed_{false};
+    // The reply with its 0x00; written by the handler thread, sent by the port's.
     std::string reply_;
   };
 
   TImpl(TExecute execute, TAdmit admit, TLogLine writeLog)
       : Execute(std::move(execute)), Admit(std::move(admit)), WriteLog(std::move(writeLog)) {}
 
-  void AcceptNext();
+  void Take(tcp::socket socket);
   bool Admitted(const tcp::socket& socket) const;
   static bool MadeNonBlocking(tcp::socket& socket);
   void Log(const std::string& line) const {
@@ -110,20 +80,12 @@ struct TTcpPort::TImpl {
   // Port's thread only. Declared before Io, so that connections the io_context still holds go
   // while the set is there.
   std::unordered_set<TSession*> Sessions;
-  // Since when, and why, accepting has failed.
-  struct TDrought {
-    std::chrono::steady_clock::time_point Since;
-    std::string Error;
-  };
-  std::optional<TDrought> AcceptFailing;
-
   // Port's thread only; see ReadBufferSize.
   std::array<char, ReadBufferSize> ReadBuffer;
 
   THandlerThreads Handlers;
   net::io_context Io;
-  tcp::acceptor Acceptor{Io};
-  net::steady_timer RetryTimer{Io};
+  TListener Listener{Io, "TCP port", WriteLog};
   std::optional<net::executor_work_guard<net::io_context::executor_type>> Work;
   std::thread IoThread;
   std::atomic<bool> Active{false};
@@ -161,18 +123,16 @@ void TTcpPort::TImpl::TSession::WaitForBytes() {
 void TTcpPort::TImpl::TSession::Handle() {
   TImpl& port = port_;
   try {
-    port.Handlers.Run([self = shared_from_this(), &port, request = frame_.Request() + '\0']() mutable {
+    port.Handlers.Run([self = shared_from_this(), &port]() mutable {
       // The handler runs even when its peer has already gone: it logs what came and asks
       // PeerClosed before it uses the device.
-      TRequestConnection connection(std::move(request), self->state_);
       try {
-        port.Execute(connection);
+        port.Execute(*self, self->frame_.Request());
       } catch (...) {
-        // A handler's failure ends its connection only; what it wrote before stands.
+        // A handler's failure ends its connection only; a reply it gave before stands.
       }
       // The connection goes back to the port's thread, which alone touches its socket.
-      net::post(port.Io,
-                [self = std::move(self), reply = std::move(connection.Reply)]() mutable { self->Send(std::move(reply)); });
+      net::post(port.Io, [self = std::move(self)] { self->Send(); });
     });
   } catch (const std::system_error&) {
     // No thread to run the handler: the connection is dropped and the port goes on.
@@ -188,55 +148,41 @@ void TTcpPort::TImpl::TSession::WatchPeer() {
     // sent after its request mean it is still there; they stay unread.
     boost::system::error_code availableError;
     const std::size_t available = self->socket_.available(availableError);
-    if (availableError || available == 0) self->state_->Peer.SetGone();
+    if (availableError || available == 0) self->peer_.SetGone();
   });
 }
 
-void TTcpPort::TImpl::TSession::Send(std::string reply) {
-  if (!socket_.is_open()) return;  // stopped: the reply goes nowhere
-  if (reply.empty()) return Close();
+void TTcpPort::TImpl::TSession::SendReply(std::string reply) {
+  if (closed_)
+    throw std::system_error(std::make_error_code(std::errc::connection_aborted), "The connection was closed");
+  if (!reply_.empty()) return;  // one reply per connection
   reply_ = std::move(reply);
+  reply_.push_back('\0');
+}
+
+void TTcpPort::TImpl::TSession::Send() {
+  if (!socket_.is_open()) return;  // stopped: the reply goes nowhere
+  if (reply_.empty()) return Close();
   net::async_write(socket_, net::buffer(reply_),
                    [self = shared_from_this()](const boost::system::error_code&, std::size_t) { self->Close(); });
 }
 
 void TTcpPort::TImpl::TSession::Close() {
-  state_->Peer.SetGone();
-  state_->Closed = true;
+  peer_.SetGone();
+  closed_ = true;
   if (!socket_.is_open()) return;
   boost::system::error_code ignored;  // a connection the peer broke closes all the same
   socket_.shutdown(tcp::socket::shutdown_both, ignored);
   socket_.close(ignored);
 }
 
-void TTcpPort::TImpl::AcceptNext() {
-  Acceptor.async_accept([this](const boost::system::error_code& error, tcp::socket socket) {
-    if (error == net::error::operation_aborted || !Acceptor.is_open()) return;  // stopping
-    if (error) {
-      // Accepting again at once would most likely fail again at once (no descriptors left):
-      // wait. The log line waits too: the log needs a descriptor of its own to write it.
-      if (!AcceptFailing) AcceptFailing = TDrought{std::chrono::steady_clock::now(), error.message()};
-      RetryTimer.expires_after(AcceptRetryDelay);
-      RetryTimer.async_wait([this](const boost::system::error_code& waitError) {
-        if (!waitError && Acceptor.is_open()) AcceptNext();
-      });
-      return;
-    }
-    if (AcceptFailing) {
-      const auto waited =
-          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - AcceptFailing->Since);
-      Log("TCP port could not accept connections for " + std::to_string(waited.count()) +
-          " ms: " + AcceptFailing->Error);
-      AcceptFailing.reset();
-    }
-    if (Admitted(socket) && MadeNonBlocking(socket)) {
-      std::make_shared<TSession>(*this, std::move(socket))->Read();
-    } else {
-      boost::system::error_code ignored;
-      socket.close(ignored);
-    }
-    AcceptNext();
-  });
+void TTcpPort::TImpl::Take(tcp::socket socket) {
+  if (Admitted(socket) && MadeNonBlocking(socket)) {
+    std::make_shared<TSession>(*this, std::move(socket))->Read();
+  } else {
+    boost::system::error_code ignored;
+    socket.close(ignored);
+  }
 }
 
 bool TTcpPort::TImpl::MadeNonBlocking(tcp::socket& socket) {
@@ -286,24 +232,11 @@ void TTcpPort::Start(uint16_t port, int backlog) {
       }
     });
   }
-  // The port's thread does not touch the acceptor while it is closed.
-  tcp::acceptor& acceptor = impl.Acceptor;
-  boost::system::error_code error;
-  acceptor.open(tcp::v4(), error);
-  if (error) throw std::runtime_error("Could not open a socket. " + error.message());
-  HoldListeningAddress(acceptor, error);
-  if (!error) acceptor.bind(tcp::endpoint(net::ip::address_v4::any(), port), error);
-  if (!error) acceptor.listen(backlog, error);
-  if (error) {
-    boost::system::error_code ignored;
-    acceptor.close(ignored);
-    if (AddressTaken(error))
-      throw std::runtime_error("Could not bind socket. Address and port are already in use.");
-    throw std::runtime_error("Could not bind socket. " + error.message());
-  }
-  impl.BoundPort = acceptor.local_endpoint().port();
+  // The port's thread does not touch the listener while it is closed.
+  impl.Listener.Listen(tcp::endpoint(net::ip::address_v4::any(), port), backlog);
+  impl.BoundPort = impl.Listener.Port();
   impl.Active = true;
-  net::post(impl.Io, [&impl] { impl.AcceptNext(); });
+  net::post(impl.Io, [&impl] { impl.Listener.Accept([&impl](tcp::socket socket) { impl.Take(std::move(socket)); }); });
 }
 
 bool TTcpPort::Active() const { return impl_->Active; }
@@ -316,9 +249,7 @@ bool TTcpPort::Stop(std::chrono::milliseconds wait) {
   if (impl.IoThread.joinable()) {
     std::promise<void> closed;
     net::post(impl.Io, [&impl, &closed] {
-      boost::system::error_code ignored;
-      impl.Acceptor.close(ignored);
-      impl.RetryTimer.cancel();
+      impl.Listener.Close();
       for (TImpl::TSession* session : impl.Sessions) session->Close();
       closed.set_value();
     });

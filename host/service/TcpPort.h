@@ -3,8 +3,8 @@
 // thread reads every connection as its bytes arrive, so that a connection that waits costs its
 // socket and the bytes it has sent so far. Once a request is whole (its bytes up to the first 0x00, at most
 // MaxRequestLength of them), it is handed to a handler on a thread of its own, since a
-// handler may wait for its device; what the handler writes is sent when it returns, and the
-// connection is closed. A connection that ends early or whose request is too long is closed
+// handler may wait for its device; the reply it gives is sent with its 0x00 when it returns,
+// and the connection is closed. A connection that ends early or whose request is too long is closed
 // without a reply and without a handler.
 #include <chrono>
 #include <cstddef>
@@ -12,22 +12,24 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
-#include "platform/Connection.h"
+#include "common/WriteLine.h"
+#include "service/Connection.h"
 
 // The longest request, in bytes, not counting its 0x00.
 inline constexpr std::size_t MaxRequestLength = 16384;
 
 class TTcpPort {
  public:
-  // Runs on a handler thread. The connection gives the request, with its 0x00, to ReadSome,
-  // keeps what is written for the reply, and tells whether the peer has gone.
-  using TExecute = std::function<void(TConnection&)>;
+  // Runs on a handler thread with the request (the bytes before its 0x00). The connection keeps
+  // the reply for the port to send and tells whether the peer has gone.
+  using TExecute = std::function<void(TConnection& connection, std::string_view request)>;
   // Whether a peer may connect; address: its IPv4 address in host byte order. Runs on the
   // port's thread; a peer refused is closed at once, unread.
   using TAdmit = std::function<bool(uint32_t address)>;
   // One line for the log, from the port's thread.
-  using TLogLine = std::function<void(const std::string& line)>;
+  using TLogLine = TWriteLine;
 
   explicit TTcpPort(TExecute execute, TAdmit admit = {}, TLogLine writeLog = {});
   // Stops, then waits without limit for every handler still running.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/AsciiCase.h"
+
 namespace {
 
 bool IsDigits(std::string_view text) {
@@ -101,9 +103,7 @@ TWebAccess::TWebAccess(std::vector<std::string> origins, uint16_t port) : origin
 
 bool TWebAccess::HostAllowed(std::string_view host) const {
   // Host names are case-insensitive; a browser sends them in lower case, a program may not.
-  std::string lower(host);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-  return std::find(hosts_.begin(), hosts_.end(), lower) != hosts_.end();
+  return std::find(hosts_.begin(), hosts_.end(), AsciiLowerCase(std::string(host))) != hosts_.end();
 }
 
 bool TWebAccess::OriginAllowed(std::string_view origin) const {

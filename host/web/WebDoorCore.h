@@ -26,7 +26,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/Connection.h"
+#include "service/Connection.h"
+#include "service/Listener.h"
 #include "web/WebAccessUnit.h"
 #include "web/WebDoorUnit.h"
 
@@ -79,16 +80,15 @@ struct TWebDoor::TImpl {
 
   // Runs the door's thread: a failure in one connection ends that connection, never the door.
   void RunIo();
-  // retry: the acceptor's own timer, for a wait after the system had no descriptor to give.
-  void AcceptNext(boost::asio::ip::tcp::acceptor& acceptor, boost::asio::steady_timer& retry);
   // Serves a new connection; at the cap the least recently active idle one gives way.
   void Admit(boost::asio::ip::tcp::socket socket);
   // Runs work on a handler thread; done gets its result on the door's thread.
   void Run(std::function<std::optional<std::string>()> work, std::function<void(std::optional<std::string>)> done);
-  // Runs a handler on request, unless peer has gone by the time it would start; done gets the
-  // reply on the door's thread.
-  void Call(std::string request, std::shared_ptr<const TPeerToken> peer,
-            std::function<void(std::optional<std::string> reply)> done);
+  // Runs a handler on request (up to its first 0x00, as the TCP port frames it) for
+  // connection, the session that holds it, unless its peer has gone by the time it would
+  // start; done runs on the door's thread once the handler has returned, its reply (if any)
+  // kept in the session.
+  void Call(std::string request, std::shared_ptr<TConnection> connection, std::function<void()> done);
   // A line in the log for an origin that was refused: the first refusal at once, later ones at
   // most once per interval with their count.
   void LogRefusedOrigin(std::string_view origin);
@@ -99,8 +99,7 @@ struct TWebDoor::TImpl {
 
   boost::asio::io_context Io;
   std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> Work;
-  std::vector<boost::asio::ip::tcp::acceptor> Acceptors;
-  std::list<boost::asio::steady_timer> AcceptRetries;  // one for each acceptor
+  std::list<TListener> Listeners;  // 127.0.0.1, and ::1 where the machine has it
   std::thread IoThread;
   boost::asio::thread_pool Handlers{8};
   uint16_t BoundPort = 0;
@@ -114,12 +113,6 @@ struct TWebDoor::TImpl {
     std::size_t Unlogged = 0;
   };
   std::map<std::string, TRefusals> RefusedOrigins;
-  // Since when, and why, accepting has failed for want of descriptors.
-  struct TDrought {
-    std::chrono::steady_clock::time_point Since;
-    std::string Error;
-  };
-  std::optional<TDrought> OutOfDescriptors;
 
   std::mutex Lock;  // guards the two counts
   std::condition_variable Changed;

@@ -1,14 +1,12 @@
 #include "web/WebDoorUnit.h"
 
-#include <boost/asio/ip/v6_only.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "platform/CodePage.h"
-#include "service/ListeningAddress.h"
-#include "web/HandlerCallUnit.h"
 #include "web/WebDoorCore.h"
 #include "web/WebHttpSession.h"
 
@@ -58,33 +56,6 @@ void TWebDoor::TImpl::RunIo() {
   }
 }
 
-void TWebDoor::TImpl::AcceptNext(tcp::acceptor& acceptor, net::steady_timer& retry) {
-  acceptor.async_accept(Io, [this, &acceptor, &retry](const boost::system::error_code& error, tcp::socket socket) {
-    if (error == net::error::operation_aborted || !acceptor.is_open()) return;  // stopping
-    if (error == net::error::no_descriptors || error == net::error::no_buffer_space) {
-      // Accepting again at once would fail again at once: wait for descriptors to come free. The
-      // log line waits too: the log needs a descriptor of its own to write it.
-      if (!OutOfDescriptors) OutOfDescriptors = TDrought{std::chrono::steady_clock::now(), error.message()};
-      retry.expires_after(Settings.Limits.AcceptRetry);
-      retry.async_wait([this, &acceptor, &retry](const boost::system::error_code&) {
-        if (acceptor.is_open()) AcceptNext(acceptor, retry);
-      });
-      return;
-    }
-    if (!error) {
-      if (OutOfDescriptors) {
-        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                                  OutOfDescriptors->Since);
-        Log("Web door could not accept connections for " + std::to_string(waited.count()) +
-            " ms: " + OutOfDescriptors->Error);
-        OutOfDescriptors.reset();
-      }
-      Admit(std::move(socket));
-    }
-    AcceptNext(acceptor, retry);
-  });
-}
-
 void TWebDoor::TImpl::Admit(tcp::socket socket) {
   if (Sessions.size() >= Settings.Limits.MaxConnections) {
     TWebSession* oldest = nullptr;
@@ -114,6 +85,9 @@ void TWebDoor::TImpl::Run(std::function<std::optional<std::string>()> work,
     } catch (...) {
       // Nothing to answer with; the connection gets what a failed handler gets.
     }
+    // What the work holds (its connection among it) goes here, before done may drop the last
+    // hold on the door's thread.
+    work = nullptr;
     net::post(Io, [done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); });
     {
       const std::lock_guard guard(Lock);
@@ -123,14 +97,16 @@ void TWebDoor::TImpl::Run(std::function<std::optional<std::string>()> work,
   });
 }
 
-void TWebDoor::TImpl::Call(std::string request, std::shared_ptr<const TPeerToken> peer,
-                           std::function<void(std::optional<std::string>)> done) {
+void TWebDoor::TImpl::Call(std::string request, std::shared_ptr<TConnection> connection, std::function<void()> done) {
+  // As on the TCP port, the request is what comes before the first 0x00.
+  request.erase(std::min(request.find('\0'), request.size()));
   Run(
-      [this, request = std::move(request), peer = std::move(peer)]() -> std::optional<std::string> {
-        if (Stopping) return std::nullopt;
-        return CallHandler(Settings.NewHandler, request, *peer, Settings.WriteLog);
+      [this, request = std::move(request), connection = std::move(connection)]() -> std::optional<std::string> {
+        if (!Stopping && !connection->PeerClosed())
+          ExecuteRequest(Settings.NewHandler, *connection, request, Settings.WriteLog);
+        return std::nullopt;
       },
-      std::move(done));
+      [done = std::move(done)](std::optional<std::string>) { done(); });
 }
 
 void TWebDoor::TImpl::LogRefusedOrigin(std::string_view origin) {
@@ -172,40 +148,33 @@ TWebDoor::~TWebDoor() {
 
 void TWebDoor::Start() {
   TImpl& impl = *impl_;
-  uint16_t port = impl.Settings.Port;
-  const auto listen = [&impl, &port](const net::ip::address& address) {
-    tcp::acceptor acceptor(impl.Io);
-    const tcp::endpoint endpoint(address, port);
-    boost::system::error_code error;
-    acceptor.open(endpoint.protocol(), error);
-    if (!error) HoldListeningAddress(acceptor, error);
-    if (!error && address.is_v6()) acceptor.set_option(net::ip::v6_only(true), error);
-    if (!error) acceptor.bind(endpoint, error);
-    if (!error) acceptor.listen(net::socket_base::max_listen_connections, error);
-    if (!error) {
-      port = acceptor.local_endpoint().port();
-      impl.Acceptors.push_back(std::move(acceptor));
+  const auto listen = [&impl](const net::ip::address& address, uint16_t port) -> TListener& {
+    TListener& listener =
+        impl.Listeners.emplace_back(impl.Io, "Web door", impl.Settings.WriteLog, impl.Settings.Limits.AcceptRetry);
+    try {
+      listener.Listen(tcp::endpoint(address, port), net::socket_base::max_listen_connections);
+    } catch (...) {
+      impl.Listeners.pop_back();
+      throw;
     }
-    return error;
+    return listener;
   };
-  const boost::system::error_code v4 = listen(net::ip::address_v4::loopback());
-  if (v4) {
-    impl.Acceptors.clear();
-    if (AddressTaken(v4))
-      throw std::runtime_error("Could not bind socket. Address and port are already in use.");
-    throw std::runtime_error("Could not bind socket. " + v4.message());
-  }
-  // A machine without IPv6 is served on 127.0.0.1 alone. The port the system picked for IPv4
-  // may be taken on ::1; a port that was asked for must be had on both.
-  const boost::system::error_code v6 = listen(net::ip::address_v6::loopback());
-  if (AddressTaken(v6) && impl.Settings.Port != 0) {
-    impl.Acceptors.clear();
-    throw std::runtime_error("Could not bind socket. Address and port are already in use.");
+  const uint16_t port = listen(net::ip::address_v4::loopback(), impl.Settings.Port).Port();
+  try {
+    listen(net::ip::address_v6::loopback(), port);
+  } catch (const EListenError& error) {
+    // A machine without IPv6 is served on 127.0.0.1 alone. The port the system picked for IPv4
+    // may be taken on ::1; a port that was asked for must be had on both.
+    if (error.AddressTaken() && impl.Settings.Port != 0) {
+      impl.Listeners.clear();
+      throw;
+    }
   }
   impl.BoundPort = port;
   impl.Access.emplace(impl.Settings.Origins, port);
   impl.Work.emplace(impl.Io.get_executor());
-  for (tcp::acceptor& acceptor : impl.Acceptors) impl.AcceptNext(acceptor, impl.AcceptRetries.emplace_back(impl.Io));
+  for (TListener& listener : impl.Listeners)
+    listener.Accept([&impl](tcp::socket socket) { impl.Admit(std::move(socket)); });
   impl.IoThread = std::thread([&impl] { impl.RunIo(); });
 }
 
@@ -214,9 +183,7 @@ void TWebDoor::BeginStop() {
   if (!impl.IoThread.joinable()) return;
   impl.Stopping = true;
   net::post(impl.Io, [&impl] {
-    boost::system::error_code ignored;
-    for (tcp::acceptor& acceptor : impl.Acceptors) acceptor.close(ignored);
-    for (net::steady_timer& retry : impl.AcceptRetries) retry.cancel();
+    for (TListener& listener : impl.Listeners) listener.Close();
     for (TWebSession* session : impl.Sessions) session->Close();
   });
 }

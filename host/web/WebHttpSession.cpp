@@ -56,13 +56,17 @@ void TWebHttpSession::Close() {
   // Closed already, or the stream went on to a WebSocket.
   if (closed_) return;
   closed_ = true;
-  if (peer_) peer_->SetGone();
+  peer_.SetGone();
   boost::system::error_code ignored;
   stream_.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
   stream_.close();
 }
 
 bool TWebHttpSession::Idle() const { return waiting_ && !closed_; }
+
+void TWebHttpSession::SendReply(std::string reply) {
+  if (!reply_) reply_ = std::move(reply);
+}
 
 void TWebHttpSession::WaitForRequest() {
   if (closed_) return;
@@ -228,24 +232,24 @@ void TWebHttpSession::OnRequest() {
 
 void TWebHttpSession::BeginCarrying() {
   busy_ = true;
-  peer_ = std::make_shared<TPeerToken>();
   // The read goes on meanwhile and sees the peer leave.
   if (buffer_.size() == 0) ReadMore();
 }
 
 void TWebHttpSession::ServeRequest(const std::string& body) {
   BeginCarrying();
-  door_.Call(body, peer_, [self = shared_from_this()](std::optional<std::string> reply) {
+  reply_.reset();
+  door_.Call(body, shared_from_this(), [self = shared_from_this()] {
     if (self->closed_) return;
     // As on the TCP port, where the connection would close without a reply: 422, and the log
     // line of why.
-    if (!reply)
+    if (!self->reply_)
       return self->Send(self->Problem(status::unprocessable_entity,
                                       "The program could not read the request and has no reply for it; its log says "
                                       "what (a missing child, bytes that are not UTF-8, a date)"));
     TResponse response = self->Response(status::ok);
     response.set(http::field::content_type, "application/xml; charset=utf-8");
-    response.body() = std::move(*reply);
+    response.body() = std::move(*self->reply_);
     self->Send(std::move(response));
   });
 }

@@ -16,13 +16,19 @@
 
 #include "web/WebDoorCore.h"
 
-class TWebHttpSession final : public TWebSession, public std::enable_shared_from_this<TWebHttpSession> {
+class TWebHttpSession final : public TWebSession,
+                              public TConnection,
+                              public std::enable_shared_from_this<TWebHttpSession> {
  public:
   TWebHttpSession(TWebDoor::TImpl& door, boost::asio::ip::tcp::socket socket);
 
   void Run() { WaitForRequest(); }
   void Close() override;
   bool Idle() const override;
+
+  // The handler's side of POST /request, on its thread while the request is carried out.
+  void SendReply(std::string reply) override;
+  bool PeerClosed() const override { return peer_.Gone(); }
 
  private:
   using TResponse = boost::beast::http::response<boost::beast::http::string_body>;
@@ -58,8 +64,10 @@ class TWebHttpSession final : public TWebSession, public std::enable_shared_from
   // The request's Origin when it is allowed; empty without one.
   std::string origin_;
   std::shared_ptr<TResponse> sending_;
-  // Whether the peer of the request being carried out is still there; new for each request.
-  std::shared_ptr<TPeerToken> peer_;
+  // Whether the peer is still there.
+  TPeerToken peer_;
+  // The handler's reply to the request being carried out.
+  std::optional<std::string> reply_;
   bool served_ = false;     // a request has been read whole
   bool waiting_ = false;    // waits for the first byte of a request
   bool reading_ = false;    // ReadMore's read is pending

@@ -61,10 +61,14 @@ void TWebSocketSession::WatchMessages() {
 void TWebSocketSession::Close() {
   if (closed_) return;
   closed_ = true;
-  peer_->SetGone();
+  peer_.SetGone();
   waiting_.clear();
   watch_.cancel();
   beast::get_lowest_layer(socket_).close();
+}
+
+void TWebSocketSession::SendReply(std::string reply) {
+  if (!reply_) reply_ = std::move(reply);
 }
 
 bool TWebSocketSession::Idle() const { return !answering_ && waiting_.empty() && !closed_; }
@@ -79,7 +83,7 @@ void TWebSocketSession::Read() {
     if (error) return self->Close();
     self->LastActive = std::chrono::steady_clock::now();
     if (!self->socket_.got_text()) {
-      self->peer_->SetGone();
+      self->peer_.SetGone();
       self->waiting_.clear();
       // A close frame cannot go while a reply is being written.
       if (self->answering_) return self->Close();
@@ -102,11 +106,13 @@ void TWebSocketSession::Next() {
   std::string request = std::move(waiting_.front());
   waiting_.pop_front();
   Read();
-  door_.Call(std::move(request), peer_, [self = shared_from_this()](std::optional<std::string> reply) {
+  reply_.reset();
+  door_.Call(std::move(request), shared_from_this(), [self = shared_from_this()] {
     if (self->closed_) return;
-    self->reply_ = reply.value_or(std::string());
+    // A request without a reply gets an empty message.
+    if (!self->reply_) self->reply_.emplace();
     self->socket_.text(true);
-    self->socket_.async_write(boost::asio::buffer(self->reply_), [self](beast::error_code error, std::size_t) {
+    self->socket_.async_write(boost::asio::buffer(*self->reply_), [self](beast::error_code error, std::size_t) {
       if (error) return self->Close();
       self->answering_ = false;
       self->Next();

@@ -19,7 +19,9 @@
 
 #include "web/WebDoorCore.h"
 
-class TWebSocketSession final : public TWebSession, public std::enable_shared_from_this<TWebSocketSession> {
+class TWebSocketSession final : public TWebSession,
+                                public TConnection,
+                                public std::enable_shared_from_this<TWebSocketSession> {
  public:
   TWebSocketSession(TWebDoor::TImpl& door, TWebStream stream);
 
@@ -27,6 +29,10 @@ class TWebSocketSession final : public TWebSession, public std::enable_shared_fr
   void Run(boost::beast::http::request<boost::beast::http::string_body> upgrade);
   void Close() override;
   bool Idle() const override;
+
+  // The handler's side of the request being carried out, on its thread.
+  void SendReply(std::string reply) override;
+  bool PeerClosed() const override { return peer_.Gone(); }
 
  private:
   void Read();
@@ -46,9 +52,10 @@ class TWebSocketSession final : public TWebSession, public std::enable_shared_fr
   boost::beast::flat_buffer buffer_;
   // Requests read and not yet started, oldest first.
   std::deque<std::string> waiting_;
-  std::string reply_;
+  // The reply to the request being carried out, then being written; none before it is given.
+  std::optional<std::string> reply_;
   // Whether the page is still there; one for every request of the socket.
-  const std::shared_ptr<TPeerToken> peer_ = std::make_shared<TPeerToken>();
+  TPeerToken peer_;
   bool reading_ = false;
   bool answering_ = false;  // a request is carried out or its reply written
   bool closed_ = false;

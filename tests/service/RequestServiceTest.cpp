@@ -72,84 +72,62 @@ TRequestService::THandlerFactory RecordingHandlers(THandled& handled, bool fail 
   };
 }
 
-// The peer's bytes as each read gets them, then the peer closes: the service frames them itself.
+// The request as the door framed it (the bytes before its 0x00), and what the handler is given.
 struct TExecuteCase {
   const char* name;
-  std::vector<std::string> arrivals;
-  bool handled;
-  std::u16string request;
+  std::string request;
+  std::u16string decoded;
 };
 
 class ServerExecute : public testing::TestWithParam<TExecuteCase> {};
 
-TEST_P(ServerExecute, ReadsOneRequestAndHandsItToANewHandler) {
+TEST_P(ServerExecute, HandsTheDecodedRequestToANewHandler) {
   THandled handled;
   TRequestService service(0, "start", RecordingHandlers(handled), nullptr);
-  TFakeConnection connection(GetParam().arrivals);
+  TFakeConnection connection;
 
-  service.TCPServerExecute(connection);
+  service.TCPServerExecute(connection, GetParam().request);
 
   EXPECT_EQ(handled.created, 1);
-  if (GetParam().handled) {
-    EXPECT_EQ(handled.requests, std::vector<std::u16string>{GetParam().request});
-    EXPECT_EQ(connection.Written, std::string("ok\0", 3));
-  } else {
-    EXPECT_TRUE(handled.requests.empty());
-    EXPECT_EQ(connection.Written, "");
-  }
+  EXPECT_EQ(handled.requests, std::vector<std::u16string>{GetParam().decoded});
+  EXPECT_EQ(connection.Written, std::string("ok\0", 3));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, ServerExecute,
-    testing::Values(
-        TExecuteCase{"Normal", {std::string("<Request/>\0", 11)}, true, u"<Request/>"},
-        TExecuteCase{"EmptyRequest", {std::string(1, '\0')}, true, u""},
-        TExecuteCase{"OnlyTheFirstRequest", {std::string("one\0two\0", 8)}, true, u"one"},
-        TExecuteCase{"IllFormedUtf8", {std::string("\xE4\xB8\x3C\0", 4)}, true, u""},
-        TExecuteCase{"LongestRequest", {std::string(MaxRequestLength, 'a') + '\0'}, true,
-                     std::u16string(MaxRequestLength, u'a')},
-        TExecuteCase{"OneByteTooLong", {std::string(MaxRequestLength + 1, 'a') + '\0'}, false, u""},
-        TExecuteCase{"PeerClosedBeforeZero", {"<Request/>"}, false, u""},
-        TExecuteCase{"PeerSentNothing", {}, false, u""},
-        TExecuteCase{"ByteByByte", {"<", "R", "/", ">", std::string(1, '\0')}, true, u"<R/>"},
-        TExecuteCase{"CharacterSplitAcrossArrivals", {"\xE4", "\xB8\xAD", std::string(1, '\0')}, true, u"\u4E2D"},
-        TExecuteCase{"ZeroInItsOwnArrival", {"abc", std::string(1, '\0'), "never read"}, true, u"abc"},
-        TExecuteCase{"LongestInPieces",
-                     {std::string(10000, 'a'), std::string(MaxRequestLength - 10000, 'a'), std::string(1, '\0')},
-                     true, std::u16string(MaxRequestLength, u'a')},
-        TExecuteCase{"TooLongInPieces",
-                     {std::string(10000, 'a'), std::string(MaxRequestLength - 9999, 'a'), std::string(1, '\0')},
-                     false, u""},
-        TExecuteCase{"PeerClosesAfterPieces", {"<Re", "quest/>"}, false, u""}),
+    testing::Values(TExecuteCase{"Normal", "<Request/>", u"<Request/>"}, TExecuteCase{"EmptyRequest", "", u""},
+                    TExecuteCase{"IllFormedUtf8", "\xE4\xB8\x3C", u""},
+                    TExecuteCase{"CutShortCharacter", "ab\xE4\xB8", u""},
+                    TExecuteCase{"ChineseCharacter", "\xE4\xB8\xAD", u"\u4E2D"},
+                    TExecuteCase{"LongestRequest", std::string(MaxRequestLength, 'a'),
+                                 std::u16string(MaxRequestLength, u'a')}),
     [](const testing::TestParamInfo<TExecuteCase>& info) { return info.param.name; });
 
 TEST(ServerExecuteFailure, FailingHandlerEndsTheConnectionQuietlyWithoutReply) {
   THandled handled;
   TRequestService service(0, "start", RecordingHandlers(handled, true), nullptr);
-  TFakeConnection connection(std::string("<Request/>\0", 11));
+  TFakeConnection connection;
 
-  service.TCPServerExecute(connection);
+  service.TCPServerExecute(connection, "<Request/>");
   EXPECT_EQ(handled.requests.size(), 1u);
   EXPECT_EQ(connection.Written, "");
 }
 
-TEST(ServerExecuteFailure, NoHandlerForTheRunModeReadsNothing) {
+TEST(ServerExecuteFailure, NoHandlerForTheRunModeSendsNothing) {
   TRequestService service(0, "start", [] { return std::unique_ptr<TMessageHandler>(); }, nullptr);
-  TFakeConnection connection(std::string("<Request/>\0", 11));
+  TFakeConnection connection;
 
-  service.TCPServerExecute(connection);
-  EXPECT_EQ(connection.Reads, 0);
-  EXPECT_EQ(connection.Written, "");
+  service.TCPServerExecute(connection, "<Request/>");
+  EXPECT_EQ(connection.Attempted, "");
 }
 
 TEST(ServerExecuteFailure, FailingHandlerFactoryEndsTheConnectionQuietly) {
   TRequestService service(
       0, "start", []() -> std::unique_ptr<TMessageHandler> { throw std::runtime_error("no handler"); }, nullptr);
-  TFakeConnection connection(std::string("<Request/>\0", 11));
+  TFakeConnection connection;
 
-  service.TCPServerExecute(connection);
-  EXPECT_EQ(connection.Reads, 0);
-  EXPECT_EQ(connection.Written, "");
+  service.TCPServerExecute(connection, "<Request/>");
+  EXPECT_EQ(connection.Attempted, "");
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "service/TcpPort.h"
 
-#include "service/RequestServiceUnit.h"
-
 #ifndef _WIN32
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -119,12 +117,11 @@ class TGate {
 
 using TRequest = std::optional<std::string>;
 
-// Reads one request, reports it, and answers "ok" and a 0x00 when there was one.
+// Reports the request and answers "ok" (which the port ends with a 0x00).
 TTcpPort::TExecute Answering(TReports<TRequest>& reports) {
-  return [&reports](TConnection& connection) {
-    const TRequest request = ReadRequest(connection);
-    reports.Add(request);
-    if (request) connection.Write("ok\0"s);
+  return [&reports](TConnection& connection, std::string_view request) {
+    reports.Add(std::string(request));
+    connection.SendReply("ok");
   };
 }
 
@@ -199,11 +196,10 @@ TEST(Listener, ALongRequestThatArrivedWholeBeforeItsConnectionWasTakenIsRead) {
 TEST(Listener, AFailingConnectionLeavesTheListenerServing) {
   TReports<TRequest> reports;
   const auto answer = Answering(reports);
-  TTcpPort listener([&](TConnection& connection) {
-    const TRequest request = ReadRequest(connection);
+  TTcpPort listener([&](TConnection& connection, std::string_view request) {
     if (request == "fail") throw std::runtime_error("handler failed");
-    reports.Add(request);
-    if (request) connection.Write("ok\0"s);
+    reports.Add(std::string(request));
+    connection.SendReply("ok");
   });
   listener.Start(0);
 
@@ -218,7 +214,7 @@ TEST(Listener, AFailingConnectionLeavesTheListenerServing) {
 }
 
 TEST(Listener, HandlerThatLeavesTheConnectionOpenStillClosesIt) {
-  TTcpPort listener([](TConnection&) {});
+  TTcpPort listener([](TConnection&, std::string_view) {});
   listener.Start(0);
   TClient client(listener.Port());
   client.Send("x\0"s);
@@ -235,18 +231,17 @@ TEST(Listener, AReplyToAPeerThatHasGoneDoesNotEndTheProgram) {
 
   TReports<std::string> reports;
   TGate peerGone;
-  TTcpPort listener([&](TConnection& connection) {
-    const TRequest request = ReadRequest(connection);
+  TTcpPort listener([&](TConnection& connection, std::string_view request) {
     if (request == "leaving") {
       reports.Add("entered");
       peerGone.Wait();
     }
     try {
-      connection.Write(std::string(4 * 1024 * 1024, 'r'));
+      connection.SendReply(std::string(4 * 1024 * 1024, 'r'));
     } catch (const std::system_error&) {
       // The port may already know that the peer has gone.
     }
-    reports.Add(request.value_or("none"));
+    reports.Add(std::string(request));
   });
   listener.Start(0);
   {
@@ -260,7 +255,7 @@ TEST(Listener, AReplyToAPeerThatHasGoneDoesNotEndTheProgram) {
 
   TClient next(listener.Port());
   next.Send("next\0"s);
-  EXPECT_EQ(next.ReadToEnd().size(), 4u * 1024 * 1024);
+  EXPECT_EQ(next.ReadToEnd().size(), 4u * 1024 * 1024 + 1);
   EXPECT_TRUE(listener.Stop());
   sigaction(SIGPIPE, &previous, nullptr);
 }
@@ -271,8 +266,7 @@ TEST(Listener, AReplyToAPeerThatHasGoneDoesNotEndTheProgram) {
 TEST(Listener, PeerClosedTellsAPmsThatHasGoneFromOneThatWaits) {
   TReports<std::string> reports;
   TGate clientDone;
-  TTcpPort listener([&](TConnection& connection) {
-    ReadRequest(connection);
+  TTcpPort listener([&](TConnection& connection, std::string_view) {
     reports.Add(connection.PeerClosed() ? "gone" : "waits");
     clientDone.Wait();
     // The end of the peer's stream arrives a moment after its close.
@@ -314,11 +308,11 @@ TEST(Listener, StopClosesAConnectionStillWaitingForItsRequest) {
 TEST(Listener, StopReportsAHandlerStillBusyAfterTheWait) {
   TReports<std::string> reports;
   TGate release;
-  TTcpPort listener([&](TConnection& connection) {
+  TTcpPort listener([&](TConnection& connection, std::string_view) {
     reports.Add("entered");
     release.Wait();
     try {
-      connection.Write("late\0"s);
+      connection.SendReply("late");
       reports.Add("wrote");
     } catch (const std::system_error&) {
       reports.Add("write failed");
@@ -341,7 +335,7 @@ TEST(Listener, StopReportsAHandlerStillBusyAfterTheWait) {
 
 TEST(Listener, DestructionClosesConnectionsAndWaitsForHandlers) {
   TReports<std::string> reports;
-  auto listener = std::make_unique<TTcpPort>([&](TConnection& connection) {
+  auto listener = std::make_unique<TTcpPort>([&](TConnection& connection, std::string_view) {
     reports.Add("entered");
     const auto deadline = std::chrono::steady_clock::now() + Bound;
     while (!connection.PeerClosed() && std::chrono::steady_clock::now() < deadline)
@@ -363,9 +357,8 @@ class TCrowd {
   explicit TCrowd(int size) : size_(size) {}
 
   TTcpPort::TExecute Execute() {
-    return [this](TConnection& connection) {
+    return [this](TConnection& connection, std::string_view request) {
       accepted_.Add(true);
-      const TRequest request = ReadRequest(connection);
       bool together;
       {
         std::unique_lock guard(lock_);
@@ -374,7 +367,7 @@ class TCrowd {
         arrived_.notify_all();
         together = arrived_.wait_for(guard, Bound, [&] { return inside_ >= crowdEnd; });
       }
-      connection.Write((together ? "together:" : "alone:") + request.value_or("none") + "\0"s);
+      connection.SendReply((together ? "together:" : "alone:") + std::string(request));
     };
   }
 

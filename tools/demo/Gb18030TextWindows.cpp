@@ -3,15 +3,16 @@
 #include <windows.h>
 
 #include "common/Gb18030CodePageWindows.h"
+#include "common/WideTextWindows.h"
 
 // Through UTF-16; a byte sequence GB18030 does not define becomes U+FFFD there, "?" here.
 std::string Gb18030ToUtf8(std::string_view text) {
   if (text.empty()) return {};
   const UINT codePage = AvailableGb18030CodePage();
-  const int wideLength = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  if (wideLength <= 0) return std::string(text.size(), '?');
-  std::wstring wide(static_cast<size_t>(wideLength), L'\0');
-  MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), wide.data(), wideLength);
+  std::optional<std::wstring> converted = WideText(codePage, 0, text);
+  if (!converted) return std::string(text.size(), '?');
+  std::wstring& wide = *converted;
+  const int wideLength = static_cast<int>(wide.size());
   for (auto& unit : wide)
     if (unit == 0xFFFD) unit = L'?';
   const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
