@@ -5,7 +5,12 @@
 #include <string>
 
 #include "doorlock/DoorlockMessageHandlerUnit.h"
+#include "doorlock/forms/DoorlockTestModelUnit.h"
+#include "forms/PoliceTestRulesUnit.h"
 #include "member/MemberMessageHandlerUnit.h"
+#include "member/forms/MemberTestModelUnit.h"
+#include "platform/CodePage.h"
+#include "platform/DateTimeUnit.h"
 #include "police/PoliceMessageHandlerUnit.h"
 
 namespace {
@@ -22,6 +27,14 @@ void ShowPoliceOptions(THostContext& context) {
   if (context.PoliceDevice != nullptr) context.PoliceDevice->ShowOptions();
 }
 
+// Reads the card and shows the guest's XML, or that no card could be read.
+void TestPolice(THostContext& context, TDialogFront& front) {
+  if (context.PoliceDevice == nullptr) return;
+  const std::unique_ptr<TGuest> guest = context.PoliceDevice->ReadGuest();
+  const std::optional<std::string> guestXml = guest ? std::optional(AnsiToUtf8(GuestXml(*guest))) : std::nullopt;
+  front.ShowMessage(PoliceTestMessage(guestXml, front.ApplicationTitle()));
+}
+
 std::unique_ptr<TMessageHandler> NewDoorlockHandler(THostContext& context) {
   return std::make_unique<TDoorlockMessageHandler>(context.LogFile, context.SysOption, context.DoorlockDevice,
                                                    context.RecordStore);
@@ -29,6 +42,13 @@ std::unique_ptr<TMessageHandler> NewDoorlockHandler(THostContext& context) {
 
 void ShowDoorlockOptions(THostContext& context) {
   if (context.DoorlockDevice != nullptr) context.DoorlockDevice->ShowOptions();
+}
+
+void TestDoorlock(THostContext& context, TDialogFront& front) {
+  if (context.DoorlockDevice == nullptr) return;
+  TDoorlockTestDeviceModel model(*context.DoorlockDevice, context.RecordStore, context.SysOption, LocalNow);
+  TDoorlockTestFlow flow(model);
+  front.ShowDialog(flow);
 }
 
 std::unique_ptr<TMessageHandler> NewMemberHandler(THostContext& context) {
@@ -39,6 +59,13 @@ void ShowMemberOptions(THostContext& context) {
   if (context.MemberDevice != nullptr) context.MemberDevice->ShowOptions();
 }
 
+void TestMember(THostContext& context, TDialogFront& front) {
+  if (context.MemberDevice == nullptr) return;
+  TMemberTestDeviceModel model(*context.MemberDevice);
+  TMemberTestFlow flow(model);
+  front.ShowDialog(flow);
+}
+
 const std::array RunModes{
     TRunModeEntry{.Mode = TRunMode::Doorlock,
                   .Title = u8"TavrinMovo门锁接口",
@@ -47,7 +74,8 @@ const std::array RunModes{
                   .StartLine = u8"门锁接口监听服务器已经启动...",
                   .Photo = nullptr,
                   .NewHandler = NewDoorlockHandler,
-                  .ShowOptions = ShowDoorlockOptions},
+                  .ShowOptions = ShowDoorlockOptions,
+                  .Test = TestDoorlock},
     TRunModeEntry{.Mode = TRunMode::Police,
                   .Title = u8"TavrinMovo公安接口",
                   .PortNo = &TSysOption::PolicePortNo,
@@ -55,7 +83,8 @@ const std::array RunModes{
                   .StartLine = u8"公安接口监听服务器已经启动...",
                   .Photo = RecentPolicePhoto,
                   .NewHandler = NewPoliceHandler,
-                  .ShowOptions = ShowPoliceOptions},
+                  .ShowOptions = ShowPoliceOptions,
+                  .Test = TestPolice},
     TRunModeEntry{.Mode = TRunMode::Member,
                   .Title = u8"TavrinMovo会员卡接口",
                   .PortNo = &TSysOption::MemberPortNo,
@@ -63,7 +92,8 @@ const std::array RunModes{
                   .StartLine = u8"会员卡接口监听服务器已经启动...",
                   .Photo = nullptr,
                   .NewHandler = NewMemberHandler,
-                  .ShowOptions = ShowMemberOptions},
+                  .ShowOptions = ShowMemberOptions,
+                  .Test = TestMember},
 };
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 #include "app/HostContextUnit.h"
 #include "app/HostServiceUnit.h"
-#include "app/MainFormModeUnit.h"
+#include "app/MainSessionModeUnit.h"
 #include "frame/forms/MainFormUnit.h"
 #include "FakePolice.h"
 #include "PmsTestClient.h"

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/HostServiceUnit.h"
+#include "app/MainSessionModeUnit.h"
 #include "app/RunModeTableUnit.h"
 #include "doorlock/DoorlockRecordManagerUnit.h"
 #include "frame/forms/AboutFormUnit.h"
@@ -84,7 +85,8 @@ int main(int argc, char* argv[]) {
                          .RecordStore = recordStore};
 
     THostService service(context, "ZRD700KPolice");
-    TMainForm mainForm(sysOption, MainFormMode(context), service);
+    TMainSession session(MainSessionMode(context), service, sysOption);
+    TMainForm mainForm(session);
     Save(mainForm, folder, "MainForm");
     mainForm.show();
 

@@ -1,15 +1,15 @@
 #pragma once
 // The door lock test dialog's Qt front: built from the dialog's table, each button forwarded to
-// the dialog's rules over the host's device and record store.
+// the dialog's flow over the host's device and record store.
 #include "doorlock/BaseDoorlockUnit.h"
 #include "doorlock/DoorlockRecordManagerUnit.h"
 #include "doorlock/forms/DoorlockTestModelUnit.h"
 #include "frame/SysOptionUnit.h"
-#include "frame/forms/CloseBoxDialogUnit.h"
+#include "frame/forms/FlowDialogUnit.h"
 #include "platform/DateTimeUnit.h"
 
 // Only its close box closes it.
-class TDoorlockTestForm : public TCloseBoxDialog {
+class TDoorlockTestForm : public TFlowDialog {
   Q_OBJECT
 
  public:
@@ -19,6 +19,7 @@ class TDoorlockTestForm : public TCloseBoxDialog {
 
  private:
   TDoorlockTestDeviceModel model_;
+  TDoorlockTestFlow flow_;
 };
 
 // Shows the dialog modally and destroys it when it closes. The dialog has no owner and is

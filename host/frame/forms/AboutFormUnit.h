@@ -1,14 +1,17 @@
 #pragma once
-// The About box: the program's title, version, copyright and maker.
-#include <QDialog>
+// The About box on the Qt front: the program's title, version, copyright and maker.
+#include <QString>
 
-class TAboutForm : public QDialog {
+#include "forms/AboutFormRulesUnit.h"
+#include "frame/forms/FlowDialogUnit.h"
+
+class TAboutForm : public TFlowDialog {
   Q_OBJECT
 
  public:
   // title: the run mode's title.
   TAboutForm(const QString& title, QWidget* owner);
-};
 
-// Shows the About box modally.
-void ShowAboutBox(QWidget* owner, const QString& title);
+ private:
+  TAboutFlow flow_;
+};

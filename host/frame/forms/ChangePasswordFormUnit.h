@@ -1,23 +1,18 @@
 #pragma once
-// The change of the administrator password: both entries must trim to the same text, which is
-// then stored as a salted hash and saved to Option.ini.
-#include <QDialog>
-
+// The change of the administrator password on the Qt front: both entries must trim to the same
+// text, which is then stored as a salted hash and saved to Option.ini.
+#include "forms/ChangePasswordRulesUnit.h"
 #include "frame/SysOptionUnit.h"
+#include "frame/forms/FlowDialogUnit.h"
 
-class TChangePasswordForm : public QDialog {
+class TChangePasswordForm : public TFlowDialog {
   Q_OBJECT
 
  public:
   TChangePasswordForm(TSysOption& sysOption, QWidget* owner);
 
  private:
-  // Differing entries: tells the user, the dialog stays open. Equal entries: the new stored
-  // form goes into SysOption at once, then to the file; a failing save propagates (the dialog
-  // stays open, the new password stays in effect).
-  void btnOKClick();
-
-  TSysOption& sysOption_;
+  TChangePasswordFlow flow_;
 };
 
 // Shows the dialog modally.

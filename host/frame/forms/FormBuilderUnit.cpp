@@ -174,20 +174,6 @@ void BuildControls(QWidget* parent, std::span<const TFormControl> controls) {
   }
 }
 
-void ForwardButtonClicks(QDialog* dialog, const TFormTable& table,
-                         std::function<void(const std::string& button, TFormView& view)> click) {
-  for (const TFormControl& control : table.Controls) {
-    if (control.Kind != TControlKind::Button) continue;
-    QObject::connect(dialog->findChild<QPushButton*>(Ui(control.Name)), &QPushButton::clicked, dialog,
-                     [dialog, click, name = std::string(control.Name)] {
-                       RunGuarded(dialog, [&] {
-                         TQtFormView view(*dialog);
-                         click(name, view);
-                       });
-                     });
-  }
-}
-
 void BuildDialog(QDialog* dialog, const TFormTable& table, const QString& caption) {
   dialog->setObjectName(Ui(table.Name));
   dialog->setWindowTitle(table.Caption.empty() ? caption : Ui(table.Caption));
@@ -252,3 +238,5 @@ void TQtFormView::Select(std::string_view control, std::optional<std::size_t> it
 void TQtFormView::Focus(std::string_view control) { Control(control)->setFocus(); }
 
 void TQtFormView::ShowMessage(const TFormMessage& message) { ShowFormMessage(&form_, message); }
+
+bool TQtFormView::Guarded(const std::function<void()>& action) { return RunGuarded(&form_, action); }

@@ -28,11 +28,6 @@ void BuildControls(QWidget* parent, std::span<const TFormControl> controls);
 // client size and placement, the dialog border, and its controls.
 void BuildDialog(QDialog* dialog, const TFormTable& table, const QString& caption = {});
 
-// Calls click with a button's name and the form as its rules see it when the button of the table is
-// clicked; an error it raises is shown over the dialog, never left to the event loop.
-void ForwardButtonClicks(QDialog* dialog, const TFormTable& table,
-                         std::function<void(const std::string& button, TFormView& view)> click);
-
 // Moves the window to the centre of the primary screen.
 void CentreOnScreen(QWidget* window);
 
@@ -50,6 +45,7 @@ class TQtFormView final : public TFormView {
   void Select(std::string_view control, std::optional<std::size_t> item) override;
   void Focus(std::string_view control) override;
   void ShowMessage(const TFormMessage& message) override;
+  bool Guarded(const std::function<void()>& action) override;
 
  private:
   QWidget* Control(std::string_view name) const;

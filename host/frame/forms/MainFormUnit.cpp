@@ -9,27 +9,19 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
-#include <iostream>
 #include <map>
-#include <stdexcept>
 #include <string>
 
-#include "frame/forms/AboutFormUnit.h"
-#include "frame/forms/ChangePasswordFormUnit.h"
-#include "frame/forms/CheckPasswordFormUnit.h"
 #include "frame/forms/ErrorHandlerUnit.h"
+#include "frame/forms/FlowDialogUnit.h"
 #include "frame/forms/FormBuilderUnit.h"
 #include "frame/forms/FormTextUnit.h"
 #include "frame/forms/ImageListUnit.h"
-#include "platform/DateTimeUnit.h"
 
-TMainForm::TMainForm(TSysOption& sysOption, TMainFormMode mode, TMainFormService& service, QWidget* parent)
-    : QMainWindow(parent), sysOption_(sysOption), mode_(std::move(mode)), service_(service) {
-  // Date and time texts without an explicit format read and write with the host's formats
-  // from here on, before the request service starts.
-  ApplyProcessTextFormats();
-  SetApplicationTitle(mode_.Title);
-  setWindowTitle(mode_.Title);
+TMainForm::TMainForm(TMainSession& session, QWidget* parent) : QMainWindow(parent), session_(session) {
+  const QString title = Ui(session_.Title());
+  SetApplicationTitle(title);
+  setWindowTitle(title);
   setWindowIcon(ProgramIcon());
   const TFormTable& table = MainFormTable();
   setObjectName(Ui(table.Name));
@@ -40,31 +32,10 @@ TMainForm::TMainForm(TSysOption& sysOption, TMainFormMode mode, TMainFormService
   CentreOnScreen(this);
 
   connect(qGuiApp, &QGuiApplication::commitDataRequest, this, &TMainForm::CommitDataRequest);
-  RunGuarded(this, [this] {
-    service_.StartService([this](const std::string& line) { InfoMemo_->appendPlainText(AnsiToQString(line)); });
-  });
+  session_.Start(*this);
 }
 
-TMainForm::~TMainForm() {
-  if (unattended_)
-    StopServiceUnattended();
-  else
-    RunGuarded(this, [this] { service_.StopService(); });
-}
-
-void TMainForm::StopServiceUnattended() noexcept {
-  std::string failure;
-  try {
-    service_.StopService();
-    return;
-  } catch (const std::exception& error) {
-    failure = error.what();
-  } catch (...) {
-    failure = "Unknown error";
-  }
-  std::cerr << failure << std::endl;
-  if (mode_.WriteLog) mode_.WriteLog(failure);
-}
+TMainForm::~TMainForm() { session_.Stop(); }
 
 void TMainForm::CreateControls() {
   std::map<std::string_view, QAction*> actions;
@@ -75,7 +46,7 @@ void TMainForm::CreateControls() {
     action->setIconText(Ui(entry.Caption));
     if (entry.Image != NoImage) action->setIcon(ImageListIcon(entry.Image));
     connect(action, &QAction::triggered, this,
-            [this, command = entry.Command] { RunGuarded(this, [this, command] { RunMainCommand(command, *this); }); });
+            [this, command = entry.Command] { session_.Command(command); });
     actions[entry.Name] = action;
   }
 
@@ -119,7 +90,7 @@ void TMainForm::CreateControls() {
 }
 
 void TMainForm::CloseWithoutPrompt() {
-  closeWithoutPrompt_ = true;
+  session_.CloseWithoutPrompt();
   // A dialog still open runs a loop of its own: end each one, from the top, before closing.
   QWidget* previous = nullptr;
   while (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
@@ -130,17 +101,8 @@ void TMainForm::CloseWithoutPrompt() {
   close();
 }
 
-bool TMainForm::CloseGuard() {
-  bool allowed = false;
-  RunGuarded(this, [this, &allowed] { allowed = CloseAllowed(*this); });
-  return allowed;
-}
-
 void TMainForm::closeEvent(QCloseEvent* event) {
-  const bool allowed = closeWithoutPrompt_ || CloseGuard();
-  // A stop requested while the prompt was open closes the window all the same: its own close
-  // request could not, since this one was still running.
-  if (allowed || closeWithoutPrompt_)
+  if (session_.CloseRequested())
     event->accept();
   else
     event->ignore();
@@ -150,7 +112,7 @@ void TMainForm::CommitDataRequest(QSessionManager& manager) {
   // Without leave to interact no prompt can be shown; the session then ends the program with
   // a termination signal, which shuts it down in order.
   if (!manager.allowsInteraction()) return;
-  const bool allowed = CloseGuard();
+  const bool allowed = session_.LogOffRequested();
   manager.release();
   if (!allowed) {
     manager.cancel();
@@ -161,18 +123,14 @@ void TMainForm::CommitDataRequest(QSessionManager& manager) {
   QMetaObject::invokeMethod(this, &TMainForm::CloseWithoutPrompt, Qt::QueuedConnection);
 }
 
-bool TMainForm::CheckAdminPassword() { return ::CheckAdminPassword(this, sysOption_); }
-
-void TMainForm::ShowOptions() {
-  if (mode_.ShowOptions) mode_.ShowOptions();
-}
-
-void TMainForm::ShowChangePassword() { ShowChangePasswordDialog(this, sysOption_); }
-
-void TMainForm::Test() {
-  if (mode_.Test) mode_.Test(this);
-}
-
-void TMainForm::ShowAbout() { ShowAboutBox(this, mode_.Title); }
+void TMainForm::AppendInfoLine(const std::string& ansiLine) { InfoMemo_->appendPlainText(AnsiToQString(ansiLine)); }
 
 void TMainForm::RequestClose() { close(); }
+
+bool TMainForm::Guarded(const std::function<void()>& action) { return RunGuarded(this, action); }
+
+bool TMainForm::ShowDialog(TDialogFlow& flow) { return ShowFlowDialog(this, flow); }
+
+void TMainForm::ShowMessage(const TFormMessage& message) { ShowFormMessage(this, message); }
+
+std::string TMainForm::ApplicationTitle() const { return Utf8(::ApplicationTitle()); }

@@ -2,16 +2,13 @@
 
 #include <QApplication>
 
-#include "forms/VirtualDeviceOptionsRulesUnit.h"
 #include "frame/forms/FormBuilderUnit.h"
 #include "platform/VirtualDeviceFiles.h"
 
 TVirtualDeviceOptionsForm::TVirtualDeviceOptionsForm(const QString& title, const TVirtualDeviceFiles& files,
                                                      QWidget* owner)
-    : QDialog(owner) {
-  BuildDialog(this, VirtualDeviceOptionsFormTable(), title);
-  TQtFormView view(*this);
-  VirtualDeviceOptionsCreate(view, VirtualDeviceStateOf(files));
+    : TFlowDialog(owner), flow_(Utf8(title), VirtualDeviceStateOf(files)) {
+  Build(flow_);
 }
 
 void ShowVirtualDeviceOptions(QWidget* owner, const QString& title, const TVirtualDeviceFiles& files) {

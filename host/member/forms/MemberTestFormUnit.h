@@ -1,12 +1,12 @@
 #pragma once
 // The member test dialog's Qt front: built from the dialog's table, each button forwarded to the
-// dialog's rules over the member device.
-#include "frame/forms/CloseBoxDialogUnit.h"
+// dialog's flow over the member device.
+#include "frame/forms/FlowDialogUnit.h"
 #include "member/BaseMemberUnit.h"
 #include "member/forms/MemberTestModelUnit.h"
 
 // Only its close box closes it.
-class TMemberTestForm : public TCloseBoxDialog {
+class TMemberTestForm : public TFlowDialog {
   Q_OBJECT
 
  public:
@@ -14,6 +14,7 @@ class TMemberTestForm : public TCloseBoxDialog {
 
  private:
   TMemberTestDeviceModel model_;
+  TMemberTestFlow flow_;
 };
 
 // Shows the dialog modally and destroys it when it closes.

@@ -1,14 +1,14 @@
 #pragma once
-// The PC/SC member-card device's options dialog: the readers the smart-card service sees, the
-// reader the device works with and the UID of the card on it, and whether member.key is in use.
-// It changes nothing: the device and the reader are chosen in Option.ini ([MemberOption]).
-#include <QDialog>
+// The PC/SC member-card device's options dialog on the Qt front: the readers the smart-card
+// service sees, the reader the device works with and the UID of the card on it, and whether
+// member.key is in use. It changes nothing.
 #include <functional>
 
 #include "forms/PcscMemberOptionsRulesUnit.h"
+#include "frame/forms/FlowDialogUnit.h"
 #include "member/PcscMemberUnit.h"
 
-class TPcscMemberOptionsForm : public QDialog {
+class TPcscMemberOptionsForm : public TFlowDialog {
   Q_OBJECT
 
  public:
@@ -16,9 +16,7 @@ class TPcscMemberOptionsForm : public QDialog {
   TPcscMemberOptionsForm(std::function<TPcscMemberStatus()> status, QWidget* owner);
 
  private:
-  void RefreshBtnClick();
-
-  const std::function<TPcscMemberStatus()> status_;
+  TPcscMemberOptionsFlow flow_;
 };
 
 // Shows the dialog modally for the device (from its ShowOptions). A null owner centres it on

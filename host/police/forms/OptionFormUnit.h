@@ -1,25 +1,19 @@
 #pragma once
-// The reader options dialog: shows the reader's port name from Option.ini and writes it back
-// when confirmed. The list is disabled, so OK writes the stored choice as the list spells it.
-#include <QDialog>
-
+// The reader options dialog on the Qt front: shows the reader's port name from Option.ini and
+// writes it back when confirmed. The list is disabled, so OK writes the stored choice as the list
+// spells it.
+#include "forms/ReaderOptionsRulesUnit.h"
 #include "frame/OptionUnit.h"
+#include "frame/forms/FlowDialogUnit.h"
 
-class TOptionForm : public QDialog {
+class TOptionForm : public TFlowDialog {
   Q_OBJECT
 
  public:
   TOptionForm(TOption& option, QWidget* owner);
 
  private:
-  // Selects the first entry equal to the stored port name, ignoring letter case; none matches:
-  // nothing selected.
-  void FormCreate();
-  // Stores the list's text (empty when nothing is selected), saves and asks for a restart. A
-  // failing save propagates; the dialog closes all the same.
-  void OKBtnClick();
-
-  TOption& option_;
+  TReaderOptionsFlow flow_;
 };
 
 // Shows the dialog modally. A null owner centres it on the active window.

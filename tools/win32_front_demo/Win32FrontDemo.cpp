@@ -1,18 +1,23 @@
 // The Win32 front on its own: the main window and every dialog with a stub service and stub
 // devices, to be tried under Windows or Wine. The command line names the run mode to show
-// (police, doorlock or member; police when none). The administrator password is "qorvex" until
-// it is changed; nothing is saved.
+// (police, doorlock or member; police when none). The administrator password is the build's
+// default until it is changed; nothing outlives the run.
 #include <windows.h>
 
 #include <shellapi.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
+#include "forms/DoorlockTestRulesUnit.h"
+#include "forms/MemberTestRulesUnit.h"
+#include "forms/PcscMemberOptionsRulesUnit.h"
 #include "forms/PoliceTestRulesUnit.h"
+#include "forms/ReaderOptionsRulesUnit.h"
+#include "forms/VirtualDeviceOptionsRulesUnit.h"
 #include "win32/Win32DialogsUnit.h"
-#include "win32/Win32FormUnit.h"
 #include "win32/Win32MainWindowUnit.h"
 
 namespace {
@@ -78,41 +83,66 @@ std::wstring ModeArgument() {
 
 }  // namespace
 
+// The settings in a file of its own under the temporary folder, made afresh and removed at the end.
+class TScratchSettings {
+ public:
+  TScratchSettings() {
+    wchar_t folder[MAX_PATH];
+    GetTempPathW(MAX_PATH, folder);
+    path_ = std::filesystem::path(folder) / ("ZRD700KWin32FrontDemo-" + std::to_string(GetCurrentProcessId()) + ".ini");
+    std::filesystem::remove(path_);
+  }
+  ~TScratchSettings() { std::filesystem::remove(path_); }
+  std::string File() const { return path_.string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  std::string password = "qorvex";
+  const TScratchSettings scratch;
+  TSysOption sysOption(scratch.File());
+  sysOption.Load();
   std::string portName = "COM1";
   TStubDoorlock doorlock;
   TStubMember member;
   TStubService service;
 
-  TWin32MainMode mode;
-  mode.AnsiToUtf8 = [](const std::string& line) { return line; };
-  mode.PasswordOpens = [&password](std::string_view typed) { return typed == password; };
-  mode.StorePassword = [&password](std::string_view typed) { password = typed; };
+  TMainSessionMode mode;
   const std::wstring runMode = ModeArgument();
   if (runMode == L"doorlock") {
     mode.Title = "TavrinMovo门锁接口";
-    mode.ShowOptions = [](HWND owner) {
-      ShowVirtualDeviceOptionsWin32(owner, "虚拟门锁发卡器", {".\\", "encoder.txt", std::nullopt, {}});
+    mode.ShowOptions = [] {
+      TVirtualDeviceOptionsFlow flow("虚拟门锁发卡器", {".\\", "encoder.txt", std::nullopt, {}});
+      ShowFlowWin32(GetActiveWindow(), flow);
     };
-    mode.Test = [&doorlock](HWND) { ShowDoorlockTestWin32(doorlock); };
+    mode.Test = [&doorlock](TDialogFront& front) {
+      TDoorlockTestFlow flow(doorlock);
+      front.ShowDialog(flow);
+    };
   } else if (runMode == L"member") {
     mode.Title = "TavrinMovo会员卡接口";
-    mode.ShowOptions = [](HWND owner) {
-      ShowPcscMemberOptionsWin32(owner, [] { return TPcscOptionsState{"stub: no smart-card service", {}, "", "", ""}; });
+    mode.ShowOptions = [] {
+      TPcscMemberOptionsFlow flow([] { return TPcscOptionsState{"stub: no smart-card service", {}, "", "", ""}; });
+      ShowFlowWin32(GetActiveWindow(), flow);
     };
-    mode.Test = [&member](HWND owner) { ShowMemberTestWin32(owner, member); };
+    mode.Test = [&member](TDialogFront& front) {
+      TMemberTestFlow flow(member);
+      front.ShowDialog(flow);
+    };
   } else {
     mode.Title = "TavrinMovo公安接口";
-    mode.ShowOptions = [&portName](HWND owner) {
-      ShowReaderOptionsWin32(owner, portName, [&portName](std::string_view name) { portName = name; });
+    mode.ShowOptions = [&portName] {
+      TReaderOptionsFlow flow(portName, [&portName](std::string_view name) { portName = name; });
+      ShowFlowWin32(GetActiveWindow(), flow);
     };
-    mode.Test = [](HWND owner) {
-      ShowWin32Message(owner, PoliceTestMessage("<Guest><RoomNo></RoomNo><Name>张三</Name></Guest>",
-                                                Win32ApplicationTitle()));
+    mode.Test = [](TDialogFront& front) {
+      front.ShowMessage(
+          PoliceTestMessage("<Guest><RoomNo></RoomNo><Name>张三</Name></Guest>", front.ApplicationTitle()));
     };
   }
-  TWin32MainWindow window(std::move(mode), service);
+  TMainSession session(std::move(mode), service, sysOption);
+  TWin32MainWindow window(session);
   window.Run();
   return 0;
 }
