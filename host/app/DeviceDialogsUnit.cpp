@@ -2,23 +2,23 @@
 
 #include <string>
 
-#include "app/RunInterfaceUnit.h"
 #include "forms/PcscMemberOptionsRulesUnit.h"
+#include "forms/ProgramFrontUnit.h"
 #include "forms/SettingsFlowsUnit.h"
 #include "forms/VirtualDeviceOptionsRulesUnit.h"
-#include "member/forms/PcscOptionsStateUnit.h"
+#include "member/PcscOptionsStateUnit.h"
 
 void ShowReaderOptionsDialog(TOption& option) {
   TReaderOptionsFlow flow = ReaderOptionsFlowOn(option);
-  MainLoopFront().ShowDialog(flow);
+  ProgramFront().ShowDialog(flow);
 }
 
 void ShowVirtualDeviceOptionsDialog(std::u8string_view title, const TVirtualDeviceFiles& files) {
   TVirtualDeviceOptionsFlow flow(std::string(title.begin(), title.end()), VirtualDeviceStateOf(files));
-  MainLoopFront().ShowDialog(flow);
+  ProgramFront().ShowDialog(flow);
 }
 
 void ShowPcscMemberOptionsDialog(TPcscMember& member) {
   TPcscMemberOptionsFlow flow([&member] { return PcscOptionsStateOf(member.Status()); });
-  MainLoopFront().ShowDialog(flow);
+  ProgramFront().ShowDialog(flow);
 }

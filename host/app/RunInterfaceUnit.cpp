@@ -5,6 +5,7 @@
 
 #include "app/HostServiceUnit.h"
 #include "app/MainSessionModeUnit.h"
+#include "forms/ProgramFrontUnit.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ void RunPoliceInterface(THostContext& context, TBasePolice* device, std::chrono:
 }
 
 void RunMainWindow(THostContext& context, std::chrono::milliseconds stopWait) {
-  TMainLoopFront& front = MainLoopFront();
+  TProgramFront& front = ProgramFront();
   // Both outlive the window: its connections may still use the device after the stop wait.
   THostService service(context, front.ProgramName(), stopWait);
   TMainSession session(MainSessionMode(context), service, context.SysOption);
@@ -75,6 +76,6 @@ void RequestShutdown() {
   if (MainLoopRecordStore != nullptr) MainLoopRecordStore->StopWaiting();
   if (MainLoopSession != nullptr) {
     MainLoopSession->SetUnattended();
-    MainLoopFront().EndUnattended();
+    ProgramFront().EndUnattended();
   }
 }

@@ -1,12 +1,11 @@
 #pragma once
 // Runs the host in a run mode: fills the mode's device slot, creates the main window (which
 // starts the request service), runs it until it has agreed to close or a shutdown is
-// requested, and destroys it (which stops the service). On Linux it needs a QApplication.
+// requested, and destroys it (which stops the service). It runs inside the front's application
+// object (ProgramFront's RunApplication; on Linux a QApplication).
 #include <chrono>
-#include <string>
 
 #include "app/HostContextUnit.h"
-#include "forms/MainSessionUnit.h"
 #include "service/RequestServiceUnit.h"
 
 // Run mode 2: stores device in the police device slot when one is given (none leaves the slot
@@ -26,22 +25,6 @@ void RunMemberInterface(THostContext& context, TBaseMember* device, std::chrono:
 void RequestShutdown();
 
 // What the three above share: the request service and the main window's session of the
-// context's run mode, the main window run on the program's front until it has closed.
+// context's run mode, the main window run on the program's front (ProgramFront) until it has
+// closed.
 void RunMainWindow(THostContext& context, std::chrono::milliseconds stopWait);
-
-// The front's part of the programs: Qt on Linux, Win32 on Windows, each defining MainLoopFront.
-class TMainLoopFront {
- public:
-  virtual ~TMainLoopFront() = default;
-  // The program's name for the lines on standard error and in the log.
-  virtual std::string ProgramName() const = 0;
-  // Runs the session's main window, on the main thread, until it has closed.
-  virtual void Run(TMainSession& session) = 0;
-  // From any thread while Run runs (or is about to, the session already unattended): ends the
-  // main window's loop, and the loop of every dialog or box still open in it, without a prompt.
-  virtual void EndUnattended() = 0;
-  // Shows the flow's dialog modally over the program's active window; true when it closed with OK.
-  virtual bool ShowDialog(TDialogFlow& flow) = 0;
-};
-
-TMainLoopFront& MainLoopFront();

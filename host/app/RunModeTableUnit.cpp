@@ -5,10 +5,10 @@
 #include <string>
 
 #include "doorlock/DoorlockMessageHandlerUnit.h"
-#include "doorlock/forms/DoorlockTestModelUnit.h"
+#include "doorlock/DoorlockTestModelUnit.h"
 #include "forms/PoliceTestRulesUnit.h"
 #include "member/MemberMessageHandlerUnit.h"
-#include "member/forms/MemberTestModelUnit.h"
+#include "member/MemberTestModelUnit.h"
 #include "platform/CodePage.h"
 #include "platform/DateTimeUnit.h"
 #include "police/PoliceMessageHandlerUnit.h"

@@ -11,7 +11,7 @@
 #include "app/HostContextUnit.h"
 #include "app/HostServiceUnit.h"
 #include "app/MainSessionModeUnit.h"
-#include "frame/forms/MainFormUnit.h"
+#include "qt/MainFormUnit.h"
 #include "FakePolice.h"
 #include "PmsTestClient.h"
 #include "TempFolder.h"

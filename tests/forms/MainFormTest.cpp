@@ -20,9 +20,9 @@
 
 #include "FormsFixture.h"
 #include "ModalScript.h"
-#include "frame/forms/AboutFormUnit.h"
-#include "frame/forms/ErrorHandlerUnit.h"
-#include "frame/forms/MainFormUnit.h"
+#include "qt/AboutFormUnit.h"
+#include "qt/ErrorHandlerUnit.h"
+#include "qt/MainFormUnit.h"
 #include "platform/DateTimeUnit.h"
 
 namespace {

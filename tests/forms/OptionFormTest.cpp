@@ -9,8 +9,8 @@
 
 #include "FormsFixture.h"
 #include "ModalScript.h"
-#include "frame/forms/ErrorHandlerUnit.h"
-#include "police/forms/OptionFormUnit.h"
+#include "qt/ErrorHandlerUnit.h"
+#include "qt/OptionFormUnit.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "FormsFixture.h"
 #include "ModalScript.h"
-#include "frame/forms/VirtualDeviceOptionsFormUnit.h"
+#include "qt/VirtualDeviceOptionsFormUnit.h"
 #include "platform/VirtualDeviceFiles.h"
 
 class TVirtualDeviceOptionsFormTest : public QObject {

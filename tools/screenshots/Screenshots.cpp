@@ -16,11 +16,11 @@
 #include "app/MainSessionModeUnit.h"
 #include "app/RunModeTableUnit.h"
 #include "doorlock/DoorlockRecordManagerUnit.h"
-#include "frame/forms/AboutFormUnit.h"
-#include "frame/forms/ChangePasswordFormUnit.h"
-#include "frame/forms/CheckPasswordFormUnit.h"
-#include "frame/forms/MainFormUnit.h"
-#include "police/forms/OptionFormUnit.h"
+#include "qt/AboutFormUnit.h"
+#include "qt/ChangePasswordFormUnit.h"
+#include "qt/CheckPasswordFormUnit.h"
+#include "qt/MainFormUnit.h"
+#include "qt/OptionFormUnit.h"
 
 namespace {
 
