@@ -14,6 +14,3 @@ class TChangePasswordForm : public TFlowDialog {
  private:
   TChangePasswordFlow flow_;
 };
-
-// Shows the dialog modally.
-void ShowChangePasswordDialog(QWidget* owner, TSysOption& sysOption);

@@ -14,6 +14,3 @@ class TCheckPasswordForm : public TFlowDialog {
  private:
   TCheckPasswordFlow flow_;
 };
-
-// Shows the prompt modally; true exactly when it was closed with OK.
-bool CheckAdminPassword(QWidget* owner, TSysOption& sysOption);

@@ -7,8 +7,3 @@ TDoorlockTestForm::TDoorlockTestForm(TBaseDoorlock& device, TDoorlockRecordManag
     : TFlowDialog(nullptr), model_(device, store, sysOption, std::move(clock)), flow_(model_) {
   Build(flow_);
 }
-
-void ShowDoorlockTestForm(TBaseDoorlock& device, TDoorlockRecordManager& store, const TSysOption& sysOption) {
-  TDoorlockTestForm form(device, store, sysOption);
-  form.exec();
-}

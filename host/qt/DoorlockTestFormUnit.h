@@ -21,7 +21,3 @@ class TDoorlockTestForm : public TFlowDialog {
   TDoorlockTestDeviceModel model_;
   TDoorlockTestFlow flow_;
 };
-
-// Shows the dialog modally and destroys it when it closes. The dialog has no owner and is
-// centred on the screen.
-void ShowDoorlockTestForm(TBaseDoorlock& device, TDoorlockRecordManager& store, const TSysOption& sysOption);

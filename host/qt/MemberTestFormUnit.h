@@ -16,6 +16,3 @@ class TMemberTestForm : public TFlowDialog {
   TMemberTestDeviceModel model_;
   TMemberTestFlow flow_;
 };
-
-// Shows the dialog modally and destroys it when it closes.
-void ShowMemberTestForm(QWidget* owner, TBaseMember& device);

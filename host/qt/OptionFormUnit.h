@@ -15,6 +15,3 @@ class TOptionForm : public TFlowDialog {
  private:
   TReaderOptionsFlow flow_;
 };
-
-// Shows the dialog modally. A null owner centres it on the active window.
-void ShowReaderOptions(QWidget* owner, TOption& option);

@@ -1,6 +1,5 @@
 #include "qt/PcscMemberOptionsUnit.h"
 
-#include <QApplication>
 #include <utility>
 
 #include "member/PcscOptionsStateUnit.h"
@@ -8,10 +7,4 @@
 TPcscMemberOptionsForm::TPcscMemberOptionsForm(std::function<TPcscMemberStatus()> status, QWidget* owner)
     : TFlowDialog(owner), flow_([status = std::move(status)] { return PcscOptionsStateOf(status()); }) {
   Build(flow_);
-}
-
-void ShowPcscMemberOptions(QWidget* owner, TPcscMember& member) {
-  TPcscMemberOptionsForm form([&member] { return member.Status(); },
-                             owner != nullptr ? owner : QApplication::activeWindow());
-  form.exec();
 }

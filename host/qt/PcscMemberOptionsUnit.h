@@ -18,7 +18,3 @@ class TPcscMemberOptionsForm : public TFlowDialog {
  private:
   TPcscMemberOptionsFlow flow_;
 };
-
-// Shows the dialog modally for the device (from its ShowOptions). A null owner centres it on
-// the active window.
-void ShowPcscMemberOptions(QWidget* owner, TPcscMember& member);

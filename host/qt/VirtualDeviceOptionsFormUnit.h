@@ -18,6 +18,3 @@ class TVirtualDeviceOptionsForm : public TFlowDialog {
  private:
   TVirtualDeviceOptionsFlow flow_;
 };
-
-// Shows the dialog modally. A null owner centres it on the active window.
-void ShowVirtualDeviceOptions(QWidget* owner, const QString& title, const TVirtualDeviceFiles& files);

@@ -38,6 +38,13 @@ struct THost {
   THostService Service{Context, "ZRD700KTest"};
 };
 
+// Each dialog as the programs show it: its flow in the Qt front's flow dialog.
+bool CheckAdminPassword(QWidget* owner, TSysOption& sysOption);
+void ShowChangePasswordDialog(QWidget* owner, TSysOption& sysOption);
+// Without an owner, centred on the screen.
+void ShowDoorlockTestForm(TBaseDoorlock& device, TDoorlockRecordManager& store, const TSysOption& sysOption);
+void ShowMemberTestForm(QWidget* owner, TBaseMember& device);
+
 // Text in the host's encoding, from a UTF-8 literal.
 std::string Ansi(std::u8string_view text);
 QString Ui(std::u8string_view text);
