@@ -23,6 +23,10 @@ std::optional<std::string> RecentPolicePhoto(THostContext& context) {
   return context.PoliceDevice != nullptr ? context.PoliceDevice->RecentPhoto() : std::nullopt;
 }
 
+TDeviceSeen PoliceSeen(THostContext& context) {
+  return context.PoliceDevice != nullptr ? context.PoliceDevice->LastSeen() : TDeviceSeen{};
+}
+
 void ShowPoliceOptions(THostContext& context) {
   if (context.PoliceDevice != nullptr) context.PoliceDevice->ShowOptions();
 }
@@ -40,6 +44,10 @@ std::unique_ptr<TMessageHandler> NewDoorlockHandler(THostContext& context) {
                                                    context.RecordStore);
 }
 
+TDeviceSeen DoorlockSeen(THostContext& context) {
+  return context.DoorlockDevice != nullptr ? context.DoorlockDevice->LastSeen() : TDeviceSeen{};
+}
+
 void ShowDoorlockOptions(THostContext& context) {
   if (context.DoorlockDevice != nullptr) context.DoorlockDevice->ShowOptions();
 }
@@ -53,6 +61,10 @@ void TestDoorlock(THostContext& context, TDialogFront& front) {
 
 std::unique_ptr<TMessageHandler> NewMemberHandler(THostContext& context) {
   return std::make_unique<TMemberMessageHandler>(context.LogFile, context.MemberDevice);
+}
+
+TDeviceSeen MemberSeen(THostContext& context) {
+  return context.MemberDevice != nullptr ? context.MemberDevice->LastSeen() : TDeviceSeen{};
 }
 
 void ShowMemberOptions(THostContext& context) {
@@ -74,6 +86,7 @@ const std::array RunModes{
                   .StartLine = u8"门锁接口监听服务器已经启动...",
                   .Photo = nullptr,
                   .NewHandler = NewDoorlockHandler,
+                  .LastSeen = DoorlockSeen,
                   .ShowOptions = ShowDoorlockOptions,
                   .Test = TestDoorlock},
     TRunModeEntry{.Mode = TRunMode::Police,
@@ -83,6 +96,7 @@ const std::array RunModes{
                   .StartLine = u8"公安接口监听服务器已经启动...",
                   .Photo = RecentPolicePhoto,
                   .NewHandler = NewPoliceHandler,
+                  .LastSeen = PoliceSeen,
                   .ShowOptions = ShowPoliceOptions,
                   .Test = TestPolice},
     TRunModeEntry{.Mode = TRunMode::Member,
@@ -92,6 +106,7 @@ const std::array RunModes{
                   .StartLine = u8"会员卡接口监听服务器已经启动...",
                   .Photo = nullptr,
                   .NewHandler = NewMemberHandler,
+                  .LastSeen = MemberSeen,
                   .ShowOptions = ShowMemberOptions,
                   .Test = TestMember},
 };

@@ -417,7 +417,10 @@ class TMainFormTest : public QObject {
     TMainSession session(MainSessionMode(host.Context), host.Service, host.SysOption);
     TMainForm form(session);
     QVERIFY2(script.Done(), qPrintable(script.Report()));
-    QCOMPARE(seen.Text, QString("Invalid AllowedClients entry: pms.hotel"));
+    // The file, the section and the entry, then the valid form.
+    QVERIFY2(seen.Text.startsWith(QString::fromStdString(host.SysOption.FileName) +
+                                  ", [SysOption]: Invalid AllowedClients entry: pms.hotel (IPv4 addresses"),
+             qPrintable(seen.Text));
     QCOMPARE(seen.Icon, QMessageBox::Critical);
     // Listening, but closing every connection unread.
     QVERIFY(host.Service.Port() != 0);
