@@ -47,12 +47,12 @@ if [ ! -f "${made}" ]; then
   fi
 fi
 
-# One wineserver for the whole run, kept while the tests run and ended when this script ends,
-# however it ends; the prefix's own processes are started under it first (a test run under a
-# fresh server can hang on the first test, whose output pipe Wine's background processes keep).
-wineserver -p
+# Each test has a wineserver of its own, which ends soon after the test's programs: Wine's desktop
+# process draws with the display of the program that started it, for every later program of its
+# server, so that one server kept for the run would leave the window tests without windows once
+# a program without a display (or one on an earlier test's X server) had started the desktop.
+# Whatever of the prefix still runs when this script ends, however it ends, is ended with it.
 trap 'wineserver -k 2>/dev/null || true' EXIT
-"${make_prefix[@]}" >/dev/null 2>&1 || true
 
 # The Windows programs' tests compare their replies and records with the Linux programs' of the
 # asan build (scripts/test.sh makes the rest of that build). The 64-bit build also builds libpq

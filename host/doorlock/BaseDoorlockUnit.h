@@ -5,6 +5,7 @@
 // threads call it.
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "platform/DeviceLock.h"
 #include "platform/DeviceSeen.h"
@@ -34,6 +35,9 @@ class TBaseDoorlock {
   TDeviceSeen LastSeen() const;
 
  protected:
+  // See TDeviceLock::ObserveWaits.
+  void ObserveWaitsForDevice(TDeviceLock::TWaitObserver observer) { lock_.ObserveWaits(std::move(observer)); }
+
   // The device's operations in slot order, overridden by a driver; the base does nothing and
   // reports false.
   virtual void DoShowOptions() {}

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/DeviceLock.h"
 #include "platform/DeviceSeen.h"
@@ -43,6 +44,8 @@ class TBaseMember {
   // When the card call that runs now must end: its start and the card call limit; never for
   // the other operations, or without a limit.
   std::chrono::steady_clock::time_point CallDeadline() const { return lock_.CallDeadline(); }
+  // See TDeviceLock::ObserveWaits.
+  void ObserveWaitsForDevice(TDeviceLock::TWaitObserver observer) { lock_.ObserveWaits(std::move(observer)); }
 
   // The device's operations in slot order. The base does nothing and reports false.
   virtual void DoShowOptions() {}

@@ -1,5 +1,7 @@
 #include "platform/DeviceLock.h"
 
+#include <utility>
+
 using TClock = std::chrono::steady_clock;
 
 TDeviceLock::TDeviceLock(std::optional<std::chrono::milliseconds> cardCallLimit) : cardCallLimit_(cardCallLimit) {}
@@ -14,6 +16,7 @@ std::unique_lock<std::timed_mutex> TDeviceLock::ForCardCall(const TStillWanted& 
   const TClock::time_point deadline = cardCallLimit_ ? TClock::now() + *cardCallLimit_ : TClock::time_point::max();
   std::unique_lock<std::timed_mutex> hold(lock_, std::try_to_lock);
   if (!hold.owns_lock()) {
+    TellWaiting();
     if (deadline == TClock::time_point::max())
       hold.lock();
     else if (!hold.try_lock_until(deadline))
@@ -22,4 +25,18 @@ std::unique_lock<std::timed_mutex> TDeviceLock::ForCardCall(const TStillWanted& 
   }
   callDeadline_ = deadline;
   return hold;
+}
+
+void TDeviceLock::ObserveWaits(TWaitObserver observer) {
+  const std::lock_guard<std::mutex> hold(observerLock_);
+  waitObserver_ = std::move(observer);
+}
+
+void TDeviceLock::TellWaiting() {
+  TWaitObserver observer;
+  {
+    const std::lock_guard<std::mutex> hold(observerLock_);
+    observer = waitObserver_;
+  }
+  if (observer) observer();
 }

@@ -34,8 +34,17 @@ class TDeviceLock {
   // the holder of the lock.
   std::chrono::steady_clock::time_point CallDeadline() const { return callDeadline_; }
 
+  // Called on a card call's thread when it finds the lock held, before it waits: so that a test
+  // can act while a call waits, without asking the system what the thread does. Empty: nothing.
+  using TWaitObserver = std::function<void()>;
+  void ObserveWaits(TWaitObserver observer);
+
  private:
+  void TellWaiting();
+
   const std::optional<std::chrono::milliseconds> cardCallLimit_;
   std::timed_mutex lock_;
   std::chrono::steady_clock::time_point callDeadline_ = std::chrono::steady_clock::time_point::max();
+  std::mutex observerLock_;
+  TWaitObserver waitObserver_;
 };

@@ -148,7 +148,8 @@ case "$reply" in *"<Name>$name</Name>"*) true ;; *) false ;; esac
 check "police from Program Files: the sample card's reply" $? "${reply:0:300}"
 stop_program ZRD700KPolice "$port"
 log="$data/police/$(date +%Y%m%d).LOG"
-iconv -f GB18030 -t UTF-8 "$log" 2>/dev/null | grep -qF "<Name>$name</Name>"
+# Converted whole, then searched: grep -q ending a pipe early would fail it under pipefail.
+grep -qF "<Name>$name</Name>" <<<"$(iconv -f GB18030 -t UTF-8 "$log" 2>/dev/null)"
 check "police from Program Files: its log under %LOCALAPPDATA%\\zrd700k\\police" $? "$(names_in "$data/police")"
 for file in Client.mdb card.txt image.bmp; do
   [ -f "$data/police/$file" ]

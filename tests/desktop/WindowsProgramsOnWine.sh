@@ -114,12 +114,13 @@ check "police: the web door's /status answers" $? "$(head -c 200 "$work/status.r
 
 main="$(window_named 'TavrinMovo公安接口')"
 check "police: the main window is found by its title" $? "no window; the program said: $(cat "$work/police.out")"
-# The program's own icon (packaging/icons/zrd700k-police.ico): its blue, 0xff1f5fa8, in the window's
-# icon, which Wine may set a moment after the window shows (up to 10 s).
-shows_icon() { xprop -id "$main" -f _NET_WM_ICON 32c _NET_WM_ICON | tr ',' '\n' | grep -q ' 4280246184$'; }
-for _ in $(seq 100); do shows_icon && break; sleep 0.1; done
-shows_icon
-check "police: the window shows the program's icon" $? "$(xprop -id "$main" _NET_WM_ICON | head -c 200)"
+# The program's own icon (packaging/icons/zrd700k-police.ico): its blue, 0xff1f5fa8, among the
+# pixels of the window's icon, which Wine sets before it maps the window. The property is read
+# whole and then searched: grep -q at the end of a pipe would stop its writer early (SIGPIPE),
+# which pipefail counts as a failure.
+icon="$(xprop -id "$main" -f _NET_WM_ICON 32c _NET_WM_ICON)"
+grep -qE ' 4280246184(,|$)' <<<"$icon"
+check "police: the window shows the program's icon" $? "${icon:0:200}"
 give_wrong_password police "$main"
 xdotool windowactivate --sync "$hint" key Return
 wait_gone '提示'
@@ -196,8 +197,9 @@ check "member on PC/SC: serves its port" $? "$(cat "$work/member-pcsc.out")"
 ask "$port" "$work/member-read.request" >"$work/reply-pcsc"
 grep -q '<ResultCode>500</ResultCode><ResultMessage>读卡失败</ResultMessage>' "$work/reply-pcsc"
 check "member on PC/SC: a read without a reader fails" $? "$(cat "$work/reply-pcsc")"
-cat "$work/member-pcsc"/*.LOG 2>/dev/null | iconv -f GB18030 -t UTF-8 | grep -q '^[0-9: -]*会员卡读写器: '
-check "member on PC/SC: the log says why" $? "$(cat "$work/member-pcsc"/*.LOG 2>/dev/null | iconv -f GB18030 -t UTF-8)"
+pcsc_log="$(cat "$work/member-pcsc"/*.LOG 2>/dev/null | iconv -f GB18030 -t UTF-8)"
+grep -q '^[0-9: -]*会员卡读写器: ' <<<"$pcsc_log"
+check "member on PC/SC: the log says why" $? "$pcsc_log"
 close_with_password "member on PC/SC" "$(window_named 'TavrinMovo会员卡接口')" "$program"
 
 # ---- what keeps a program from starting ----

@@ -1,15 +1,18 @@
 # 64-bit Wine on the desktop of DesktopSession.sh (source that first): $wine, a prefix (the one in
-# WINEPREFIX, kept for a whole run, or one of the test's own, ended with the test), started before
-# the test so that its first start keeps no test output open, with Chinese fonts for the dialogs;
-# and what the tests of the programs under it share: free ports, waiting for a port and for a
-# program's end. Exits 77 (skipped) without 64-bit Wine.
+# WINEPREFIX, kept for a whole run, or one of the test's own) whose wineserver ends with the test,
+# started before the test so that its first start keeps no test output open, with Chinese fonts
+# for the dialogs; and what the tests of the programs under it share: free ports, waiting for a
+# port and for a program's end. Exits 77 (skipped) without 64-bit Wine.
 wine=/usr/lib/wine/wine64
 [ -x "$wine" ] || { echo "skipped: 64-bit Wine is not installed"; exit 77; }
 
 export WINEDEBUG=-all
 export WINEPREFIX="${WINEPREFIX:-$work/prefix}"
 stop_wine() { WINEPREFIX="$WINEPREFIX" wineserver -k 2>/dev/null; cleanup; }
-[ "$WINEPREFIX" = "$work/prefix" ] && trap stop_wine EXIT
+# A prefix kept for the run: the test's programs end with it, and so does its wineserver, whose
+# desktop draws on this test's X server and would leave the next test's windows unseen.
+end_session() { cleanup; wineserver -w; }
+if [ "$WINEPREFIX" = "$work/prefix" ]; then trap stop_wine EXIT; else trap end_session EXIT; fi
 "$wine" cmd /c exit >"$work/wine-init.log" 2>&1
 # Wine shows Chinese as boxes until its dialog fonts link to a face that has it (Windows links
 # its own).

@@ -9,14 +9,13 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "FakeConnection.h"
 #include "StoreTestSupport.h"
 #include "TempFolder.h"
-#ifndef _WIN32
 #include "ThreadWait.h"
-#endif
 #include "platform/CodePage.h"
 #ifdef _WIN32
 #include "common/Gb18030CodePageWindows.h"
@@ -44,6 +43,7 @@ struct TIssueCall {
 class TScriptedDoorlock : public TBaseDoorlock {
  public:
   explicit TScriptedDoorlock(TLogFile& log) : log_(log) {}
+  using TBaseDoorlock::ObserveWaitsForDevice;
 
   bool Result = true;
   std::optional<int64_t> CardNoToWrite;
@@ -743,8 +743,6 @@ TEST(DoorlockResponse, XmlCarriesTheFieldsWithMarkupEscaped) {
 }
 
 // ---- a request that waits for the device while another caller holds it ----
-// (The tests see the handler's thread wait for the device's lock through /proc: Linux only.)
-#ifndef _WIN32
 
 class DoorlockMessageHandlerConcurrency : public DoorlockMessageHandler {
  protected:
@@ -752,6 +750,7 @@ class DoorlockMessageHandlerConcurrency : public DoorlockMessageHandler {
   // set on the connection while the request waits, then the dialog lets the device go.
   void HandleWhileTheDeviceIsBusy(const std::string& request, bool pmsLeaves) {
     EXPECT_TRUE(HandleWhileTheDeviceIsHeld(
+        [this](std::function<void()> observer) { device_.ObserveWaitsForDevice(std::move(observer)); },
         [this](const std::function<void()>& whileHeld) {
           device_.WhileBeeping = whileHeld;
           device_.Beep();
@@ -787,7 +786,6 @@ TEST_F(DoorlockMessageHandlerConcurrency, AnIssueWhosePmsStillWaitsIsCarriedOutA
   EXPECT_EQ(connection_.Written, Reply("200", u8"发卡成功", 42));
   EXPECT_TRUE(Log().ends_with(Entries({"device", IssueLine("0301", true), Done})));
 }
-#endif
 
 // Only a request that had to wait is checked: one that finds the device free goes on, whatever
 // its PMS did after sending it.

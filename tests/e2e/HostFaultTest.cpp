@@ -35,6 +35,14 @@ bool Contains(const std::vector<std::string>& entries, const std::string& entry)
   return std::find(entries.begin(), entries.end(), entry) != entries.end();
 }
 
+// Waits until the program's standard error holds text (at most 30 s), then gives all of it.
+std::string WaitForStandardError(const THostProcess& host, const std::string& text) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (host.StandardError().find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return host.StandardError();
+}
+
 // Option.ini with the test's port and one more line in [SysOption].
 void WriteSettings(const THostProcess& host, const std::string& line) {
   WriteFileBytes(host.Folder() / "Option.ini",
@@ -151,11 +159,63 @@ TEST(HostFaults, ASettingsFileThatIsAFifoGivesTheDefaults) {
   THostProcess host;
   std::filesystem::remove(host.Folder() / "Option.ini");
   ASSERT_EQ(::mkfifo((host.Folder() / "Option.ini").c_str(), 0600), 0);
-  // It would listen on its default port, which another program may hold (an error box then
-  // waits offscreen): it only has to get past the settings and stop.
   ASSERT_TRUE(host.StartWithoutListening()) << host.StandardError();
+  // The default port: the program listens on it, or says that it could not where another
+  // program holds it (its error box then waits offscreen), so that the test needs it neither
+  // free nor taken.
+  const std::string errors = WaitForStandardError(host, " on port 8885");
+  EXPECT_TRUE(errors.find("ZRD700KPolice listens on port 8885\n") != std::string::npos ||
+              errors.find("ZRD700KPolice could not listen on port 8885: ") != std::string::npos)
+      << errors;
   EXPECT_EQ(host.Terminate(), 0) << host.StandardError();
 }
+
+// A listener of the test's own on a port the system picked, on every address: the program
+// cannot listen there.
+class THeldPort {
+ public:
+  THeldPort() : socket_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    socklen_t length = sizeof address;
+    if (socket_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(socket_, 1) != 0 || ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+      ADD_FAILURE() << "no port to hold";
+    port_ = ntohs(address.sin_port);
+  }
+  ~THeldPort() { ::close(socket_); }
+  THeldPort(const THeldPort&) = delete;
+  THeldPort& operator=(const THeldPort&) = delete;
+  uint16_t Port() const { return port_; }
+
+ private:
+  const int socket_;
+  uint16_t port_ = 0;
+};
+
+// When the termination signal comes: at once, while start-up still runs, or once the program
+// has said that it cannot listen, its error box open.
+class HostSignalDuringTheStartErrorBox : public testing::TestWithParam<bool> {};
+
+TEST_P(HostSignalDuringTheStartErrorBox, EndsTheProgramInOrder) {
+  const bool afterTheFailure = GetParam();
+  const THeldPort held;
+  THostProcess host;
+  WriteFileBytes(host.Folder() / "Option.ini", "[SysOption]\r\nPolicePortNo=" + std::to_string(held.Port()) + "\r\n");
+  ASSERT_TRUE(host.StartWithoutListening()) << host.StandardError();
+  const std::string failure = "could not listen on port " + std::to_string(held.Port());
+  if (afterTheFailure) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (host.StandardError().find(failure) == std::string::npos && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(host.Terminate(), 0) << host.StandardError();
+  EXPECT_NE(host.StandardError().find(failure), std::string::npos) << host.StandardError();
+}
+
+INSTANTIATE_TEST_SUITE_P(When, HostSignalDuringTheStartErrorBox, testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "AfterTheFailure" : "AtOnce"; });
 
 TEST(HostFaults, TheReaderUnpluggedBetweenRequests) {
   THostProcess host;
@@ -245,14 +305,6 @@ INSTANTIATE_TEST_SUITE_P(
 // Started with nobody at the screen (as scripts/run.sh starts the programs), a program says on
 // standard error and in its log why it does not serve, naming its port, besides the error box
 // that waits offscreen; and says when it listens.
-
-// Waits until the program's standard error holds text (at most 30 s), then gives all of it.
-std::string WaitForStandardError(const THostProcess& host, const std::string& text) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (host.StandardError().find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  return host.StandardError();
-}
 
 // A socket listening on port of every local address, as another program would hold it.
 class TPortHolder {

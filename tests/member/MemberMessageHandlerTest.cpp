@@ -7,14 +7,13 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "FakeConnection.h"
 #include "ScriptedMember.h"
 #include "TempFolder.h"
-#ifndef _WIN32
 #include "ThreadWait.h"
-#endif
 #include "platform/CodePage.h"
 #include "platform/XmlReader.h"
 
@@ -412,12 +411,11 @@ TEST_F(MemberMessageHandler, WriteEchoesTheCardNumberEscaped) {
             Wire(Reply("200", Ansi(u8"写卡成功"), "1&lt;/CardNo&gt;&lt;Score&gt;9")));
 }
 
-#ifndef _WIN32
-// A write or read that waited for the device while its PMS closed the connection. (The test sees
-// the handler's thread wait for the device's lock through /proc: Linux only.)
+// A write or read that waited for the device while its PMS closed the connection.
 TEST_F(MemberMessageHandler, ACallWhosePmsLeftWhileItWaitedIsNotCarriedOut) {
   for (const std::string& request : {WriteRequest(FiveWriteChildren), ReadRequest("<a/><b>1</b>")}) {
     EXPECT_TRUE(HandleWhileTheDeviceIsHeld(
+        [this](std::function<void()> observer) { device_.ObserveWaitsForDevice(std::move(observer)); },
         [this](const std::function<void()>& whileHeld) {
           device_.WhileBeeping = whileHeld;
           device_.Beep();
@@ -432,7 +430,6 @@ TEST_F(MemberMessageHandler, ACallWhosePmsLeftWhileItWaitedIsNotCarriedOut) {
                                          "\r\n" + received + ReadRequest("<a/><b>1</b>") + "\r\n" + Stamp + gone +
                                          "\r\n");
 }
-#endif
 
 TEST(MemberResponse, ResponseToXmlPutsPasswordLast) {
   MemberMessageHandlerUnit::TResponse response;

@@ -3,7 +3,6 @@
 
 #include <atomic>
 #include <mutex>
-#include <barrier>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -12,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "Countdown.h"
 #include "platform/CodePage.h"
 #include "platform/DeviceLock.h"
 #include "service/RequestServiceUnit.h"
@@ -96,7 +96,7 @@ TEST_F(RequestServiceTcp, FiftyClientsAtOnceAreAllAnswered) {
   ASSERT_NE(port, 0);
 
   std::vector<std::string> replies(Clients);
-  std::barrier allConnected(Clients);
+  TCountdown allConnected(Clients);
   std::vector<std::thread> clients;
   for (int i = 0; i < Clients; ++i)
     clients.emplace_back([&, i] {
@@ -104,7 +104,7 @@ TEST_F(RequestServiceTcp, FiftyClientsAtOnceAreAllAnswered) {
       boost::asio::ip::tcp::socket socket(io);
       boost::system::error_code error;
       socket.connect(Loopback(port), error);
-      allConnected.arrive_and_wait();  // every client connected before any sends
+      allConnected.ArriveAndWait();  // every client connected before any sends
       if (error) return;
       const std::string request = "client " + std::to_string(i) + '\0';
       boost::asio::write(socket, boost::asio::buffer(request), error);
@@ -206,23 +206,23 @@ TEST_F(RequestServiceTcp, StoppingClosesAConnectionStillWaitingForItsRequest) {
 // Holds its connection's thread until the test lets it go.
 class TBlockingHandler : public TMessageHandler {
  public:
-  TBlockingHandler(std::atomic<bool>& handling, std::atomic<bool>& release, std::atomic<bool>& finished)
+  TBlockingHandler(std::atomic<bool>& handling, TCountdown& release, std::atomic<bool>& finished)
       : handling_(handling), release_(release), finished_(finished) {}
   void Handle(TConnection&, const std::u16string&) override {
     handling_ = true;
-    release_.wait(false);
+    release_.Wait();
     finished_ = true;
   }
 
  private:
   std::atomic<bool>& handling_;
-  std::atomic<bool>& release_;
+  TCountdown& release_;
   std::atomic<bool>& finished_;
 };
 
 TEST_F(RequestServiceTcp, StopFailsWhenAThreadOutlastsTheWaitAndDestroyingWaitsForIt) {
   std::atomic<bool> handling{false};
-  std::atomic<bool> release{false};
+  TCountdown release(1);
   std::atomic<bool> finished{false};
   auto service = std::make_unique<TRequestService>(
       0, "start", [&] { return std::make_unique<TBlockingHandler>(handling, release, finished); },
@@ -244,8 +244,7 @@ TEST_F(RequestServiceTcp, StopFailsWhenAThreadOutlastsTheWaitAndDestroyingWaitsF
   EXPECT_EQ(infoLines_, std::vector<std::string>{"start"});
   EXPECT_FALSE(finished);
 
-  release = true;
-  release.notify_all();
+  release.CountDown();
   service.reset();
   EXPECT_TRUE(finished) << "the service went before its connection's thread";
 }
@@ -277,7 +276,7 @@ TEST_F(RequestServiceTcp, DestroyingARunningServiceEndsItsConnections) {
 struct TDevice {
   TDeviceLock Lock;
   std::atomic<bool> Held{false};
-  std::atomic<bool> Release{false};
+  TCountdown Release{1};
   std::mutex CallsLock;
   std::map<std::string, TConnection*> Waiting;
   std::vector<std::string> Calls;
@@ -308,7 +307,7 @@ class TDeviceHandler : public TMessageHandler {
     }
     if (text == "hold") {
       device_.Held = true;
-      device_.Release.wait(false);
+      device_.Release.Wait();
     }
     SendReply(connection, "done " + text);
   }
@@ -338,8 +337,7 @@ TEST_F(RequestServiceTcp, ARequestWhosePmsLeftWhileItWaitedForTheDeviceIsNotCarr
   // blocked on the device, holds its connection until then).
   EXPECT_TRUE(Eventually([&] { return device.WaiterSeesItsPeerGone("left"); }));
   EXPECT_FALSE(device.WaiterSeesItsPeerGone("stayed"));
-  device.Release = true;
-  device.Release.notify_all();
+  device.Release.CountDown();
   EXPECT_EQ(ReadToEnd(holder), std::string("done hold\0", 10));
   EXPECT_EQ(ReadToEnd(staying), std::string("done stayed\0", 12));
   service.StopService();

@@ -25,6 +25,8 @@ struct TMemberCall {
 
 class TScriptedMember : public TBaseMember {
  public:
+  using TBaseMember::ObserveWaitsForDevice;
+
   bool WriteResult = true;
   bool ReadResult = true;
   // What a read puts into its out-values, on success and on failure alike.

@@ -1,34 +1,11 @@
 #include "ThreadWait.h"
 
-#include <unistd.h>
-
-#include <chrono>
-#include <fstream>
+#include <atomic>
 #include <future>
-#include <string>
 #include <thread>
 
-pid_t CurrentThreadId() { return ::gettid(); }
-
-bool WaitUntilWaitingForALock(pid_t tid) {
-  const std::string wchan = "/proc/self/task/" + std::to_string(tid) + "/wchan";
-  // Seen asleep on a futex several times in a row: a lock taken for a moment on the way (the
-  // allocator's, the log's) does not hold a thread that long.
-  constexpr int TimesInARow = 20;
-  int seen = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (std::chrono::steady_clock::now() < deadline) {
-    std::ifstream file(wchan);
-    std::string where;
-    std::getline(file, where);
-    seen = where.starts_with("futex") ? seen + 1 : 0;
-    if (seen == TimesInARow) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return false;
-}
-
-bool HandleWhileTheDeviceIsHeld(const std::function<void(const std::function<void()>& whileHeld)>& holdDevice,
+bool HandleWhileTheDeviceIsHeld(const TObserveDeviceWaits& observeWaits,
+                                const std::function<void(const std::function<void()>& whileHeld)>& holdDevice,
                                 const std::function<void()>& handle, const std::function<void()>& whileWaiting) {
   std::promise<void> holding;
   std::promise<void> release;
@@ -40,16 +17,27 @@ bool HandleWhileTheDeviceIsHeld(const std::function<void(const std::function<voi
     });
   });
   holding.get_future().wait();
-  std::promise<pid_t> handlerThread;
-  std::thread handler([&] {
-    handlerThread.set_value(CurrentThreadId());
-    handle();
+
+  // Settled once: by the handler's thread finding the device held, or by handle ending first.
+  std::promise<void> settled;
+  std::atomic<bool> isSettled = false;
+  const auto settle = [&] {
+    if (!isSettled.exchange(true)) settled.set_value();
+  };
+  std::atomic<bool> waited = false;
+  observeWaits([&] {
+    waited = true;
+    settle();
   });
-  // The device is held until released: the handler's thread stops at its lock.
-  const bool waited = WaitUntilWaitingForALock(handlerThread.get_future().get());
+  std::thread handler([&] {
+    handle();
+    settle();
+  });
+  settled.get_future().wait();
   if (waited) whileWaiting();
   release.set_value();
   holder.join();
   handler.join();
+  observeWaits({});
   return waited;
 }

@@ -1,20 +1,16 @@
 #pragma once
-// Lets a test know that another of its threads has stopped to wait for a lock, so that what the
-// test does next happens while it waits, whatever the machine's speed.
-#include <sys/types.h>
-
+// Lets a test act while another of its threads waits for a device's lock, whatever the machine's
+// speed: the device itself tells when a call finds its lock held.
 #include <functional>
 
-// The calling thread's system id.
-pid_t CurrentThreadId();
-
-// Waits, at most 30 s, until thread tid of this process sleeps on a lock (a futex). False when
-// it does not in that time.
-bool WaitUntilWaitingForALock(pid_t tid);
+// Sets, or with an empty function clears, what the device calls on a thread that finds its lock
+// held, before that thread waits (a device's ObserveWaitsForDevice).
+using TObserveDeviceWaits = std::function<void(std::function<void()> observer)>;
 
 // Holds the device through holdDevice on a thread of its own (holdDevice calls its argument
 // while it holds the device), runs handle on another thread, and once that thread waits for the
-// device's lock runs whileWaiting; then lets the device go. False when handle's thread never
-// waited for the lock.
-bool HandleWhileTheDeviceIsHeld(const std::function<void(const std::function<void()>& whileHeld)>& holdDevice,
+// device's lock runs whileWaiting; then lets the device go. False when handle ended without
+// waiting for the lock.
+bool HandleWhileTheDeviceIsHeld(const TObserveDeviceWaits& observeWaits,
+                                const std::function<void(const std::function<void()>& whileHeld)>& holdDevice,
                                 const std::function<void()>& handle, const std::function<void()>& whileWaiting);
