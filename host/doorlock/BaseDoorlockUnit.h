@@ -19,16 +19,17 @@ class TBaseDoorlock {
   void ClosePort();
   // Encodes one room card; true when a card was written. Texts are GB18030, passed as the caller
   // has them; times are OLE date-times. cardNo receives the number of the card, also on failure
-  // when the driver sets it.
+  // when the driver sets it. A card call made for a request waits for the device until the
+  // request's deadline at most, then throws ERequestOverdue without calling the device.
   bool IssueCard(const std::string& registerId, const std::string& buildingCode,
                  const std::string& floorCode, const std::string& roomCode,
                  const std::string& guestName, double checkInTime, double checkInTime2,
                  double checkOutTime, double checkOutTime2, bool isCopy, int64_t& cardNo,
-                 const TStillWanted& stillWanted = {});
+                 const TStillWanted& stillWanted = {}, TDeadline deadline = NoDeadline);
   // Reads the number of the card on the encoder; true when it could.
-  bool ReadCard(int64_t& cardNo, const TStillWanted& stillWanted = {});
+  bool ReadCard(int64_t& cardNo, const TStillWanted& stillWanted = {}, TDeadline deadline = NoDeadline);
   // Cancels the card on the encoder; true on success.
-  bool EraseCard(const TStillWanted& stillWanted = {});
+  bool EraseCard(const TStillWanted& stillWanted = {}, TDeadline deadline = NoDeadline);
 
  protected:
   // The device's operations in slot order, overridden by a driver; the base does nothing and
@@ -48,5 +49,8 @@ class TBaseDoorlock {
   virtual bool DoEraseCard() { return false; }
 
  private:
+  // The lock for a card call; throws ERequestOverdue when the deadline passed first.
+  std::unique_lock<std::timed_mutex> ForCardCall(const TStillWanted& stillWanted, TDeadline deadline);
+
   TDeviceLock lock_;
 };

@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <thread>
+
 #include "doorlock/IssueCardRecordColumnsUnit.h"
 #include "doorlock/SqliteStatementUnit.h"
 
@@ -93,9 +96,43 @@ TRecordOutbox::TRecordOutbox(std::string path, TNote note) : path_(std::move(pat
 
 TRecordOutbox::~TRecordOutbox() { sqlite3_close_v2(connection_); }
 
-void TRecordOutbox::Open() {
-  const std::lock_guard hold(lock_);
+namespace {
+
+// A second program reading or briefly writing the file makes a call wait, not fail.
+constexpr int BusyTimeoutMilliseconds = 5000;
+constexpr int BusyStepMilliseconds = 10;
+
+}  // namespace
+
+std::unique_lock<std::timed_mutex> TRecordOutbox::Hold(TDeadline deadline) {
+  std::unique_lock<std::timed_mutex> hold(lock_, std::try_to_lock);
+  if (!hold.owns_lock()) {
+    if (deadline == NoDeadline)
+      hold.lock();
+    else if (!hold.try_lock_until(deadline))
+      throw ERequestOverdue("the outbox " + path_ + ", busy with another caller");
+  }
+  busyDeadline_ = deadline;
+  return hold;
+}
+
+int TRecordOutbox::WaitWhileBusy(void* outbox, int attempt) {
+  if (attempt * BusyStepMilliseconds >= BusyTimeoutMilliseconds) return 0;
+  if (std::chrono::steady_clock::now() >= static_cast<TRecordOutbox*>(outbox)->busyDeadline_) return 0;
+  std::this_thread::sleep_for(std::chrono::milliseconds(BusyStepMilliseconds));
+  return 1;
+}
+
+void TRecordOutbox::Open(TDeadline deadline) {
+  const auto hold = Hold(deadline);
   Connection();
+}
+
+void TRecordOutbox::CheckWritable(TDeadline deadline) {
+  const auto hold = Hold(deadline);
+  sqlite3* connection = Connection();
+  Execute(connection, "begin immediate");
+  sqlite3_exec(connection, "rollback", nullptr, nullptr, nullptr);
 }
 
 sqlite3* TRecordOutbox::OpenChecked() {
@@ -117,7 +154,7 @@ sqlite3* TRecordOutbox::OpenChecked() {
   // SQLite falls back to reading a file it may not write (an immutable one, say).
   if (sqlite3_db_readonly(raw, "main") == 1) throw std::runtime_error(path_ + ": the file cannot be written");
   try {
-    if (sqlite3_busy_timeout(raw, 5000) != SQLITE_OK) throw SqliteError(raw);
+    if (sqlite3_busy_handler(raw, WaitWhileBusy, this) != SQLITE_OK) throw SqliteError(raw);
     // The first read: a file that is no database fails here.
     if (const std::string why = NotOurOutbox(raw); !why.empty()) throw refuse(why);
     Execute(raw, Settings);
@@ -174,40 +211,40 @@ sqlite3* TRecordOutbox::CarryInto(sqlite3* opened) {
   return connection_;
 }
 
-void TRecordOutbox::Add(const TOutboxEntry& entry) {
-  const std::lock_guard hold(lock_);
+void TRecordOutbox::Add(const TOutboxEntry& entry, TDeadline deadline) {
+  const auto hold = Hold(deadline);
   Insert(Connection(), entry, false, {});
 }
 
-void TRecordOutbox::AddSetAside(const TOutboxEntry& entry, const std::string& reason) {
-  const std::lock_guard hold(lock_);
+void TRecordOutbox::AddSetAside(const TOutboxEntry& entry, const std::string& reason, TDeadline deadline) {
+  const auto hold = Hold(deadline);
   Insert(Connection(), entry, true, reason);
 }
 
 std::optional<TOutboxEntry> TRecordOutbox::Oldest() {
-  const std::lock_guard hold(lock_);
+  const auto hold = Hold(NoDeadline);
   TSqliteStatement select(Connection(), SelectOldest);
   if (!select.Step()) return std::nullopt;
   return ReadEntry(select).Entry;
 }
 
 std::vector<TOutboxEntry> TRecordOutbox::Waiting() {
-  const std::lock_guard hold(lock_);
+  const auto hold = Hold(NoDeadline);
   TSqliteStatement select(Connection(), SelectWaiting);
   std::vector<TOutboxEntry> entries;
   while (select.Step()) entries.push_back(ReadEntry(select).Entry);
   return entries;
 }
 
-int64_t TRecordOutbox::WaitingCount() {
-  const std::lock_guard hold(lock_);
+int64_t TRecordOutbox::WaitingCount(TDeadline deadline) {
+  const auto hold = Hold(deadline);
   TSqliteStatement count(Connection(), CountWaiting);
   count.Step();
   return count.Int64Column(0);
 }
 
-std::optional<double> TRecordOutbox::LatestRoomTime(const std::string& roomNo) {
-  const std::lock_guard hold(lock_);
+std::optional<double> TRecordOutbox::LatestRoomTime(const std::string& roomNo, TDeadline deadline) {
+  const auto hold = Hold(deadline);
   TSqliteStatement select(Connection(), SelectLatestRoomTime);
   select.BindText(":RoomNo", roomNo);
   if (!select.Step() || select.IsNull(0)) return std::nullopt;
@@ -215,14 +252,14 @@ std::optional<double> TRecordOutbox::LatestRoomTime(const std::string& roomNo) {
 }
 
 void TRecordOutbox::Remove(int64_t id) {
-  const std::lock_guard hold(lock_);
+  const auto hold = Hold(NoDeadline);
   TSqliteStatement remove(Connection(), DeleteEntry);
   remove.BindInt64(":Id", id);
   remove.Step();
 }
 
 void TRecordOutbox::SetAside(int64_t id, const std::string& reason) {
-  const std::lock_guard hold(lock_);
+  const auto hold = Hold(NoDeadline);
   TSqliteStatement update(Connection(), SetEntryAside);
   update.BindText(":Reason", reason);
   update.BindInt64(":Id", id);

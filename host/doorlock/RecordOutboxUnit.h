@@ -22,6 +22,7 @@
 
 #include "doorlock/RecordStoreEngineUnit.h"
 #include "platform/FileIdentity.h"
+#include "platform/RequestDeadline.h"
 
 struct sqlite3;
 
@@ -49,20 +50,26 @@ class TRecordOutbox {
   TRecordOutbox& operator=(const TRecordOutbox&) = delete;
 
   const std::string& Path() const { return path_; }
+  // The calls that take a deadline wait for the outbox's lock and for its file (locked by another
+  // program) until then at most, and throw ERequestOverdue or SQLite's error when it passed.
+  //
   // Opens the file, making it when missing. Throws ERecordOutboxRefused for a file that is not
   // ours, std::runtime_error for any other failure.
-  void Open();
+  void Open(TDeadline deadline = NoDeadline);
+  // Opens the file and takes its write lock for a moment: throws when an entry could not be
+  // added now.
+  void CheckWritable(TDeadline deadline = NoDeadline);
   // Keeps the entry on disk; throws when it cannot.
-  void Add(const TOutboxEntry& entry);
+  void Add(const TOutboxEntry& entry, TDeadline deadline = NoDeadline);
   // Keeps the entry on disk already set aside, with the reason.
-  void AddSetAside(const TOutboxEntry& entry, const std::string& reason);
+  void AddSetAside(const TOutboxEntry& entry, const std::string& reason, TDeadline deadline = NoDeadline);
   // The oldest entry waiting to be sent; none set aside.
   std::optional<TOutboxEntry> Oldest();
   // The entries waiting to be sent, oldest first; none set aside.
   std::vector<TOutboxEntry> Waiting();
-  int64_t WaitingCount();
+  int64_t WaitingCount(TDeadline deadline = NoDeadline);
   // The latest room time waiting for the room.
-  std::optional<double> LatestRoomTime(const std::string& roomNo);
+  std::optional<double> LatestRoomTime(const std::string& roomNo, TDeadline deadline = NoDeadline);
   // The entry was sent: it goes.
   void Remove(int64_t id);
   // The server refused the entry for good: it stays in the file with the reason, not sent again.
@@ -76,6 +83,11 @@ class TRecordOutbox {
   };
 
  private:
+  // Takes the outbox's lock by the deadline; the file's waits end by it too.
+  std::unique_lock<std::timed_mutex> Hold(TDeadline deadline);
+  // SQLite's busy handler: waits in short steps for a file another program holds locked, a
+  // few seconds at most and never past the deadline of the call that holds the outbox.
+  static int WaitWhileBusy(void* outbox, int attempt);
   // Puts the entries of a file that went from the path into the file just opened, which
   // becomes the outbox's; they stay in carried_ until it has taken them.
   sqlite3* CarryInto(sqlite3* opened);
@@ -87,7 +99,8 @@ class TRecordOutbox {
 
   const std::string path_;
   const TNote note_;
-  std::mutex lock_;
+  std::timed_mutex lock_;
+  TDeadline busyDeadline_ = NoDeadline;
   sqlite3* connection_ = nullptr;
   TFileIdentity openedFile_;
   std::vector<TStoredEntry> carried_;

@@ -10,8 +10,10 @@ std::unique_lock<std::timed_mutex> TDeviceLock::ForOperation() {
   return hold;
 }
 
-std::unique_lock<std::timed_mutex> TDeviceLock::ForCardCall(const TStillWanted& stillWanted) {
-  const TClock::time_point deadline = cardCallLimit_ ? TClock::now() + *cardCallLimit_ : TClock::time_point::max();
+std::unique_lock<std::timed_mutex> TDeviceLock::ForCardCall(const TStillWanted& stillWanted,
+                                                             TDeadline requestDeadline) {
+  const TClock::time_point deadline =
+      cardCallLimit_ ? EarlierOf(requestDeadline, *cardCallLimit_) : requestDeadline;
   std::unique_lock<std::timed_mutex> hold(lock_, std::try_to_lock);
   if (!hold.owns_lock()) {
     if (deadline == TClock::time_point::max())

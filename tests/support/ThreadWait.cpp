@@ -21,7 +21,7 @@ bool WaitUntilWaitingForALock(pid_t tid) {
     std::ifstream file(wchan);
     std::string where;
     std::getline(file, where);
-    seen = where.starts_with("futex") ? seen + 1 : 0;
+    seen = where.find("futex") != std::string::npos ? seen + 1 : 0;  // a timed wait: __futex_wait
     if (seen == TimesInARow) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
