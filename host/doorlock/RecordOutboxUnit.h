@@ -9,10 +9,16 @@
 // The file is the program's own: made with mode 0600 whatever the umask (SQLite gives its side
 // files the same mode). A file at the path that the program did not make (another owner, a mode
 // other than 0600, a link, not a database, another Outbox table) is refused: never written
-// into nor read as ours. A file removed or replaced while the program runs is noticed by its
-// device and inode before each use: the entries of the file that was open are carried into the
-// file now at the path (made anew when there is none), so that nothing waiting is lost. Any
-// thread may call; the outbox guards itself.
+// into nor read as ours, and left exactly as found (what it holds is looked at before its mode
+// is narrowed). A file removed or replaced while the program runs is noticed by its device and
+// inode before each use: the entries of the file that was open are carried into the file now at
+// the path (made anew when there is none), so that nothing waiting is lost. A file put back in
+// place under the same inode with other contents (a copy over it) is noticed by its header: each
+// file gets a mark of its own and every write a new generation, both in SQLite's header
+// (application_id, user_version), and the file is checked before each use against what the
+// program last wrote there. The entries the program held (it keeps them in memory too) are
+// then carried into those contents. Carried entries already in the file are not added twice.
+// Any thread may call; the outbox guards itself.
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -89,8 +95,20 @@ class TRecordOutbox {
   // few seconds at most and never past the deadline of the call that holds the outbox.
   static int WaitWhileBusy(void* outbox, int attempt);
   // Puts the entries of a file that went from the path into the file just opened, which
-  // becomes the outbox's; they stay in carried_ until it has taken them.
-  sqlite3* CarryInto(sqlite3* opened);
+  // becomes the outbox's; they stay in carried_ until it has taken them. how: what happened to
+  // the file, for the log.
+  sqlite3* CarryInto(sqlite3* opened, const std::string& how);
+  // Runs change on the connection in one transaction that also writes the next generation,
+  // then checkpoints.
+  template <typename TChange>
+  void Write(sqlite3* connection, TChange change);
+  // Adds the entry to the file and to what the program holds.
+  void Keep(const TOutboxEntry& entry, bool setAside, const std::string& reason);
+  // Whether the file's header is still the one the program last wrote: its mark, and a
+  // generation that the program wrote after the last complete checkpoint.
+  bool HoldsWhatWasWritten() const;
+  // Reads what the file just opened holds and gives it a mark when it has none.
+  void TakeOver(sqlite3* opened);
   // The connection to the file now at the path: opened (or made) when there is none, and again
   // when the file that was opened has gone from the path.
   sqlite3* Connection();
@@ -104,4 +122,9 @@ class TRecordOutbox {
   sqlite3* connection_ = nullptr;
   TFileIdentity openedFile_;
   std::vector<TStoredEntry> carried_;
+  // What the file opened holds, as the program wrote it.
+  std::vector<TStoredEntry> held_;
+  uint32_t mark_ = 0;
+  uint32_t generation_ = 0;
+  uint32_t checkpointed_ = 0;
 };
