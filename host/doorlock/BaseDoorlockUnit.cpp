@@ -40,8 +40,8 @@ bool TBaseDoorlock::EraseCard(const TStillWanted& stillWanted, TDeadline deadlin
   return DoEraseCard();
 }
 
-std::unique_lock<std::timed_mutex> TBaseDoorlock::ForCardCall(const TStillWanted& stillWanted, TDeadline deadline) {
-  std::unique_lock<std::timed_mutex> hold = lock_.ForCardCall(stillWanted, deadline);
+std::unique_lock<TTimedLock> TBaseDoorlock::ForCardCall(const TStillWanted& stillWanted, TDeadline deadline) {
+  std::unique_lock<TTimedLock> hold = lock_.ForCardCall(stillWanted, deadline);
   if (!hold.owns_lock()) throw ERequestOverdue("the door lock device, busy with another caller");
   return hold;
 }

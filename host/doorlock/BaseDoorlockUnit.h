@@ -50,7 +50,7 @@ class TBaseDoorlock {
 
  private:
   // The lock for a card call; throws ERequestOverdue when the deadline passed first.
-  std::unique_lock<std::timed_mutex> ForCardCall(const TStillWanted& stillWanted, TDeadline deadline);
+  std::unique_lock<TTimedLock> ForCardCall(const TStillWanted& stillWanted, TDeadline deadline);
 
   TDeviceLock lock_;
 };

@@ -26,6 +26,7 @@
 #include "frame/LogFileUnit.h"
 #include "platform/DeviceLock.h"
 #include "platform/RequestDeadline.h"
+#include "platform/TimedLock.h"
 
 class TDoorlockRecordManager {
  public:
@@ -63,7 +64,7 @@ class TDoorlockRecordManager {
                           bool isCopy, const std::string& guestName, double opratingTime,
                           TDeadline deadline = NoDeadline);
 
-  using THold = std::unique_lock<std::recursive_timed_mutex>;
+  using THold = std::unique_lock<TTimedLock>;
   // Holds the store for one card issue: the operations of the holder's thread then wait for no
   // other caller. Taken by the deadline; an empty hold when it passed first (logged). Throws
   // ERequestAbandoned when the caller had to wait and stillWanted then says no.
@@ -96,7 +97,7 @@ class TDoorlockRecordManager {
   void RetryWaitingWrites();
 
   TLogFile& logFile_;
-  std::recursive_timed_mutex lock_;
+  TTimedLock lock_;
   std::function<void()> lockWaitObserver_;
   std::atomic<bool> stopping_{false};
   std::mutex retryLock_;

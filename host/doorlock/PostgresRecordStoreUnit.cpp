@@ -148,8 +148,8 @@ void SendWrite(TPostgresLink& link, const TOutboxEntry& entry, bool withRecordId
 
 bool TPostgresRecordStore::SendsAtOnce() { return !lost_ && outbox_.WaitingCount(deadline_) == 0; }
 
-std::unique_lock<std::timed_mutex> TPostgresRecordStore::LinkFor(TDeadline deadline) {
-  std::unique_lock<std::timed_mutex> hold(linkLock_, std::try_to_lock);
+std::unique_lock<TTimedLock> TPostgresRecordStore::LinkFor(TDeadline deadline) {
+  std::unique_lock<TTimedLock> hold(linkLock_, std::try_to_lock);
   if (hold.owns_lock()) return hold;
   if (deadline == NoDeadline)
     hold.lock();

@@ -28,6 +28,7 @@
 #include "doorlock/PostgresLinkUnit.h"
 #include "doorlock/RecordOutboxUnit.h"
 #include "doorlock/RecordStoreEngineUnit.h"
+#include "platform/TimedLock.h"
 
 // Whether the store's T_IssueCardRecord keeps one row per RecordId (a store made from an older
 // schema file does not).
@@ -75,7 +76,7 @@ class TPostgresRecordStore : public TRecordStoreEngine {
   TDeadline WriteDeadline() const;
   // The connection for an operation, taken by the deadline; an empty hold when the sender kept
   // it busy until then.
-  std::unique_lock<std::timed_mutex> LinkFor(TDeadline deadline);
+  std::unique_lock<TTimedLock> LinkFor(TDeadline deadline);
   // Whether a write may go straight to the server: it is not known lost and no earlier write
   // waits in the outbox.
   bool SendsAtOnce();
@@ -92,7 +93,7 @@ class TPostgresRecordStore : public TRecordStoreEngine {
   const TNote note_;
   TRecordOutbox outbox_;
   // The connection and what is known of the server, shared by the operations and the sender.
-  std::timed_mutex linkLock_;
+  TTimedLock linkLock_;
   TPostgresLink link_;
   // Written under linkLock_; read without it, so that an operation learns of a lost server
   // without waiting for the sender's statement.

@@ -196,8 +196,8 @@ constexpr int BusyStepMilliseconds = 10;
 
 }  // namespace
 
-std::unique_lock<std::timed_mutex> TRecordOutbox::Hold(TDeadline deadline) {
-  std::unique_lock<std::timed_mutex> hold(lock_, std::try_to_lock);
+std::unique_lock<TTimedLock> TRecordOutbox::Hold(TDeadline deadline) {
+  std::unique_lock<TTimedLock> hold(lock_, std::try_to_lock);
   if (!hold.owns_lock()) {
     if (deadline == NoDeadline)
       hold.lock();

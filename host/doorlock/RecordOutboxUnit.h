@@ -29,6 +29,7 @@
 #include "doorlock/RecordStoreEngineUnit.h"
 #include "platform/FileIdentity.h"
 #include "platform/RequestDeadline.h"
+#include "platform/TimedLock.h"
 
 struct sqlite3;
 
@@ -90,7 +91,7 @@ class TRecordOutbox {
 
  private:
   // Takes the outbox's lock by the deadline; the file's waits end by it too.
-  std::unique_lock<std::timed_mutex> Hold(TDeadline deadline);
+  std::unique_lock<TTimedLock> Hold(TDeadline deadline);
   // SQLite's busy handler: waits in short steps for a file another program holds locked, a
   // few seconds at most and never past the deadline of the call that holds the outbox.
   static int WaitWhileBusy(void* outbox, int attempt);
@@ -117,7 +118,7 @@ class TRecordOutbox {
 
   const std::string path_;
   const TNote note_;
-  std::timed_mutex lock_;
+  TTimedLock lock_;
   TDeadline busyDeadline_ = NoDeadline;
   sqlite3* connection_ = nullptr;
   TFileIdentity openedFile_;
