@@ -47,8 +47,10 @@ the door lock card encoder (zrd700k-doorlock) and the member-card reader
 (zrd700k-member), each with a virtual device for trying the integration
 without hardware, the adapter library libZRD_700K.so with its virtual
 scanner engine, and the PMS stand-in pms_client.")
-# Depends from the shared libraries the programs link.
+# Depends from the shared libraries the programs link, and a font for the windows' Chinese text
+# (Qt finds no CJK glyphs in Debian's default fonts).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wqy-microhei | fonts-noto-cjk")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/debian/conffiles)
 

@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev
-  libboost-dev chromium nodejs
+  libboost-dev chromium nodejs python3
   libsqlite3-dev sqlite3
   libpq-dev postgresql
   libpcsclite-dev pcscd vsmartcard-vpcd

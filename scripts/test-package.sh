@@ -61,6 +61,17 @@ done
 for library in libpq5 libpcsclite1 libsqlite3-0; do
   dpkg-query -W -f='${Depends}' zrd700k | grep -q "$library" || fail "Depends lacks $library"
 done
+# The windows draw Chinese text: a CJK font comes with the package.
+dpkg-query -W -f='${Depends}' zrd700k | grep -q 'fonts-wqy-microhei | fonts-noto-cjk' || fail "Depends lacks a CJK font"
+# The documents the manual page points at, with the links between them.
+for doc in README.md docs/protocol.md docs/settings.md docs/running-a-desk.md docs/architecture.md \
+           docs/measurements.md docs/web-door.openapi.json; do
+  [ -f "/usr/share/doc/zrd700k/$doc" ] || fail "/usr/share/doc/zrd700k/$doc missing"
+done
+zcat /usr/share/man/man1/zrd700k-police.1.gz | grep -q 'docs/settings.md' || fail "the manual page names no settings document"
+for key in PolicePortNo AllowedClients WebOrigins RecordStore Device; do
+  zcat /usr/share/man/man1/zrd700k-police.1.gz | grep -q "$key" || fail "the manual page lacks $key"
+done
 [ -z "$(find "$INSTALL_FOLDER" ! -user root -o ! -group root -o ! -type l -perm /022)" ] ||
   fail "files under $INSTALL_FOLDER not owned by root or writable by others"
 grep -qx 'Hidden=true' /etc/xdg/autostart/zrd700k-police.desktop || fail "autostart entry not switched off"

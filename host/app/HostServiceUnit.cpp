@@ -6,7 +6,6 @@
 #include <stdexcept>
 
 #include "app/RunModeTableUnit.h"
-#include "frame/ProgramVersionUnit.h"
 #include "platform/AddressFilter.h"
 #include "platform/CodePage.h"
 #include "web/WebAccessUnit.h"
@@ -55,8 +54,9 @@ void THostService::StartService(TInfoLine appendInfoLine) {
   else if (web_)
     std::cerr << programName_ << " listens on " << webDoor << std::endl;
   if (tcpListens && filterError) {
-    Report(programName_ + " admits no client on port " + std::to_string(tcp_->Port()) + ": " + filterError->what());
-    failures.insert(failures.begin(), filterError->what());
+    const std::string why = InSettings(filterError->what());
+    Report(programName_ + " admits no client on port " + std::to_string(tcp_->Port()) + ": " + why);
+    failures.insert(failures.begin(), why);
   } else if (tcpListens) {
     // Who may reach the TCP port, for whoever reads standard error or the log.
     Report(whoMayConnect);
@@ -89,7 +89,12 @@ void THostService::StartWeb(std::vector<std::string>& failures) {
   std::unique_ptr<TWebDoor> door;
   try {
     // A WebOrigins the door cannot read keeps the door shut: a typo never opens it to every site.
-    std::vector<std::string> origins = TWebAccess::ParseOrigins(context_.SysOption.WebOrigins);
+    std::vector<std::string> origins;
+    try {
+      origins = TWebAccess::ParseOrigins(context_.SysOption.WebOrigins);
+    } catch (const EWebOriginsError& error) {
+      throw EWebOriginsError(InSettings(error.what()));
+    }
     door = std::make_unique<TWebDoor>(TWebDoorSettings{
         .Port = ListeningPort(portNo),
         .Origins = std::move(origins),
@@ -98,9 +103,10 @@ void THostService::StartWeb(std::vector<std::string>& failures) {
                                    [this, photo = entry.Photo] { return photo(context_); })
                              : nullptr,
         .Program = programName_,
-        .Version = ProgramVersion,
+        .Version = ZRD_BUILD_VERSION,
         .RunMode = static_cast<int>(context_.RunMode),
         .TcpPort = [this] { return Port(); },
+        .DeviceSeen = [this, lastSeen = entry.LastSeen] { return lastSeen(context_); },
         .WriteLog = [this](const std::string& line) { context_.LogFile.WriteLog(line); },
         .Limits = webLimits_});
   } catch (const std::exception& error) {
@@ -115,6 +121,10 @@ void THostService::StartWeb(std::vector<std::string>& failures) {
     Report(programName_ + " could not listen on web port " + std::to_string(portNo) + ": " + error.what());
     failures.push_back(error.what());
   }
+}
+
+std::string THostService::InSettings(const std::string& error) const {
+  return context_.SysOption.FileName + ", [SysOption]: " + error;
 }
 
 void THostService::StopService() {

@@ -42,6 +42,8 @@ class THostService final : public TMainFormService {
   bool StartTcp(TInfoLine appendInfoLine, TAddressFilter allowedClients, std::vector<std::string>& failures);
   void StartWeb(std::vector<std::string>& failures);
   void Report(const std::string& failure) const;
+  // A settings error as the one who mends Option.ini needs it: the file and its section first.
+  std::string InSettings(const std::string& error) const;
 
   THostContext& context_;
   const std::string programName_;

@@ -18,6 +18,10 @@ std::optional<std::string> RecentPolicePhoto(THostContext& context) {
   return context.PoliceDevice != nullptr ? context.PoliceDevice->RecentPhoto() : std::nullopt;
 }
 
+TDeviceSeen PoliceSeen(THostContext& context) {
+  return context.PoliceDevice != nullptr ? context.PoliceDevice->LastSeen() : TDeviceSeen{};
+}
+
 void ShowPoliceOptions(THostContext& context) {
   if (context.PoliceDevice != nullptr) context.PoliceDevice->ShowOptions();
 }
@@ -27,12 +31,20 @@ std::unique_ptr<TMessageHandler> NewDoorlockHandler(THostContext& context) {
                                                    context.RecordStore);
 }
 
+TDeviceSeen DoorlockSeen(THostContext& context) {
+  return context.DoorlockDevice != nullptr ? context.DoorlockDevice->LastSeen() : TDeviceSeen{};
+}
+
 void ShowDoorlockOptions(THostContext& context) {
   if (context.DoorlockDevice != nullptr) context.DoorlockDevice->ShowOptions();
 }
 
 std::unique_ptr<TMessageHandler> NewMemberHandler(THostContext& context) {
   return std::make_unique<TMemberMessageHandler>(context.LogFile, context.MemberDevice);
+}
+
+TDeviceSeen MemberSeen(THostContext& context) {
+  return context.MemberDevice != nullptr ? context.MemberDevice->LastSeen() : TDeviceSeen{};
 }
 
 void ShowMemberOptions(THostContext& context) {
@@ -47,6 +59,7 @@ const std::array RunModes{
                   .StartLine = u8"门锁接口监听服务器已经启动...",
                   .Photo = nullptr,
                   .NewHandler = NewDoorlockHandler,
+                  .LastSeen = DoorlockSeen,
                   .ShowOptions = ShowDoorlockOptions},
     TRunModeEntry{.Mode = TRunMode::Police,
                   .Title = u8"TavrinMovo公安接口",
@@ -55,6 +68,7 @@ const std::array RunModes{
                   .StartLine = u8"公安接口监听服务器已经启动...",
                   .Photo = RecentPolicePhoto,
                   .NewHandler = NewPoliceHandler,
+                  .LastSeen = PoliceSeen,
                   .ShowOptions = ShowPoliceOptions},
     TRunModeEntry{.Mode = TRunMode::Member,
                   .Title = u8"TavrinMovo会员卡接口",
@@ -63,6 +77,7 @@ const std::array RunModes{
                   .StartLine = u8"会员卡接口监听服务器已经启动...",
                   .Photo = nullptr,
                   .NewHandler = NewMemberHandler,
+                  .LastSeen = MemberSeen,
                   .ShowOptions = ShowMemberOptions},
 };
 

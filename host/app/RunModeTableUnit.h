@@ -23,6 +23,9 @@ struct TRunModeEntry {
   std::optional<std::string> (*Photo)(THostContext& context);
   // The mode's handler for one connection, on the mode's device slot (which may be empty).
   std::unique_ptr<TMessageHandler> (*NewHandler)(THostContext& context);
+  // The device as its last card call left it, for the web door's status; unknown when the mode's
+  // device slot is empty.
+  TDeviceSeen (*LastSeen)(THostContext& context);
   // The device's own options; nothing when the mode's device slot is empty.
   void (*ShowOptions)(THostContext& context);
 };

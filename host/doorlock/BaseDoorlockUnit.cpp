@@ -26,19 +26,27 @@ bool TBaseDoorlock::IssueCard(const std::string& registerId, const std::string& 
                               double checkOutTime, double checkOutTime2, bool isCopy, int64_t& cardNo,
                               const TStillWanted& stillWanted, TDeadline deadline) {
   const auto hold = ForCardCall(stillWanted, deadline);
-  return DoIssueCard(registerId, buildingCode, floorCode, roomCode, guestName, checkInTime, checkInTime2,
-                     checkOutTime, checkOutTime2, isCopy, cardNo);
+  const bool issued = DoIssueCard(registerId, buildingCode, floorCode, roomCode, guestName, checkInTime,
+                                  checkInTime2, checkOutTime, checkOutTime2, isCopy, cardNo);
+  seen_.Note(issued);
+  return issued;
 }
 
 bool TBaseDoorlock::ReadCard(int64_t& cardNo, const TStillWanted& stillWanted, TDeadline deadline) {
   const auto hold = ForCardCall(stillWanted, deadline);
-  return DoReadCard(cardNo);
+  const bool read = DoReadCard(cardNo);
+  seen_.Note(read, read);
+  return read;
 }
 
 bool TBaseDoorlock::EraseCard(const TStillWanted& stillWanted, TDeadline deadline) {
   const auto hold = ForCardCall(stillWanted, deadline);
-  return DoEraseCard();
+  const bool erased = DoEraseCard();
+  seen_.Note(erased);
+  return erased;
 }
+
+TDeviceSeen TBaseDoorlock::LastSeen() const { return seen_.Last(); }
 
 std::unique_lock<TTimedLock> TBaseDoorlock::ForCardCall(const TStillWanted& stillWanted, TDeadline deadline) {
   std::unique_lock<TTimedLock> hold = lock_.ForCardCall(stillWanted, deadline);

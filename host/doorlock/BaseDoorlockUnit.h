@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/DeviceLock.h"
+#include "platform/DeviceSeen.h"
 
 class TBaseDoorlock {
  public:
@@ -30,6 +31,8 @@ class TBaseDoorlock {
   bool ReadCard(int64_t& cardNo, const TStillWanted& stillWanted = {}, TDeadline deadline = NoDeadline);
   // Cancels the card on the encoder; true on success.
   bool EraseCard(const TStillWanted& stillWanted = {}, TDeadline deadline = NoDeadline);
+  // What the last card call showed: whether it succeeded, and whether the last read found a card.
+  TDeviceSeen LastSeen() const;
 
  protected:
   // The device's operations in slot order, overridden by a driver; the base does nothing and
@@ -53,4 +56,5 @@ class TBaseDoorlock {
   std::unique_lock<TTimedLock> ForCardCall(const TStillWanted& stillWanted, TDeadline deadline);
 
   TDeviceLock lock_;
+  TDeviceSeenRecord seen_;
 };

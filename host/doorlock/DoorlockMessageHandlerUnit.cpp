@@ -53,7 +53,8 @@ void TDoorlockMessageHandler::Handle(TConnection& connection, const std::u16stri
   const std::string requestText = Utf16ToAnsi(request);
   logFile_.WriteLog(received + "\r\n" + requestText);
 
-  const TXmlDocument document(requestText);
+  const TXmlDocument document =
+      ReadRequestPart("the request is not XML", [&] { return TXmlDocument(requestText); });
   const TXmlElement& root = document.Root();
   const std::string type = TrimText(root.Attribute("type"));
   logFile_.WriteLog(acting);
@@ -118,19 +119,29 @@ bool TDoorlockMessageHandler::DoIssueCard(const TXmlElement& root, int64_t& card
                                           TDeadline deadline) {
   // Every child is read and every text converted before anything is stored or issued, so that
   // a request that cannot be read changes nothing.
+  // Each part that cannot be read is named in the log line of why (the request service's).
+  const auto text = [&root](std::size_t position, const char* part) {
+    return ReadRequestPart("IssueCard child " + std::to_string(position) + " (" + part + ")",
+                           [&] { return root.ChildText(position); });
+  };
+  // A date and a time child, moved by the delay minutes.
+  const auto time = [&](std::size_t datePosition, const char* part, int64_t minutes) {
+    const std::string written = text(datePosition, part) + " " + text(datePosition + 1, part);
+    return ReadRequestPart("IssueCard children " + std::to_string(datePosition) + " and " +
+                               std::to_string(datePosition + 1) + " (" + part + ")",
+                           [&] { return IncMinutes(StrToDateTime(written, clock_()), minutes); });
+  };
   TRoomCardIssue issue;
-  issue.RegisterId = root.ChildText(RegisterIdChild);
-  issue.BuildingCode = root.ChildText(BuildingCodeChild);
-  issue.FloorCode = root.ChildText(FloorCodeChild);
-  issue.RoomCode = root.ChildText(RoomCodeChild);
-  issue.GuestName = root.ChildText(GuestNameChild);
-  issue.CheckInTime = IncMinutes(
-      StrToDateTime(root.ChildText(CheckInDateChild) + " " + root.ChildText(CheckInTimeChild), clock_()),
-      -int64_t{sysOption_.DelayMinutes});
-  issue.CheckOutTime = IncMinutes(
-      StrToDateTime(root.ChildText(CheckOutDateChild) + " " + root.ChildText(CheckOutTimeChild), clock_()),
-      int64_t{sysOption_.DelayMinutes2});
-  issue.IsCopy = TextToBool(root.ChildText(CopyFlagChild));
+  issue.RegisterId = text(RegisterIdChild, "RegisterId");
+  issue.BuildingCode = text(BuildingCodeChild, "BuildingCode");
+  issue.FloorCode = text(FloorCodeChild, "FloorCode");
+  issue.RoomCode = text(RoomCodeChild, "RoomCode");
+  issue.GuestName = text(GuestNameChild, "GuestName");
+  issue.CheckInTime = time(CheckInDateChild, "check-in date and time", -int64_t{sysOption_.DelayMinutes});
+  issue.CheckOutTime = time(CheckOutDateChild, "check-out date and time", int64_t{sysOption_.DelayMinutes2});
+  const std::string copyFlag = text(CopyFlagChild, "IsCopy");
+  issue.IsCopy = ReadRequestPart("IssueCard child " + std::to_string(CopyFlagChild) + " (IsCopy)",
+                                 [&] { return TextToBool(copyFlag); });
   return IssueRoomCard(issue, device_, store_, sysOption_, clock_, cardNo, stillWanted, deadline);
 }
 

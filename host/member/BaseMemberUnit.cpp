@@ -27,7 +27,9 @@ bool TBaseMember::WriteCard(const std::string& cardNo, const std::string& value2
                             const TStillWanted& stillWanted) {
   const auto hold = lock_.ForCardCall(stillWanted);
   if (!hold.owns_lock()) return false;
-  return DoWriteCard(cardNo, value2, value3, value4, channel);
+  const bool written = DoWriteCard(cardNo, value2, value3, value4, channel);
+  seen_.Note(written);
+  return written;
 }
 
 bool TBaseMember::ReadCard(bool requestFlag, std::string& cardNo, std::string& password,
@@ -36,5 +38,9 @@ bool TBaseMember::ReadCard(bool requestFlag, std::string& cardNo, std::string& p
   const auto hold = lock_.ForCardCall(stillWanted);
   for (std::string* outValue : {&cardNo, &password, &expireDate, &guestName, &score}) outValue->clear();
   if (!hold.owns_lock()) return false;
-  return DoReadCard(requestFlag, cardNo, password, expireDate, guestName, score, channel);
+  const bool read = DoReadCard(requestFlag, cardNo, password, expireDate, guestName, score, channel);
+  seen_.Note(read, read);
+  return read;
 }
+
+TDeviceSeen TBaseMember::LastSeen() const { return seen_.Last(); }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/DeviceLock.h"
+#include "platform/DeviceSeen.h"
 
 class TBaseMember {
  public:
@@ -35,6 +36,8 @@ class TBaseMember {
   bool ReadCard(bool requestFlag, std::string& cardNo, std::string& password, std::string& expireDate,
                 std::string& guestName, std::string& score, int32_t channel,
                 const TStillWanted& stillWanted = {});
+  // What the last card call showed: whether it succeeded, and whether the last read found a card.
+  TDeviceSeen LastSeen() const;
 
  protected:
   // When the card call that runs now must end: its start and the card call limit; never for
@@ -59,4 +62,5 @@ class TBaseMember {
 
  private:
   TDeviceLock lock_;
+  TDeviceSeenRecord seen_;
 };

@@ -96,10 +96,10 @@ void TMemberMessageHandler::Handle(TConnection& connection, const std::u16string
   std::unique_ptr<const TXmlDocument> document;
   try {
     document = std::make_unique<const TXmlDocument>(requestText);
-  } catch (const EXmlError&) {
+  } catch (const EXmlError& error) {
     // Abandoned after the received entry, as any request that does not parse.
     logFile_.WriteLog(received + "\r\n" + requestText);
-    throw;
+    throw EUnreadableRequest(std::string("the request is not XML: ") + error.what());
   }
   const TXmlElement& root = document->Root();
   logFile_.WriteLog(received + "\r\n" + LoggedRequest(requestText, root));
@@ -111,10 +111,15 @@ void TMemberMessageHandler::Handle(TConnection& connection, const std::u16string
   try {
     if (type == "WriteMemberCard") {
       // Child 0 is not used; a request without child 4 is incomplete and throws here.
-      const std::string cardNo = root.ChildText(1);
-      const std::string value2 = root.ChildText(2);
-      const std::string value3 = root.ChildText(3);
-      const std::string value4 = root.ChildText(4);
+      // A missing child is named in the log line of why (the request service's).
+      const auto text = [&root](std::size_t position, const char* part) {
+        return ReadRequestPart("WriteMemberCard child " + std::to_string(position) + " (" + part + ")",
+                               [&] { return root.ChildText(position); });
+      };
+      const std::string cardNo = text(1, "CardNo");
+      const std::string value2 = text(2, "Value2, the password");
+      const std::string value3 = text(3, "Value3, the expiry date");
+      const std::string value4 = text(4, "Value4, the guest name");
       const int32_t channel = ParseChannel(root, WriteChannelChild);
 
       const bool ok = device_ && device_->WriteCard(cardNo, value2, value3, value4, channel, stillWanted);
@@ -123,9 +128,12 @@ void TMemberMessageHandler::Handle(TConnection& connection, const std::u16string
       response.CardNo = cardNo;
       logFile_.WriteLog((ok ? writtenLog : notWrittenLog) + cardNo);
     } else if (type == "ReadMemberCard") {
-      const std::string flagText = root.ChildRawText(1);
-      const std::optional<int32_t> flag = ParseInteger(flagText);
-      if (!flag) throw std::invalid_argument("'" + flagText + "' is not a valid integer value");
+      const std::optional<int32_t> flag = ReadRequestPart("ReadMemberCard child 1 (RequestFlag)", [&] {
+        const std::string flagText = root.ChildRawText(1);
+        const std::optional<int32_t> value = ParseInteger(flagText);
+        if (!value) throw std::invalid_argument("'" + flagText + "' is not a valid integer value");
+        return value;
+      });
       const int32_t channel = ParseChannel(root, ReadChannelChild);
 
       std::string cardNo, password, expireDate, guestName, score;

@@ -30,6 +30,11 @@ bool TVirtualMember::DoWriteCard(const std::string& cardNo, const std::string& v
         if (files_.FailureAsked("WriteCard")) return false;
         TKeyValues keys = files_.ReadCardForWriting();
         keys["CardNo"] = AnsiToUtf8(cardNo);
+        // Value2 to Value4 are the password, the expiry date and the guest name, as on a PC/SC
+        // card: an empty one keeps what the card holds.
+        for (const auto& [key, value] : {std::pair{"Password", &value2}, std::pair{"ExpireDate", &value3},
+                                         std::pair{"GuestName", &value4}})
+          if (!value->empty()) keys[key] = AnsiToUtf8(*value);
         keys["Channel"] = std::to_string(channel);
         TKeyValueList pairs;
         for (const std::string_view key : CardKeys)

@@ -6,6 +6,11 @@
 
 namespace {
 
+// What the setting must look like, for the one who mends the file.
+constexpr std::string_view ClientsForm =
+    "(IPv4 addresses and CIDR ranges separated by commas, for instance 192.168.1.20, 10.8.0.0/16; or * alone for "
+    "every address)";
+
 constexpr uint32_t ThisMachine = 0x7F000001;  // 127.0.0.1
 
 // A decimal number from 0 to max, digits only; no sign and no leading zero, so that nobody's
@@ -63,7 +68,8 @@ TAddressFilter TAddressFilter::Parse(std::string_view text) {
     const std::size_t slash = entry.find('/');
     const auto address = Address(entry.substr(0, slash));
     const auto prefix = slash == std::string_view::npos ? std::optional<uint32_t>(32) : Number(entry.substr(slash + 1), 32);
-    if (!address || !prefix) throw EAddressFilterError("Invalid AllowedClients entry: " + std::string(entry));
+    if (!address || !prefix)
+      throw EAddressFilterError("Invalid AllowedClients entry: " + std::string(entry) + " " + std::string(ClientsForm));
     const uint32_t mask = *prefix == 0 ? 0 : ~uint32_t{0} << (32 - *prefix);
     filter.ranges_.push_back({*address & mask, mask});
     filter.written_ += (filter.written_.empty() ? "" : ", ") + std::string(entry);

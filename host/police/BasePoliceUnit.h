@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/DeviceSeen.h"
+
 // All fields are text in the ANSI code page; empty when the driver does not fill them.
 struct TGuest {
   std::string RoomNo;
@@ -29,6 +31,8 @@ class TBasePolice {
   // The whole photo of the card read last, when that read succeeded within the last minute;
   // never a photo that a read is rewriting. None otherwise. May run on several threads at once.
   virtual std::optional<std::string> RecentPhoto() { return std::nullopt; }
+  // What the last read showed: whether the reader started, whether a card was on it.
+  virtual TDeviceSeen LastSeen() const { return {}; }
 };
 
 // The Guest element, fields copied unescaped. Throws std::invalid_argument when GenderID is

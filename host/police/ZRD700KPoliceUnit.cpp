@@ -47,6 +47,7 @@ std::unique_ptr<TGuest> TZRD700KPolice::ReadGuest() {
     result = adapter_.ReadCard(info);
     lastRead_ = result == 0 ? std::optional(clock_()) : std::nullopt;
   }
+  seen_.Note(started, result == 0);
   if (result != 0) {
     logFile_.WriteLog(readFailed);
     return nullptr;
@@ -67,6 +68,8 @@ std::optional<std::string> TZRD700KPolice::RecentPhoto() {
   if (!lastRead_ || clock_() - *lastRead_ > PhotoLifetime) return std::nullopt;
   return adapter_.CardPhoto();
 }
+
+TDeviceSeen TZRD700KPolice::LastSeen() const { return seen_.Last(); }
 
 bool TZRD700KPolice::StartEngine() {
   if (adapter_.InitScanner() == 0) return true;

@@ -35,6 +35,7 @@ class TZRD700KPolice : public TBasePolice {
   // the card; none, logged, when the read fails.
   std::unique_ptr<TGuest> ReadGuest() override;
   std::optional<std::string> RecentPhoto() override;
+  TDeviceSeen LastSeen() const override;
 
  private:
   enum class EReaderState { Unknown, Ready, Lost };
@@ -58,4 +59,5 @@ class TZRD700KPolice : public TBasePolice {
   // Held around every card read and every photo read: a read deletes and rewrites the photo.
   std::mutex photoLock_;
   std::optional<std::chrono::steady_clock::time_point> lastRead_;  // of a successful read; guarded by photoLock_
+  TDeviceSeenRecord seen_;
 };

@@ -69,14 +69,21 @@ void TRequestService::StopService() {
 uint16_t TRequestService::Port() const { return port_.Active() ? port_.Port() : portNo_; }
 
 void TRequestService::TCPServerExecute(TConnection& connection) {
-  // Any failure ends this connection quietly: no reply, no line of the service's own; the
-  // port closes the connection afterwards.
+  // Any failure ends this connection quietly on the wire: no reply; the port closes the
+  // connection afterwards. A request its handler could not read leaves one log line of why.
+  std::optional<std::string> request;
   try {
     const std::unique_ptr<TMessageHandler> handler = newHandler_ ? newHandler_() : nullptr;
     if (!handler) return;
-    const std::optional<std::string> request = ReadRequest(connection);
+    request = ReadRequest(connection);
     if (!request) return;
     handler->Handle(connection, DecodeRequest(*request));
+  } catch (const EUnreadableRequest& error) {
+    try {
+      if (writeLog_) writeLog_(UnreadRequestLine(*request, error));
+    } catch (...) {
+      // The log could not take the line; the connection still ends as it would.
+    }
   } catch (...) {
   }
 }

@@ -22,15 +22,19 @@ class TReplyCapture final : public TConnection {
 }  // namespace
 
 std::optional<std::string> CallHandler(const TRequestService::THandlerFactory& newHandler,
-                                       std::string_view requestBytes, const TPeerToken& peer) {
+                                       std::string_view requestBytes, const TPeerToken& peer,
+                                       const TRequestService::TLogLine& writeLog) {
   if (peer.Gone()) return std::nullopt;
   TReplyCapture capture(peer);
+  const std::string_view request = requestBytes.substr(0, requestBytes.find('\0'));
   try {
     const std::unique_ptr<TMessageHandler> handler = newHandler ? newHandler() : nullptr;
     if (!handler) return std::nullopt;
-    handler->Handle(capture, DecodeRequest(requestBytes.substr(0, requestBytes.find('\0'))));
+    handler->Handle(capture, DecodeRequest(request));
+  } catch (const EUnreadableRequest& error) {
+    // As on the TCP port: what was sent before the failure stands; the log says why.
+    if (writeLog) writeLog(UnreadRequestLine(request, error));
   } catch (...) {
-    // As on the TCP port: what was sent before the failure stands, nothing else is said.
   }
   if (capture.Written.empty()) return std::nullopt;
   // SendReply ends every reply with one 0x00, which the web door's framing replaces.

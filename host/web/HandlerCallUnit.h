@@ -13,5 +13,7 @@
 // would close the connection without a reply (no reply sent, or the handler failed first).
 // peer: whether the page or program that sent the request is still there, as the web door saw
 // it; a request whose peer has gone before its handler starts is not carried out (none).
+// writeLog: gets the one line of why when the handler could not read the request, as on the TCP port.
 std::optional<std::string> CallHandler(const TRequestService::THandlerFactory& newHandler,
-                                       std::string_view requestBytes, const TPeerToken& peer);
+                                       std::string_view requestBytes, const TPeerToken& peer,
+                                       const TRequestService::TLogLine& writeLog = {});

@@ -62,6 +62,12 @@ bool IsOrigin(std::string_view entry) {
   return IsHostName(host) || IsBracketedIPv6(host);
 }
 
+// What an entry must look like, for the one who mends the file.
+constexpr std::string_view OriginForm =
+    "(an origin as the browser sends it: http:// or https://, the host in lower case, a port only when it is not "
+    "the scheme's default, no path and no trailing slash; for instance https://pms.example.com or "
+    "http://127.0.0.1:3000)";
+
 bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == ','; }
 
 }  // namespace
@@ -77,7 +83,8 @@ std::vector<std::string> TWebAccess::ParseOrigins(std::string_view origins) {
     std::size_t end = position;
     while (end < origins.size() && !IsSeparator(origins[end])) ++end;
     const std::string_view entry = origins.substr(position, end - position);
-    if (!IsOrigin(entry)) throw EWebOriginsError("Invalid WebOrigins entry: " + std::string(entry));
+    if (!IsOrigin(entry))
+      throw EWebOriginsError("Invalid WebOrigins entry: " + std::string(entry) + " " + std::string(OriginForm));
     parsed.emplace_back(entry);
     position = end;
   }

@@ -128,7 +128,7 @@ void TWebDoor::TImpl::Call(std::string request, std::shared_ptr<const TPeerToken
   Run(
       [this, request = std::move(request), peer = std::move(peer)]() -> std::optional<std::string> {
         if (Stopping) return std::nullopt;
-        return CallHandler(Settings.NewHandler, request, *peer);
+        return CallHandler(Settings.NewHandler, request, *peer, Settings.WriteLog);
       },
       std::move(done));
 }

@@ -6,7 +6,9 @@
 //   POST /request  one request as the body; 200 with the reply, 422 when there is none
 //   GET  /ws       a WebSocket: one text message per request, one per reply, in order
 //   POST /photo    the card photo of a read made in the last minute (police only)
-//   GET  /status   the program, its version, run mode and TCP port, as JSON
+//   GET  /status   the program, its version, run mode, TCP port and device as last seen, as JSON
+//
+// Every 4xx answer carries its reason as application/problem+json.
 //   GET  /         a page that tries the run mode's requests
 //
 // Who may call is TWebAccess's business; the limits below keep a page or a program from
@@ -19,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/DeviceSeen.h"
 #include "service/RequestServiceUnit.h"
 
 struct TWebLimits {
@@ -54,6 +57,8 @@ struct TWebDoorSettings {
   std::string Version;
   int RunMode = 0;
   std::function<uint16_t()> TcpPort;
+  // The device as its last card call left it; empty: unknown.
+  std::function<TDeviceSeen()> DeviceSeen;
   // One ANSI line for the log, from the door's thread: a refused origin, a photo served, a
   // connection ended by an error, the system out of descriptors.
   TRequestService::TLogLine WriteLog;

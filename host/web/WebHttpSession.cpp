@@ -22,6 +22,9 @@ constexpr std::chrono::seconds LingerTime{2};
 constexpr std::size_t ReadChunk = 4096;
 constexpr std::size_t BufferLimit = 64 * 1024;
 
+constexpr std::string_view HeaderTooLarge = "The request line and header fields are too long";
+constexpr std::string_view BodyTooLarge = "The body exceeds 16384 bytes";
+
 // A JSON string of ASCII text.
 std::string JsonString(std::string_view text) {
   std::string json = "\"";
@@ -30,6 +33,18 @@ std::string JsonString(std::string_view text) {
     if (static_cast<unsigned char>(c) >= 0x20) json.push_back(c);
   }
   return json + "\"";
+}
+
+// A JSON Boolean, or null when unknown.
+std::string JsonFlag(const std::optional<bool>& flag) { return flag ? (*flag ? "true" : "false") : "null"; }
+
+std::string StatusJson(const TWebDoorSettings& settings) {
+  const TDeviceSeen seen = settings.DeviceSeen ? settings.DeviceSeen() : TDeviceSeen{};
+  return "{\"program\": " + JsonString(settings.Program) + ", \"version\": " + JsonString(settings.Version) +
+         ", \"runMode\": " + std::to_string(settings.RunMode) +
+         ", \"port\": " + std::to_string(settings.TcpPort ? settings.TcpPort() : 0) +
+         ", \"device\": {\"answering\": " + JsonFlag(seen.Answering) + ", \"cardSeen\": " + JsonFlag(seen.CardSeen) +
+         "}}";
 }
 
 }  // namespace
@@ -117,11 +132,12 @@ void TWebHttpSession::OnBytes() {
 void TWebHttpSession::ReadHeader() {
   stream_.expires_after(door_.Settings.Limits.RequestDeadline);
   http::async_read_header(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code error, std::size_t n) {
-    if (error == http::error::header_limit) return self->Refuse(status::request_header_fields_too_large);
+    if (error == http::error::header_limit)
+      return self->Refuse(status::request_header_fields_too_large, HeaderTooLarge);
     // A Content-Length over the limit is seen with the header; so is one that no integer holds
     // (2^64 or more, negative).
     if (error == http::error::body_limit || error == http::error::bad_content_length)
-      return self->Refuse(status::payload_too_large);
+      return self->Refuse(status::payload_too_large, BodyTooLarge);
     if (error) return self->Close();
     self->OnHeader(n);
   });
@@ -129,18 +145,20 @@ void TWebHttpSession::ReadHeader() {
 
 void TWebHttpSession::OnHeader(std::size_t headerSize) {
   // The parser's own limit may let a head of many fields pass a little over it.
-  if (headerSize > door_.Settings.Limits.HeaderSize) return Refuse(status::request_header_fields_too_large);
+  if (headerSize > door_.Settings.Limits.HeaderSize)
+    return Refuse(status::request_header_fields_too_large, HeaderTooLarge);
   const auto& request = parser_->get();
   // Two Host or two Origin fields: no browser sends that, and either could be the one judged.
   if (request.count(http::field::host) > 1 || request.count(http::field::origin) > 1)
-    return Refuse(status::bad_request);
+    return Refuse(status::bad_request, "The request has two Host or two Origin header fields");
   // Before anything else: a page that reached the door under a name of its own (DNS rebinding)
   // gets nothing.
-  if (!door_.Access->HostAllowed(request[http::field::host])) return Refuse(status::forbidden);
+  if (!door_.Access->HostAllowed(request[http::field::host]))
+    return Refuse(status::forbidden, "Host must be 127.0.0.1, localhost or [::1] with the door's port");
   if (const auto origin = request.find(http::field::origin); origin != request.end()) {
     if (!door_.Access->OriginAllowed(origin->value())) {
       door_.LogRefusedOrigin(origin->value());
-      return Refuse(status::forbidden);
+      return Refuse(status::forbidden, "The page's origin is not listed in WebOrigins of the program's Option.ini");
     }
     origin_ = std::string(origin->value());
   }
@@ -152,9 +170,10 @@ void TWebHttpSession::OnHeader(std::size_t headerSize) {
   }
   // A browser sends a length with every body; a chunked body (with its trailers and chunk
   // extensions) is refused unread.
-  if (request.count(http::field::transfer_encoding) > 0) return Refuse(status::length_required);
+  if (request.count(http::field::transfer_encoding) > 0)
+    return Refuse(status::length_required, "A chunked body is not taken: send the body with Content-Length");
   http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code error, std::size_t) {
-    if (error == http::error::body_limit) return self->Refuse(status::payload_too_large);
+    if (error == http::error::body_limit) return self->Refuse(status::payload_too_large, BodyTooLarge);
     if (error) return self->Close();
     self->OnRequest();
   });
@@ -178,7 +197,8 @@ void TWebHttpSession::OnRequest() {
     return Send(std::move(response));
   }
   const auto notAllowed = [&](http::verb allowed) {
-    TResponse response = Response(status::method_not_allowed);
+    TResponse response = Problem(status::method_not_allowed, "This path takes " +
+                                                                 std::string(http::to_string(allowed)) + " only");
     response.set(http::field::allow, std::string(http::to_string(allowed)) + ", OPTIONS");
     Send(std::move(response));
   };
@@ -192,24 +212,20 @@ void TWebHttpSession::OnRequest() {
   };
   if (path == "/request") return method == http::verb::post ? ServeRequest(request.body()) : notAllowed(http::verb::post);
   if (path == "/photo") {
-    if (!door_.Settings.Photo) return Send(Response(status::not_found));
+    if (!door_.Settings.Photo) return Send(Problem(status::not_found, "This program has no card photo"));
     return method == http::verb::post ? ServePhoto() : notAllowed(http::verb::post);
   }
   if (path == "/status") {
-    const TWebDoorSettings& settings = door_.Settings;
-    return answer(http::verb::get, "application/json",
-                "{\"program\": " + JsonString(settings.Program) + ", \"version\": " + JsonString(settings.Version) +
-                    ", \"runMode\": " + std::to_string(settings.RunMode) +
-                    ", \"port\": " + std::to_string(settings.TcpPort ? settings.TcpPort() : 0) + "}");
+    return answer(http::verb::get, "application/json", StatusJson(door_.Settings));
   }
   if (path == "/ws") {
     if (method != http::verb::get) return notAllowed(http::verb::get);
-    TResponse response = Response(status::upgrade_required);
+    TResponse response = Problem(status::upgrade_required, "GET /ws opens a WebSocket: send the WebSocket handshake");
     response.set(http::field::upgrade, "websocket");
     return Send(std::move(response));
   }
   if (path == "/") return answer(http::verb::get, "text/html; charset=utf-8", std::string(WebPage()));
-  Send(Response(status::not_found));
+  Send(Problem(status::not_found, "No such path"));
 }
 
 void TWebHttpSession::BeginCarrying() {
@@ -223,12 +239,15 @@ void TWebHttpSession::ServeRequest(const std::string& body) {
   BeginCarrying();
   door_.Call(body, peer_, [self = shared_from_this()](std::optional<std::string> reply) {
     if (self->closed_) return;
-    // As on the TCP port, where the connection would close without a reply: 422, no body.
-    TResponse response = self->Response(reply ? status::ok : status::unprocessable_entity);
-    if (reply) {
-      response.set(http::field::content_type, "application/xml; charset=utf-8");
-      response.body() = std::move(*reply);
-    }
+    // As on the TCP port, where the connection would close without a reply: 422, and the log
+    // line of why.
+    if (!reply)
+      return self->Send(self->Problem(status::unprocessable_entity,
+                                      "The program could not read the request and has no reply for it; its log says "
+                                      "what (a missing child, bytes that are not UTF-8, a date)"));
+    TResponse response = self->Response(status::ok);
+    response.set(http::field::content_type, "application/xml; charset=utf-8");
+    response.body() = std::move(*reply);
     self->Send(std::move(response));
   });
 }
@@ -236,11 +255,14 @@ void TWebHttpSession::ServeRequest(const std::string& body) {
 void TWebHttpSession::ServePhoto() {
   // A guest's photo goes only to a page of a listed origin (or the door's own), never to
   // whatever local program asks.
-  if (origin_.empty()) return Send(Response(status::forbidden));
+  if (origin_.empty())
+    return Send(
+        Problem(status::forbidden, "The card photo goes only to a page of an allowed origin (a request with Origin)"));
   BeginCarrying();
   door_.Run(door_.Settings.Photo, [self = shared_from_this()](std::optional<std::string> photo) {
     if (self->closed_) return;
-    if (!photo || photo->empty()) return self->Send(self->Response(status::not_found));
+    if (!photo || photo->empty())
+      return self->Send(self->Problem(status::not_found, "No card was read in the last 60 seconds"));
     static const std::string served = Utf8ToAnsi(u8"网页取得证件照片: ");
     self->door_.Log(served + self->origin_);
     TResponse response = self->Response(status::ok);
@@ -280,7 +302,16 @@ void TWebHttpSession::Send(TResponse response) {
   });
 }
 
-void TWebHttpSession::Refuse(status code) { Send(Response(code, /*closing=*/true)); }
+TWebHttpSession::TResponse TWebHttpSession::Problem(status code, std::string_view detail, bool closing) const {
+  TResponse response = Response(code, closing);
+  response.set(http::field::content_type, "application/problem+json");
+  response.body() = "{\"type\": \"about:blank\", \"title\": " + JsonString(http::obsolete_reason(code)) +
+                    ", \"status\": " + std::to_string(static_cast<unsigned>(code)) + ", \"detail\": " + JsonString(detail) +
+                    "}";
+  return response;
+}
+
+void TWebHttpSession::Refuse(status code, std::string_view detail) { Send(Problem(code, detail, /*closing=*/true)); }
 
 void TWebHttpSession::Linger() {
   lingering_ = true;

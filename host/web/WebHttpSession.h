@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "web/WebDoorCore.h"
 
@@ -43,10 +44,12 @@ class TWebHttpSession final : public TWebSession, public std::enable_shared_from
   void ServePhoto();
   // A response for the request read; closing: the connection ends after it.
   TResponse Response(boost::beast::http::status status, bool closing = false) const;
+  // A 4xx answer with its reason for the page, as application/problem+json (RFC 9457).
+  TResponse Problem(boost::beast::http::status status, std::string_view detail, bool closing = false) const;
   void Send(TResponse response);
   // Answers with status and ends the connection, reading on for a moment whatever the client
   // still sends, so that the answer is not lost to a reset.
-  void Refuse(boost::beast::http::status status);
+  void Refuse(boost::beast::http::status status, std::string_view detail);
   void Linger();
 
   TWebStream stream_;

@@ -125,12 +125,15 @@ TEST_P(HostServiceWebOrigins, AMalformedListKeepsTheWebDoorShut) {
   startup_.SysOption.PoliceWebPortNo = webPort;
   startup_.SysOption.WebOrigins = GetParam().WebOrigins;
   THostService service(startup_.Context, "ZRD700KTest");
-  EXPECT_EQ(Start(service), "Invalid WebOrigins entry: " + GetParam().Entry);
+  // The file, the section and the entry, then the valid form.
+  const std::string why =
+      startup_.SysOption.FileName + ", [SysOption]: Invalid WebOrigins entry: " + GetParam().Entry + " (an origin";
+  const std::string failure = Start(service);
+  EXPECT_TRUE(failure.starts_with(why)) << failure;
   EXPECT_EQ(service.WebPort(), 0);
   EXPECT_FALSE(CanConnect(webPort));
   EXPECT_EQ(TcpExchange(service.Port(), ""), EmptyPoliceReply + '\0');
-  EXPECT_NE(Log().find("ZRD700KTest opens no web door on port " + std::to_string(webPort) +
-                       ": Invalid WebOrigins entry: " + GetParam().Entry + "\r\n"),
+  EXPECT_NE(Log().find("ZRD700KTest opens no web door on port " + std::to_string(webPort) + ": " + why),
             std::string::npos)
       << Log();
 }

@@ -3,19 +3,21 @@
 // runnable folder with the sample card on the virtual reader, its web door open to one other
 // loopback origin that this script serves.
 //
-//   node BrowserTest.mjs <runnable folder> <chromium>
+//   node BrowserTest.mjs <runnable folder> <chromium> <protocol reference>
 //
 // (1) the door's own page reads the card and shows the guest's name; (2) a page of the listed
 // origin reads the card with fetch and with a WebSocket; (3) the same page from an origin that is
 // not listed gets nothing, and no device call happens; (4) a page that puts the door's own page
-// into a frame gets no page in it. Exit status 0 when all hold.
+// into a frame gets no page in it; (5) the protocol reference's browser example, run in a page of
+// the listed origin against the door lock program, prints what the reference shows. Exit status 0
+// when all hold.
 import { spawn } from "node:child_process";
 import { copyFileSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-const [dist, chromium] = process.argv.slice(2);
+const [dist, chromium, reference] = process.argv.slice(2);
 const deadline = (ms) => new Promise((_, reject) => setTimeout(() => reject(new Error("timed out")), ms));
 const failures = [];
 function check(what, condition, detail = "") {
@@ -121,11 +123,12 @@ async function main() {
   const folder = mkdtempSync(join(tmpdir(), "zrd-browser-"));
   const profile = mkdtempSync(join(tmpdir(), "zrd-chromium-"));
   let host = null;
+  let doorlock = null;
   let browser = null;
   const servers = [];
   try {
     for (const name of readdirSync(dist))
-      if (name === "ZRD700KPolice" || name === "Client.mdb" || name === "card.txt" || name === "libVexlo.so" ||
+      if (name === "ZRD700KPolice" || name === "ZRD700KDoorlock" || name === "Client.mdb" || name === "card.txt" || name === "libVexlo.so" ||
           name.startsWith("libZRD_700K.so"))
         copyFileSync(join(dist, name), join(folder, name));
     const [tcpPort, doorPort, listedPort, otherPort] = [await freePort(), await freePort(), await freePort(), await freePort()];
@@ -188,16 +191,52 @@ async function main() {
     }
     const framed = frame && !frame.unreachableUrl && frame.url.startsWith("http://127.0.0.1:" + doorPort);
     check("the door's page is not shown in another site's frame", frame && !framed, JSON.stringify(frame));
+
+    // (5) The reference's browser example, on the door lock program, from the listed origin's page.
+    const [doorlockTcp, doorlockWeb] = [await freePort(), await freePort()];
+    writeFileSync(join(folder, "Option.ini"), "[SysOption]\r\nDoorlockPortNo=" + doorlockTcp + "\r\nDoorlockWebPortNo=" +
+                  doorlockWeb + "\r\nWebOrigins=" + listed + "\r\n");
+    doorlock = await startProgram(folder, "ZRD700KDoorlock", "http://127.0.0.1:" + doorlockWeb + "/");
+    const { code, expected } = browserExample(readFileSync(reference, "utf8"));
+    const example = code.replace(/http:\/\/127\.0\.0\.1:\d+/, "http://127.0.0.1:" + doorlockWeb);
+    tab = await browser.open(listed + "/");
+    await browser.waitFor(tab, "document.readyState === 'complete'");
+    const { result } = await browser.send("Runtime.evaluate", {
+      expression: "(async () => { const lines = []; const console = { log: (...a) => lines.push(a.join(' ')) };\n" +
+                  example + "\nreturn lines.join('\\n') + '\\n'; })()",
+      awaitPromise: true, returnByValue: true }, tab);
+    check("the reference's browser example prints what it shows", result.value === expected,
+          "printed:\n" + JSON.stringify(result) + "\nexpected:\n" + expected);
   } finally {
     if (browser) browser.close();
-    if (host) {
-      host.kill("SIGTERM");
-      await Promise.race([new Promise((resolve) => host.on("exit", resolve)), new Promise((r) => setTimeout(r, 15000))]);
+    for (const program of [host, doorlock]) {
+      if (!program) continue;
+      program.kill("SIGTERM");
+      await Promise.race([new Promise((resolve) => program.on("exit", resolve)), new Promise((r) => setTimeout(r, 15000))]);
     }
     for (const server of servers) server.close();
     rmSync(folder, { recursive: true, force: true });
     rmSync(profile, { recursive: true, force: true });
   }
+}
+
+// Starts a program of the folder and waits until it names its web door on standard error.
+async function startProgram(folder, name, door) {
+  const program = spawn(join(folder, name), [], { cwd: folder, stdio: ["ignore", "ignore", "pipe"],
+                                                 env: { ...process.env, QT_QPA_PLATFORM: "offscreen" } });
+  let errors = "";
+  program.stderr.on("data", (chunk) => { errors += chunk; });
+  const until = Date.now() + 30000;
+  while (!errors.includes(door) && Date.now() < until) await new Promise((resolve) => setTimeout(resolve, 50));
+  check(name + " opens its web door", errors.includes(door), errors);
+  return program;
+}
+
+// The block after "<!-- example: browser -->" and the text block that follows it.
+function browserExample(text) {
+  const found = /<!-- example: browser -->\n```js\n([\s\S]*?)```[\s\S]*?```text\n([\s\S]*?)```/.exec(text);
+  if (!found) throw new Error("the reference has no browser example");
+  return { code: found[1], expected: found[2] };
 }
 
 // The log's text; its Chinese words are GBK, which TextDecoder reads.

@@ -537,8 +537,9 @@ TEST_F(DoorlockMessageHandler, BadDateTimeNamesTheText) {
   try {
     Handle(IssueXml(WithCheckIn("2024-02-30", "14:30")));
     FAIL() << "accepted";
-  } catch (const EConvertError& error) {
-    EXPECT_STREQ(error.what(), "'2024-02-30 14:30' is not a valid date and time");
+  } catch (const EUnreadableRequest& error) {
+    EXPECT_STREQ(error.what(),
+                 "IssueCard children 6 and 7 (check-in date and time): '2024-02-30 14:30' is not a valid date and time");
   }
 }
 

@@ -305,12 +305,14 @@ TEST_P(HeadlessStartup, MalformedAllowedClientsAreReportedWithThePort) {
                                                     std::to_string(host_.Port()) +
                                                     "\r\nAllowedClients=127.0.0.1, pms-server\r\n");
   ASSERT_TRUE(host_.Start()) << host_.StandardError();
-  const std::string failure = GetParam()->Name + " admits no client on " + PortText() +
-                              ": Invalid AllowedClients entry: pms-server";
+  // The file, the section, the entry and the valid form.
+  const std::string failure = GetParam()->Name + " admits no client on " + PortText() + ": " +
+                              (host_.Folder() / "Option.ini").string() +
+                              ", [SysOption]: Invalid AllowedClients entry: pms-server (IPv4 addresses and CIDR ranges";
   const std::string errors = WaitForStandardError(host_, failure);
-  EXPECT_NE(errors.find(failure + "\n"), std::string::npos) << errors;
+  EXPECT_NE(errors.find(failure), std::string::npos) << errors;
   EXPECT_EQ(host_.Terminate(), 0) << host_.StandardError();
-  EXPECT_TRUE(Contains(LogEntries(host_.LogBytes()), failure)) << host_.LogBytes();
+  EXPECT_NE(host_.LogBytes().find(failure), std::string::npos) << host_.LogBytes();
 }
 
 TEST_P(HeadlessStartup, AWebPortInUseIsReportedAndTheTcpPortServes) {

@@ -91,12 +91,12 @@ INSTANTIATE_TEST_SUITE_P(
     Children, MemberWrite,
     ::testing::Values(
         TWriteCase{"five", "<a/><CardNo>8001</CardNo><b>v2</b><c>v3</c><d>v4</d>",
-                   "WriteCard\t8001\tv2\tv3\tv4\t-1\t1", "CardNo=8001\nChannel=-1\n"},
+                   "WriteCard\t8001\tv2\tv3\tv4\t-1\t1", "CardNo=8001\nPassword=v2\nExpireDate=v3\nGuestName=v4\nChannel=-1\n"},
         TWriteCase{"six", "<a/><CardNo>8001</CardNo><b>v2</b><c/><d>v4</d><Channel>11</Channel>",
-                   "WriteCard\t8001\tv2\t\tv4\t11\t1", "CardNo=8001\nChannel=11\n"}),
+                   "WriteCard\t8001\tv2\t\tv4\t11\t1", "CardNo=8001\nPassword=v2\nGuestName=v4\nChannel=11\n"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-// The sample card of the runnable folder answers as the README shows.
+// The sample card of the runnable folder answers as the protocol reference shows.
 TEST_F(MemberEndToEnd, TheSampleCardIsRead) {
   StartWith(ReadFileBytes(std::filesystem::path(ZRD_DIST_DIR) / "member.txt"));
   EXPECT_EQ(SendRequest(host_.Port(), ReadRequest("<RequestID/><RequestFlag>1</RequestFlag><Channel>-1</Channel>")),

@@ -402,7 +402,10 @@ class TMainFormTest : public QObject {
     script.Then(MessageBoxStep, AcknowledgeBox(seen));
     TMainForm form(host.SysOption, MainFormMode(host.Context), host.Service);
     QVERIFY2(script.Done(), qPrintable(script.Report()));
-    QCOMPARE(seen.Text, QString("Invalid AllowedClients entry: pms.hotel"));
+    // The file, the section and the entry, then the valid form.
+    QVERIFY2(seen.Text.startsWith(QString::fromStdString(host.SysOption.FileName) +
+                                  ", [SysOption]: Invalid AllowedClients entry: pms.hotel (IPv4 addresses"),
+             qPrintable(seen.Text));
     QCOMPARE(seen.Icon, QMessageBox::Critical);
     // Listening, but closing every connection unread.
     QVERIFY(host.Service.Port() != 0);

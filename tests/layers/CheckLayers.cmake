@@ -1,6 +1,6 @@
 # Fails when a module includes a header of a layer above its own, or of a sibling module of its
-# own layer (one run mode's folder including another's). Layers, lowest first, as the README's
-# Architecture section lists them; siblings share a number and differ in name.
+# own layer (one run mode's folder including another's). Layers, lowest first, as the Layers section of
+# docs/architecture.md lists them; siblings share a number and differ in name.
 #
 #   cmake -DROOT=<source tree> -P CheckLayers.cmake
 #

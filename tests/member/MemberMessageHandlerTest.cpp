@@ -246,13 +246,36 @@ INSTANTIATE_TEST_SUITE_P(
         TNoReplyCase{"WriteWithFourChildren", R"(<r type="WriteMemberCard"><a/><b>1</b><c/><d/></r>)"}),
     [](const testing::TestParamInfo<TNoReplyCase>& info) { return info.param.Name; });
 
-TEST_F(MemberMessageHandler, AbandonedRequestsRaiseTheirError) {
-  EXPECT_THROW(Handle(R"(<r type="ReadMemberCard"><a/><b>1</b>)"), EXmlError);
-  EXPECT_THROW(Handle(""), EXmlError);
-  EXPECT_THROW(Handle(R"(<r type="ReadMemberCard"><a/></r>)"), EXmlError);
-  EXPECT_THROW(Handle(R"(<r type="ReadMemberCard"><a/><b>abc</b></r>)"), std::invalid_argument);
-  EXPECT_THROW(Handle(R"(<r type="WriteMemberCard"><a/><b/><c/><d/></r>)"), EXmlError);
+struct TUnreadableCase {
+  const char* Name;
+  std::string Request;
+  std::string Why;  // what the request service's log line says
+};
+
+class MemberUnreadable : public MemberMessageHandler, public testing::WithParamInterface<TUnreadableCase> {};
+
+TEST_P(MemberUnreadable, AnAbandonedRequestNamesWhatCouldNotBeRead) {
+  try {
+    Handle(GetParam().Request);
+    FAIL() << "read";
+  } catch (const EUnreadableRequest& error) {
+    EXPECT_EQ(std::string(error.what()), GetParam().Why);
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MemberUnreadable,
+    testing::Values(
+        TUnreadableCase{"NotXml", R"(<r type="ReadMemberCard"><a/><b>1</b>)",
+                        "the request is not XML: XML parse error at offset 37: unexpected end of data"},
+        TUnreadableCase{"Empty", "", "the request is not XML: The XML text holds no element"},
+        TUnreadableCase{"NoFlag", R"(<r type="ReadMemberCard"><a/></r>)",
+                        "ReadMemberCard child 1 (RequestFlag): The element has no child node at position 1"},
+        TUnreadableCase{"FlagNotANumber", R"(<r type="ReadMemberCard"><a/><b>abc</b></r>)",
+                        "ReadMemberCard child 1 (RequestFlag): 'abc' is not a valid integer value"},
+        TUnreadableCase{"WriteWithoutChild4", R"(<r type="WriteMemberCard"><a/><b/><c/><d/></r>)",
+                        "WriteMemberCard child 4 (Value4, the guest name): The element has no child node at position 4"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 struct TTypeCase {
   std::string Root;

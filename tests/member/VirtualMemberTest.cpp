@@ -83,10 +83,25 @@ TEST_F(VirtualMember, MalformedCardFileIsAnErrorJournaledWithItsReason) {
   EXPECT_EQ(Journal(), "ReadCard\t1\t\t\t\t\t\t-1\t0\t" + JournalField(reason) + "\n");
 }
 
-TEST_F(VirtualMember, WriteMakesANewCardWithNumberAndChannel) {
+TEST_F(VirtualMember, WriteMakesANewCardWithWhatWasWritten) {
   EXPECT_TRUE(device_.WriteCard(Utf8ToAnsi(u8"会员8"), "v2", "v3", Utf8ToAnsi(u8"值"), 11));
-  EXPECT_EQ(ReadFile("member.txt"), Utf8(u8"CardNo=会员8\nChannel=11\n"));
+  EXPECT_EQ(ReadFile("member.txt"), Utf8(u8"CardNo=会员8\nPassword=v2\nExpireDate=v3\nGuestName=值\nChannel=11\n"));
   EXPECT_EQ(Journal(), Utf8(u8"WriteCard\t会员8\tv2\tv3\t值\t11\t1\n"));
+}
+
+TEST_F(VirtualMember, AWrittenCardReadsBackAsWritten) {
+  WriteFile("member.txt", FullCard);
+  EXPECT_TRUE(device_.WriteCard("WEB-777", "4321", "2031-01-31", Utf8ToAnsi(u8"李四"), -1));
+  TCard card;
+  EXPECT_TRUE(Read(card));
+  // The score is the card's own: a write never sets it.
+  EXPECT_EQ(card, (TCard{"WEB-777", "4321", "2031-01-31", Utf8ToAnsi(u8"李四"), "150"}));
+}
+
+TEST_F(VirtualMember, APasswordWithALineBreakFailsTheWriteAndKeepsTheCard) {
+  WriteFile("member.txt", FullCard);
+  EXPECT_FALSE(device_.WriteCard("9002", "pw\nx", "", "", -1));
+  EXPECT_EQ(ReadFile("member.txt"), FullCard);
 }
 
 TEST_F(VirtualMember, WriteKeepsTheCardsOtherKeysAndReadGivesThemBack) {

@@ -51,6 +51,11 @@ struct TMalformedCase {
   const char* Entry;  // the entry the error names
 };
 
+// The valid form that every refusal names, for the one who mends Option.ini.
+const std::string ClientsForm =
+    "(IPv4 addresses and CIDR ranges separated by commas, for instance 192.168.1.20, 10.8.0.0/16; or * alone for "
+    "every address)";
+
 class AddressFilterRefuses : public testing::TestWithParam<TMalformedCase> {};
 
 TEST_P(AddressFilterRefuses, AMalformedEntryByName) {
@@ -58,7 +63,7 @@ TEST_P(AddressFilterRefuses, AMalformedEntryByName) {
     TAddressFilter::Parse(GetParam().Text);
     FAIL() << "accepted";
   } catch (const EAddressFilterError& error) {
-    EXPECT_EQ(std::string(error.what()), std::string("Invalid AllowedClients entry: ") + GetParam().Entry);
+    EXPECT_EQ(std::string(error.what()), std::string("Invalid AllowedClients entry: ") + GetParam().Entry + " " + ClientsForm);
   }
 }
 

@@ -139,6 +139,49 @@ TEST_F(RequestServiceTcp, FailingHandlerClosesTheConnectionWithoutAByte) {
   service->StopService();
 }
 
+// Cannot read an empty request, or one without "<"; fails otherwise on "fail".
+class TReadingHandler : public TMessageHandler {
+ public:
+  void Handle(TConnection&, const std::u16string& request) override {
+    if (request.empty()) throw EUnreadableRequest("the request is not XML: no element");
+    if (request == u"fail") throw std::runtime_error("the device is gone");
+  }
+};
+
+struct TUnreadCase {
+  const char* Name;
+  std::string Bytes;
+  std::vector<std::string> LogLines;
+};
+
+class RequestServiceUnread : public RequestServiceTcp, public testing::WithParamInterface<TUnreadCase> {};
+
+TEST_P(RequestServiceUnread, TheWireStaysSilentAndTheLogSaysWhy) {
+  std::mutex lock;
+  std::vector<std::string> lines;
+  TRequestService service(
+      0, "start", [] { return std::make_unique<TReadingHandler>(); }, nullptr, StopWait, {},
+      [&](const std::string& line) {
+        const std::lock_guard guard(lock);
+        lines.push_back(line);
+      });
+  service.StartService();
+  EXPECT_EQ(Exchange(service.Port(), GetParam().Bytes + '\0'), "");
+  service.StopService();
+  const std::lock_guard guard(lock);
+  EXPECT_EQ(lines, GetParam().LogLines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RequestServiceUnread,
+    testing::Values(
+        TUnreadCase{"Unreadable", "", {"The request could not be read and gets no reply: the request is not XML: no element"}},
+        // GBK bytes sent by mistake: the handler gets empty text, and the bytes are the reason.
+        TUnreadCase{"NotUtf8", "\xD5\xC5\xC8\xFD", {"The request could not be read and gets no reply: its bytes are not UTF-8"}},
+        // A device's failure is its driver's to log.
+        TUnreadCase{"OtherFailure", "fail", {}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 TEST_F(RequestServiceTcp, OverLongRequestIsClosedWithoutReply) {
   auto service = NewService(0);
   service->StartService();

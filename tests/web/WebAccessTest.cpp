@@ -40,6 +40,12 @@ struct TBadOriginCase {
   std::string Entry;
 };
 
+// The valid form that every refusal names, for the one who mends Option.ini.
+const std::string OriginForm =
+    "(an origin as the browser sends it: http:// or https://, the host in lower case, a port only when it is not "
+    "the scheme's default, no path and no trailing slash; for instance https://pms.example.com or "
+    "http://127.0.0.1:3000)";
+
 class WebOriginsRefused : public testing::TestWithParam<TBadOriginCase> {};
 
 TEST_P(WebOriginsRefused, NamesTheFirstBadEntry) {
@@ -47,7 +53,7 @@ TEST_P(WebOriginsRefused, NamesTheFirstBadEntry) {
     TWebAccess::ParseOrigins(GetParam().Text);
     FAIL() << "accepted " << GetParam().Text;
   } catch (const EWebOriginsError& error) {
-    EXPECT_EQ(std::string(error.what()), "Invalid WebOrigins entry: " + GetParam().Entry);
+    EXPECT_EQ(std::string(error.what()), "Invalid WebOrigins entry: " + GetParam().Entry + " " + OriginForm);
   }
 }
 

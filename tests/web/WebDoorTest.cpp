@@ -81,6 +81,7 @@ class TScriptedHandler : public TMessageHandler {
       }
     }
     if (text == "fail") throw std::runtime_error("device gone");
+    if (text == "unreadable") throw EUnreadableRequest("child 4: no such child");
     if (text == "block") {
       std::unique_lock guard(script_.Lock);
       script_.Released.wait(guard, [this] { return script_.Release; });
@@ -100,9 +101,10 @@ struct TDoorUnderTest {
                               .NewHandler = [this] { return std::make_unique<TScriptedHandler>(Script); },
                               .Photo = std::move(photo),
                               .Program = "ZRD700KTest",
-                              .Version = "1.0.0.0",
+                              .Version = "1.0.0.2",
                               .RunMode = 2,
                               .TcpPort = [] { return uint16_t(8885); },
+                              .DeviceSeen = [] { return TDeviceSeen{.Answering = true, .CardSeen = false}; },
                               .WriteLog =
                                   [this](const std::string& line) {
                                     const std::lock_guard guard(LogLock);
@@ -165,7 +167,8 @@ TEST_P(WebDoorAccess, ChecksHostThenOrigin) {
     EXPECT_EQ(response->body(), "<R>card</R>");
     EXPECT_EQ((*response)[http::field::access_control_allow_origin], origin);
   } else {
-    EXPECT_EQ(response->body(), "");
+    // The reason, for whoever reads the refusal; no CORS header lets a page read it.
+    EXPECT_EQ((*response)[http::field::content_type], "application/problem+json");
     EXPECT_EQ(response->count(http::field::access_control_allow_origin), 0u);
     EXPECT_EQ(response->count(http::field::access_control_allow_methods), 0u);
   }
@@ -270,10 +273,21 @@ TEST_P(WebDoorStatus, AnswersAsTheTcpPortWould) {
   ASSERT_TRUE(response.has_value());
   EXPECT_EQ(response->result_int(), status.Status);
   EXPECT_EQ(door_.Script.Calls.load(), status.Calls);
-  EXPECT_EQ(response->body(), status.ResponseBody);
+  if (status.Status < 400) {
+    EXPECT_EQ(response->body(), status.ResponseBody);
+    return;
+  }
+  // A refusal says why, for the page: the case's text is the reason's detail.
+  EXPECT_EQ((*response)[http::field::content_type], "application/problem+json");
+  const std::string title(http::obsolete_reason(response->result()));
+  EXPECT_EQ(response->body(), R"({"type": "about:blank", "title": ")" + title + R"(", "status": )" +
+                                  std::to_string(status.Status) + R"(, "detail": ")" + status.ResponseBody + R"("})");
 }
 
 const std::string Longest(MaxRequestLength, 'x');
+const std::string Unread =
+    "The program could not read the request and has no reply for it; its log says what (a missing child, bytes "
+    "that are not UTF-8, a date)";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WebDoorStatus,
@@ -283,19 +297,35 @@ INSTANTIATE_TEST_SUITE_P(
         TStatusCase{"UpToTheFirstZero", http::verb::post, "/request", std::string("card\0tail", 9), 200, 1,
                     "<R>card</R>"},
         TStatusCase{"EmptyRequest", http::verb::post, "/request", "", 200, 1, "<R></R>"},
-        TStatusCase{"NoReply", http::verb::post, "/request", "none", 422, 1, ""},
-        TStatusCase{"HandlerFails", http::verb::post, "/request", "fail", 422, 1, ""},
+        TStatusCase{"NoReply", http::verb::post, "/request", "none", 422, 1, Unread},
+        TStatusCase{"HandlerFails", http::verb::post, "/request", "fail", 422, 1, Unread},
         TStatusCase{"LongestRequest", http::verb::post, "/request", Longest, 200, 1, "<R>" + Longest + "</R>"},
-        TStatusCase{"OneByteTooLong", http::verb::post, "/request", Longest + "x", 413, 0, ""},
-        TStatusCase{"GetRequest", http::verb::get, "/request", "", 405, 0, ""},
-        TStatusCase{"PutRequest", http::verb::put, "/request", "card", 405, 0, ""},
-        TStatusCase{"PostStatus", http::verb::post, "/status", "", 405, 0, ""},
-        TStatusCase{"NoPhotoHere", http::verb::post, "/photo", "", 404, 0, ""},
-        TStatusCase{"Nowhere", http::verb::get, "/nowhere", "", 404, 0, ""},
-        TStatusCase{"WsWithoutUpgrade", http::verb::get, "/ws", "", 426, 0, ""},
+        TStatusCase{"OneByteTooLong", http::verb::post, "/request", Longest + "x", 413, 0, "The body exceeds 16384 bytes"},
+        TStatusCase{"GetRequest", http::verb::get, "/request", "", 405, 0, "This path takes POST only"},
+        TStatusCase{"PutRequest", http::verb::put, "/request", "card", 405, 0, "This path takes POST only"},
+        TStatusCase{"PostStatus", http::verb::post, "/status", "", 405, 0, "This path takes GET only"},
+        TStatusCase{"NoPhotoHere", http::verb::post, "/photo", "", 404, 0, "This program has no card photo"},
+        TStatusCase{"Nowhere", http::verb::get, "/nowhere", "", 404, 0, "No such path"},
+        TStatusCase{"WsWithoutUpgrade", http::verb::get, "/ws", "", 426, 0, "GET /ws opens a WebSocket: send the WebSocket handshake"},
         TStatusCase{"Status", http::verb::get, "/status", "", 200, 0,
-                    R"({"program": "ZRD700KTest", "version": "1.0.0.0", "runMode": 2, "port": 8885})"}),
+                    R"({"program": "ZRD700KTest", "version": "1.0.0.2", "runMode": 2, "port": 8885, "device": {"answering": true, "cardSeen": false}})"}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(WebDoor, ARequestTheHandlerCannotReadLeavesOneLogLineOfWhy) {
+  const auto response = Exchange(WebRequest(http::verb::post, "/request", door_.Port(), "", "unreadable"));
+  ASSERT_TRUE(response.has_value());
+  EXPECT_EQ(response->result_int(), 422u);
+  EXPECT_EQ(door_.LogLines(),
+            std::vector<std::string>{"The request could not be read and gets no reply: child 4: no such child"});
+}
+
+TEST_F(WebDoor, AHandlerThatFailsOtherwiseLogsNothingOfItsOwn) {
+  // A device's error is its driver's to log: it may hold what is on the card.
+  const auto response = Exchange(WebRequest(http::verb::post, "/request", door_.Port(), "", "fail"));
+  ASSERT_TRUE(response.has_value());
+  EXPECT_EQ(response->result_int(), 422u);
+  EXPECT_EQ(door_.LogLines(), std::vector<std::string>{});
+}
 
 TEST_F(WebDoor, TheReplyIsXmlInUtf8) {
   const auto response = Exchange(WebRequest(http::verb::post, "/request", door_.Port(), "", "card"));
@@ -448,7 +478,8 @@ TEST_F(WebDoor, AKeptAliveConnectionServesRequestsInTurn) {
   for (const std::string request : {"one", "none", "two"}) {
     const auto response = client.Exchange(WebRequest(http::verb::post, "/request", door_.Port(), "", request));
     ASSERT_TRUE(response.has_value()) << request;
-    EXPECT_EQ(response->body(), request == "none" ? "" : "<R>" + request + "</R>");
+    EXPECT_EQ(response->result_int(), request == "none" ? 422u : 200u) << request;
+    if (request != "none") EXPECT_EQ(response->body(), "<R>" + request + "</R>");
   }
   EXPECT_EQ(door_.Script.Calls.load(), 3);
 }
