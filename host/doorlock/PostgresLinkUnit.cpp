@@ -161,7 +161,17 @@ bool Ready(pg_conn* connection, TSocketEvent event) {
 
 }  // namespace
 
-bool TPostgresLink::Connect() {
+namespace {
+
+// What a wait that ran out says: its own limit, or the request's deadline when that came first.
+std::string NotAnswered(std::chrono::milliseconds limit, TDeadline requestDeadline) {
+  if (requestDeadline < TClock::now() + limit) return "The record store did not answer in time for the request";
+  return "The record store did not answer within " + std::to_string(limit.count() / 1000) + " s";
+}
+
+}  // namespace
+
+bool TPostgresLink::Connect(TDeadline requestDeadline) {
   if (connection_ != nullptr && ClosedByServer(connection_)) Close();
   if (connection_ != nullptr) return false;
   if (stopping_) throw ERecordStoreUnreachable("The program is stopping: the record store is not connected");
@@ -170,7 +180,8 @@ bool TPostgresLink::Connect() {
   // Keywords later in the list win: the defaults come before the setting; after it the
   // statement time-out with the setting's own options, and the text encoding, since the store
   // sends and reads UTF-8.
-  const TClock::time_point deadline = TClock::now() + ConnectDeadline;
+  const std::string late = NotAnswered(ConnectDeadline, requestDeadline);
+  const TClock::time_point deadline = EarlierOf(requestDeadline, ConnectDeadline);
   const TOptions setting = ParseSetting(connectionString_);
   const std::string userOptions = OptionValue(setting, "options");
   const std::string options = userOptions.empty() ? StatementTimeoutOption : StatementTimeoutOption + (" " + userOptions);
@@ -201,7 +212,7 @@ bool TPostgresLink::Connect() {
     if (Ready(connection_, event)) {
       status = PQconnectPoll(connection_);
     } else if (TClock::now() >= deadline) {
-      Lost("The record store did not answer within " + std::to_string(ConnectDeadline.count() / 1000) + " s");
+      Lost(late);
     }
   }
   if (PQstatus(connection_) != CONNECTION_OK) Lost(PQerrorMessage(connection_));
@@ -220,19 +231,19 @@ bool Passing(std::string_view sqlState) {
 
 }  // namespace
 
-void TPostgresLink::AwaitReply(TClock::time_point deadline) {
+void TPostgresLink::AwaitReply(TClock::time_point deadline, const std::string& late) {
   while (PQisBusy(connection_) != 0) {
     AwaitSocket(connection_, TSocketEvent::Readable, deadline);
     if (PQconsumeInput(connection_) == 0) return;  // a lost connection: its error comes as the result
     if (PQisBusy(connection_) == 0) return;
     if (stopping_) Lost("The program is stopping: a statement still waiting was abandoned");
-    if (TClock::now() >= deadline)
-      Lost("The record store did not answer within " + std::to_string(StatementDeadline.count() / 1000) + " s");
+    if (TClock::now() >= deadline) Lost(late);
   }
 }
 
-TPostgresLink::TResult TPostgresLink::Run(const char* sql, const std::vector<std::optional<std::string>>& parameters) {
-  Connect();
+TPostgresLink::TResult TPostgresLink::Run(const char* sql, const std::vector<std::optional<std::string>>& parameters,
+                                          TDeadline requestDeadline) {
+  Connect(requestDeadline);
   std::vector<const char*> values;
   for (const std::optional<std::string>& parameter : parameters)
     values.push_back(parameter ? parameter->c_str() : nullptr);
@@ -241,13 +252,14 @@ TPostgresLink::TResult TPostgresLink::Run(const char* sql, const std::vector<std
     Lost(PQerrorMessage(connection_));
   // A statement given up is abandoned with its connection. The server may still complete it:
   // the callers send writes whose late completion does no harm, and send them again.
-  const TClock::time_point deadline = TClock::now() + StatementDeadline;
-  AwaitReply(deadline);
+  const std::string late = NotAnswered(StatementDeadline, requestDeadline);
+  const TClock::time_point deadline = EarlierOf(requestDeadline, StatementDeadline);
+  AwaitReply(deadline, late);
   TResult result(PQgetResult(connection_));
   // The rest of the reply (the server's ReadyForQuery after the result) under the same deadline:
   // a server that holds it would keep PQgetResult waiting without end.
   for (;;) {
-    AwaitReply(deadline);
+    AwaitReply(deadline, late);
     PGresult* rest = PQgetResult(connection_);
     if (rest == nullptr) break;
     PQclear(rest);

@@ -405,7 +405,10 @@ TEST_P(WebDoorAnnouncedLength, IsRefusedWith413) {
   EXPECT_EQ(door_.Script.Calls.load(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, WebDoorAnnouncedLength, testing::Values("16385", "2000000", "1000000000000"));
+// 2^64 and beyond, and a negative length, are lengths no door reads either.
+INSTANTIATE_TEST_SUITE_P(Cases, WebDoorAnnouncedLength,
+                         testing::Values("16385", "2000000", "1000000000000", "18446744073709551615",
+                                         "18446744073709551616", "99999999999999999999999", "-1", "-18446744073709551616"));
 
 // Two Host or two Origin fields are refused, whichever of them the door would allow.
 struct TDoubleFieldCase {
