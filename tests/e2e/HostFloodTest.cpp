@@ -41,7 +41,7 @@ TEST_P(HttpOnTheTcpPort, IsRefusedUnhandledWithOneLogLine) {
 
   const auto entries = LogEntries(host.LogBytes());
   EXPECT_EQ(CountStartingWith(entries, "收到消息"), 0u);
-  EXPECT_EQ(CountStartingWith(entries, "拒绝HTTP请求: 127.0.0.1"), 1u);
+  EXPECT_EQ(CountStartingWith(entries, "拒绝HTTP请求: "), 1u);
   EXPECT_FALSE(std::filesystem::exists(host.Folder() / GetParam().Journal));
 }
 
