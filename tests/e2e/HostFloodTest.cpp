@@ -1,6 +1,7 @@
 // The programs' TCP ports against what is not a PMS: a web page's HTTP request, which a browser
 // can send to any local port, and floods of connections that are refused.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -64,6 +65,31 @@ TEST(LogFlood, ARefusedClientGetsOneLineAMinute) {
   const std::size_t lines = CountStartingWith(LogEntries(host.LogBytes()), "拒绝连接: ");
   EXPECT_GE(lines, 1u);
   EXPECT_LE(lines, 1u + static_cast<std::size_t>(minutes.count()));
+}
+
+// Started with a low soft limit of open files (as a desktop session gives programs) below a
+// higher hard one: the program raises it, so that a few hundred idle peers do not shut its port.
+TEST(OpenFiles, TheProgramRaisesItsSoftLimitToTheHardOne) {
+  constexpr rlim_t Soft = 128;
+  constexpr int Idle = 300;
+  rlimit own{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &own), 0);
+  if (own.rlim_max < 4 * Soft || own.rlim_cur < 2 * Idle) GTEST_SKIP() << "this machine's limit of open files is too low";
+  THostProcess host;
+  host.PutCard("Name=张三\nSex=男\nIdNumber=110101199001011234\n");
+  host.SetOpenFileLimit(Soft);
+  ASSERT_TRUE(host.Start()) << host.StandardError();
+  const auto limits = host.OpenFileLimits();
+  ASSERT_TRUE(limits.has_value());
+  ASSERT_EQ(limits->first, limits->second);
+
+  std::vector<TPmsSocket> idle;
+  for (int i = 0; i < Idle; ++i) idle.push_back(OpenRequest(host.Port(), ""));
+  const auto reply = SendRequest(host.Port(), "<GetGuest/>");
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_NE(reply->find("<Name>张三</Name>"), std::string::npos) << *reply;
+  EXPECT_EQ(host.Terminate(), 0) << host.StandardError();
+  for (const TPmsSocket fd : idle) ReadToClose(fd);
 }
 
 }  // namespace
