@@ -5,6 +5,7 @@
 
 #include "app/RunInterfaceUnit.h"
 #include "forms/ProgramFrontUnit.h"
+#include "platform/DescriptorLimit.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ShutdownSignals.h"
 
@@ -14,6 +15,8 @@ int RunHostProgram(int argc, char* argv[], const char* programName, const TRunDe
   // session's end). A request ends the main loop without the password prompt; the ordered
   // shutdown below then runs as after a closed window.
   TShutdownSignals shutdownSignals(RequestShutdown);
+  // Every connection takes a descriptor: idle peers must not use up a desktop session's default.
+  RaiseOpenFileLimit();
   TProgramFront& front = ProgramFront();
 
   std::string programFolder;

@@ -37,7 +37,7 @@ struct TWebLimits {
   // Connections open at once. One more takes the place of the least recently active connection
   // that waits for a request or message; when every one is busy, the new one is closed at once.
   std::size_t MaxConnections = 32;
-  // A refused origin is logged at most once in this time, with the count of its refusals.
+  // Refused origins are logged at most once in this time, with the count of the refusals.
   std::chrono::milliseconds RefusedOriginLogInterval{60000};
   // After the system refused to accept for want of descriptors, the door tries again after this.
   std::chrono::milliseconds AcceptRetry{100};
