@@ -53,6 +53,9 @@ if(WIN32)
     # Its random bytes come from the system's RtlGenRandom.
     target_link_libraries(zrd_sodium PUBLIC advapi32)
     add_library(PkgConfig::SODIUM ALIAS zrd_sodium)
+
+    # The shared record store's libpq with OpenSSL, from Debian's source packages.
+    include(${CMAKE_CURRENT_LIST_DIR}/WindowsLibpq.cmake)
   endif()
 
   if(ZRD_BUILD_TESTS)

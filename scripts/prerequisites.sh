@@ -14,8 +14,9 @@ packages=(
   dpkg-dev file lintian unzip
   libsodium-dev
   xvfb xauth fonts-wqy-microhei
-  openbox x11-utils xdotool
+  openbox x11-utils x11-apps xdotool
   mingw-w64 wine64 wine wine32:i386
+  perl make openssl
   wixl msitools
   clang libclang-rt-14-dev
 )

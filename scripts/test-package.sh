@@ -240,13 +240,14 @@ zip=$(tail -n 2 "$work/windows-packages" | head -n 1)
 msi=$(tail -n 1 "$work/windows-packages")
 top=zrd700k-$(cat VERSION)-win64
 [ "$(basename "$zip")" = "$top.zip" ] || fail "unexpected zip name $zip"
-expected="Client.mdb Client.sql README.txt Vexlo.dll ZRD700KDoorlock.exe ZRD700KMember.exe ZRD700KPolice.exe ZRD_700K.def ZRD_700K.dll ZRD_700K.h card.txt document.txt libZRD_700K.dll.a member.txt pms_client.exe zrd_demo.exe"
+expected="Client.mdb Client.pg.sql Client.pg.upgrade-1.sql Client.sql README.txt Vexlo.dll ZRD700KDoorlock.exe ZRD700KMember.exe ZRD700KPolice.exe ZRD_700K.def ZRD_700K.dll ZRD_700K.h card.txt document.txt libZRD_700K.dll.a libpq.dll member.txt pms_client.exe zrd_demo.exe zrd_store_copy.exe"
 listed=$(unzip -Z1 "$zip" | sort | tr '\n' ' ')
 want=$(for name in $expected; do echo "$top/$name"; done | sort | tr '\n' ' ')
 [ "$listed" = "$want" ] || fail "zip contents: $listed; expected: $want"
 [ "$(unzip -p "$zip" "$top/ZRD_700K.dll" 2>/dev/null | head -c 2)" = MZ ] || fail "ZRD_700K.dll is not a Windows program file"
 unzip -p "$zip" "$top/README.txt" | grep "LoadLibrary" >/dev/null || fail "README.txt lacks the how-to"
 unzip -p "$zip" "$top/README.txt" | grep "AllowedClients" >/dev/null || fail "README.txt lacks who may connect"
+unzip -p "$zip" "$top/README.txt" | grep "sslmode=verify-full" >/dev/null || fail "README.txt lacks the shared store over TLS"
 
 step "the Windows installer under Wine"
 [ "$(basename "$msi")" = "zrd700k-$(cat VERSION)-x64.msi" ] || fail "unexpected installer name $msi"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Windows DLLs, the host's core and the programs with mingw-w64 and tests them: the
 # adapter's and engine's tests, the concurrency test, the demo, the host core's test program and
-# the programs beside the Linux ones (on Xvfb) of the 64-bit build run under 64-bit Wine, those
+# the programs beside the Linux ones (on Xvfb; the door lock program also on a throwaway
+# PostgreSQL server, over TLS) of the 64-bit build run under 64-bit Wine, those
 # of the 32-bit build under 32-bit Wine where this kernel runs 32-bit programs (skipped, with the
 # reason, where it cannot), and both builds' export and import tables are checked. Installs what
 # it needs first.
@@ -53,10 +54,11 @@ fi
 # Whatever of the prefix still runs when this script ends, however it ends, is ended with it.
 trap 'wineserver -k 2>/dev/null || true' EXIT
 
-# The Windows programs' test compares their replies and records with the Linux programs' of the
-# asan build (scripts/test.sh makes the rest of that build).
+# The Windows programs' tests compare their replies and records with the Linux programs' of the
+# asan build (scripts/test.sh makes the rest of that build). The 64-bit build also builds libpq
+# and OpenSSL from Debian's source packages, once per build folder (cmake/WindowsLibpq.cmake).
 cmake --preset asan >/dev/null
-cmake --build --preset asan --target ZRD700KPolice ZRD700KDoorlock ZRD700KMember pms_client
+cmake --build --preset asan --target ZRD700KPolice ZRD700KDoorlock ZRD700KMember pms_client zrd_store_copy
 
 for preset in windows windows-i686; do
   echo "=== ${preset} build ==="

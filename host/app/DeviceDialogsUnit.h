@@ -1,6 +1,7 @@
 #pragma once
 // The devices' own options dialogs as the programs open them, on the program's front (Qt on Linux,
-// Win32 on Windows), owned by the program's active window.
+// Win32 on Windows), owned by the program's active window. The devices' classes call them
+// through the functions the programs give them.
 #include <string_view>
 
 #include "frame/OptionUnit.h"

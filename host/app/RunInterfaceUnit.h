@@ -1,7 +1,8 @@
 #pragma once
 // Runs the host in a run mode: fills the mode's device slot, creates the main window (which
 // starts the request service), runs it until it has agreed to close or a shutdown is
-// requested, and destroys it (which stops the service). On Linux it needs a QApplication.
+// requested, and destroys it (which stops the service). It runs inside the front's application
+// object (ProgramFront's RunApplication; on Linux a QApplication).
 #include <chrono>
 
 #include "app/HostContextUnit.h"
@@ -23,6 +24,7 @@ void RunMemberInterface(THostContext& context, TBaseMember* device, std::chrono:
 // A request that comes before the main loop runs, even during start-up, is kept and acted on.
 void RequestShutdown();
 
-// The front's part of the three above (Qt on Linux, Win32 on Windows): runs the main window of
-// the context's run mode, with the request service, until it has closed.
+// What the three above share: the request service and the main window's session of the
+// context's run mode, the main window run on the program's front (ProgramFront) until it has
+// closed.
 void RunMainWindow(THostContext& context, std::chrono::milliseconds stopWait);

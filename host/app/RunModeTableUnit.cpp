@@ -5,7 +5,12 @@
 #include <string>
 
 #include "doorlock/DoorlockMessageHandlerUnit.h"
+#include "doorlock/DoorlockTestModelUnit.h"
+#include "forms/PoliceTestRulesUnit.h"
 #include "member/MemberMessageHandlerUnit.h"
+#include "member/MemberTestModelUnit.h"
+#include "platform/CodePage.h"
+#include "platform/DateTimeUnit.h"
 #include "police/PoliceMessageHandlerUnit.h"
 
 namespace {
@@ -26,6 +31,14 @@ void ShowPoliceOptions(THostContext& context) {
   if (context.PoliceDevice != nullptr) context.PoliceDevice->ShowOptions();
 }
 
+// Reads the card and shows the guest's XML, or that no card could be read.
+void TestPolice(THostContext& context, TDialogFront& front) {
+  if (context.PoliceDevice == nullptr) return;
+  const std::unique_ptr<TGuest> guest = context.PoliceDevice->ReadGuest();
+  const std::optional<std::string> guestXml = guest ? std::optional(AnsiToUtf8(GuestXml(*guest))) : std::nullopt;
+  front.ShowMessage(PoliceTestMessage(guestXml, front.ApplicationTitle()));
+}
+
 std::unique_ptr<TMessageHandler> NewDoorlockHandler(THostContext& context) {
   return std::make_unique<TDoorlockMessageHandler>(context.LogFile, context.SysOption, context.DoorlockDevice,
                                                    context.RecordStore);
@@ -37,6 +50,13 @@ TDeviceSeen DoorlockSeen(THostContext& context) {
 
 void ShowDoorlockOptions(THostContext& context) {
   if (context.DoorlockDevice != nullptr) context.DoorlockDevice->ShowOptions();
+}
+
+void TestDoorlock(THostContext& context, TDialogFront& front) {
+  if (context.DoorlockDevice == nullptr) return;
+  TDoorlockTestDeviceModel model(*context.DoorlockDevice, context.RecordStore, context.SysOption, LocalNow);
+  TDoorlockTestFlow flow(model);
+  front.ShowDialog(flow);
 }
 
 std::unique_ptr<TMessageHandler> NewMemberHandler(THostContext& context) {
@@ -51,6 +71,13 @@ void ShowMemberOptions(THostContext& context) {
   if (context.MemberDevice != nullptr) context.MemberDevice->ShowOptions();
 }
 
+void TestMember(THostContext& context, TDialogFront& front) {
+  if (context.MemberDevice == nullptr) return;
+  TMemberTestDeviceModel model(*context.MemberDevice);
+  TMemberTestFlow flow(model);
+  front.ShowDialog(flow);
+}
+
 const std::array RunModes{
     TRunModeEntry{.Mode = TRunMode::Doorlock,
                   .Title = u8"TavrinMovo门锁接口",
@@ -60,7 +87,8 @@ const std::array RunModes{
                   .Photo = nullptr,
                   .NewHandler = NewDoorlockHandler,
                   .LastSeen = DoorlockSeen,
-                  .ShowOptions = ShowDoorlockOptions},
+                  .ShowOptions = ShowDoorlockOptions,
+                  .Test = TestDoorlock},
     TRunModeEntry{.Mode = TRunMode::Police,
                   .Title = u8"TavrinMovo公安接口",
                   .PortNo = &TSysOption::PolicePortNo,
@@ -69,7 +97,8 @@ const std::array RunModes{
                   .Photo = RecentPolicePhoto,
                   .NewHandler = NewPoliceHandler,
                   .LastSeen = PoliceSeen,
-                  .ShowOptions = ShowPoliceOptions},
+                  .ShowOptions = ShowPoliceOptions,
+                  .Test = TestPolice},
     TRunModeEntry{.Mode = TRunMode::Member,
                   .Title = u8"TavrinMovo会员卡接口",
                   .PortNo = &TSysOption::MemberPortNo,
@@ -78,7 +107,8 @@ const std::array RunModes{
                   .Photo = nullptr,
                   .NewHandler = NewMemberHandler,
                   .LastSeen = MemberSeen,
-                  .ShowOptions = ShowMemberOptions},
+                  .ShowOptions = ShowMemberOptions,
+                  .Test = TestMember},
 };
 
 }  // namespace

@@ -1,15 +1,15 @@
 #pragma once
 // One table of what differs between the run modes: the title, the listening port settings, the
-// request service's start line, the request handler, the card photo the web door shows, and the
-// device's options behind the main window's Options. Adding a mode is one entry here, its test
-// dialog on each front (MainFormModeUnit, MainWindowModeWin32) and a folder of its own. No
-// user-interface toolkit here.
+// request service's start line, the request handler, the card photo the web door shows, the
+// device's options behind the main window's Options and what its Test command does. Adding a
+// mode is one entry here and a folder of its own. No user-interface toolkit here.
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "app/HostContextUnit.h"
+#include "forms/DialogFlowUnit.h"
 #include "service/MessageHandlerUnit.h"
 
 struct TRunModeEntry {
@@ -28,6 +28,9 @@ struct TRunModeEntry {
   TDeviceSeen (*LastSeen)(THostContext& context);
   // The device's own options; nothing when the mode's device slot is empty.
   void (*ShowOptions)(THostContext& context);
+  // The main window's Test command on the device, through the front that shows the window;
+  // nothing when the mode's device slot is empty.
+  void (*Test)(THostContext& context, TDialogFront& front);
 };
 
 const TRunModeEntry& RunModeEntry(TRunMode mode);

@@ -21,16 +21,17 @@ class TBaseDoorlock {
   void ClosePort();
   // Encodes one room card; true when a card was written. Texts are GB18030, passed as the caller
   // has them; times are OLE date-times. cardNo receives the number of the card, also on failure
-  // when the driver sets it.
+  // when the driver sets it. A card call made for a request waits for the device until the
+  // request's deadline at most, then throws ERequestOverdue without calling the device.
   bool IssueCard(const std::string& registerId, const std::string& buildingCode,
                  const std::string& floorCode, const std::string& roomCode,
                  const std::string& guestName, double checkInTime, double checkInTime2,
                  double checkOutTime, double checkOutTime2, bool isCopy, int64_t& cardNo,
-                 const TStillWanted& stillWanted = {});
+                 const TStillWanted& stillWanted = {}, TDeadline deadline = NoDeadline);
   // Reads the number of the card on the encoder; true when it could.
-  bool ReadCard(int64_t& cardNo, const TStillWanted& stillWanted = {});
+  bool ReadCard(int64_t& cardNo, const TStillWanted& stillWanted = {}, TDeadline deadline = NoDeadline);
   // Cancels the card on the encoder; true on success.
-  bool EraseCard(const TStillWanted& stillWanted = {});
+  bool EraseCard(const TStillWanted& stillWanted = {}, TDeadline deadline = NoDeadline);
   // What the last card call showed: whether it succeeded, and whether the last read found a card.
   TDeviceSeen LastSeen() const;
 
@@ -55,6 +56,9 @@ class TBaseDoorlock {
   virtual bool DoEraseCard() { return false; }
 
  private:
+  // The lock for a card call; throws ERequestOverdue when the deadline passed first.
+  std::unique_lock<TTimedLock> ForCardCall(const TStillWanted& stillWanted, TDeadline deadline);
+
   TDeviceLock lock_;
   TDeviceSeenRecord seen_;
 };

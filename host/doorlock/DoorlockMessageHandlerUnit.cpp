@@ -49,6 +49,7 @@ void TDoorlockMessageHandler::Handle(TConnection& connection, const std::u16stri
   static const std::string acting = Utf8ToAnsi(u8"执行操作->");
   static const std::string done = Utf8ToAnsi(u8"完成一次操作");
 
+  const TDeadline deadline = std::chrono::steady_clock::now() + RequestDeadline;
   const std::string requestText = Utf16ToAnsi(request);
   logFile_.WriteLog(received + "\r\n" + requestText);
 
@@ -60,7 +61,7 @@ void TDoorlockMessageHandler::Handle(TConnection& connection, const std::u16stri
   const TStillWanted stillWanted = [&connection] { return !connection.PeerClosed(); };
 
   try {
-    Act(connection, root, type, stillWanted);
+    Act(connection, root, type, stillWanted, deadline);
   } catch (const ERequestAbandoned& abandoned) {
     logFile_.WriteLog(abandoned.what());
     return;
@@ -69,7 +70,7 @@ void TDoorlockMessageHandler::Handle(TConnection& connection, const std::u16stri
 }
 
 void TDoorlockMessageHandler::Act(TConnection& connection, const TXmlElement& root, const std::string& type,
-                                  const TStillWanted& stillWanted) {
+                                  const TStillWanted& stillWanted, TDeadline deadline) {
   static const std::string room = Utf8ToAnsi(u8"房间(");
   static const std::string issued = Utf8ToAnsi(u8"发卡成功");
   static const std::string notIssued = Utf8ToAnsi(u8"发卡失败");
@@ -85,27 +86,37 @@ void TDoorlockMessageHandler::Act(TConnection& connection, const TXmlElement& ro
   TResponse response;
   if (type == "IssueCard") {
     int64_t cardNo = 0;
-    const bool succeeded = DoIssueCard(root, cardNo, stillWanted);
+    const bool succeeded = InTime([&] { return DoIssueCard(root, cardNo, stillWanted, deadline); });
     response.CardNo = cardNo;
     SetResult(response, succeeded, issued, notIssued);
     logFile_.WriteLog(room + root.ChildText(RoomCodeChild) + ")" + (succeeded ? issued : notIssued));
     SendReply(connection, DoorlockMessageHandlerUnit::ResponseToXml(response));
   } else if (type == "ReadCard") {
     int64_t cardNo = 0;
-    const bool succeeded = DoReadCard(cardNo, stillWanted);
+    const bool succeeded = InTime([&] { return DoReadCard(cardNo, stillWanted, deadline); });
     if (succeeded) response.CardNo = cardNo;
     SetResult(response, succeeded, read, notRead);
     logFile_.WriteLog(succeeded ? readCardNo + std::to_string(cardNo) : notRead);
     SendReply(connection, DoorlockMessageHandlerUnit::ResponseToXml(response));
   } else if (type == "EraseCard") {
-    const bool succeeded = DoEraseCard(stillWanted);
+    const bool succeeded = InTime([&] { return DoEraseCard(stillWanted, deadline); });
     SetResult(response, succeeded, erasedReply, notErasedReply);
     logFile_.WriteLog(succeeded ? erased : notErased);
     SendReply(connection, DoorlockMessageHandlerUnit::ResponseToXml(response));
   }
 }
 
-bool TDoorlockMessageHandler::DoIssueCard(const TXmlElement& root, int64_t& cardNo, const TStillWanted& stillWanted) {
+bool TDoorlockMessageHandler::InTime(const std::function<bool()>& operation) {
+  try {
+    return operation();
+  } catch (const ERequestOverdue& overdue) {
+    logFile_.WriteLog(overdue.what());
+    return false;
+  }
+}
+
+bool TDoorlockMessageHandler::DoIssueCard(const TXmlElement& root, int64_t& cardNo, const TStillWanted& stillWanted,
+                                          TDeadline deadline) {
   // Every child is read and every text converted before anything is stored or issued, so that
   // a request that cannot be read changes nothing.
   // Each part that cannot be read is named in the log line of why (the request service's).
@@ -131,13 +142,13 @@ bool TDoorlockMessageHandler::DoIssueCard(const TXmlElement& root, int64_t& card
   const std::string copyFlag = text(CopyFlagChild, "IsCopy");
   issue.IsCopy = ReadRequestPart("IssueCard child " + std::to_string(CopyFlagChild) + " (IsCopy)",
                                  [&] { return TextToBool(copyFlag); });
-  return IssueRoomCard(issue, device_, store_, sysOption_, clock_, cardNo, stillWanted);
+  return IssueRoomCard(issue, device_, store_, sysOption_, clock_, cardNo, stillWanted, deadline);
 }
 
-bool TDoorlockMessageHandler::DoReadCard(int64_t& cardNo, const TStillWanted& stillWanted) {
-  return device_ != nullptr && device_->ReadCard(cardNo, stillWanted);
+bool TDoorlockMessageHandler::DoReadCard(int64_t& cardNo, const TStillWanted& stillWanted, TDeadline deadline) {
+  return device_ != nullptr && device_->ReadCard(cardNo, stillWanted, deadline);
 }
 
-bool TDoorlockMessageHandler::DoEraseCard(const TStillWanted& stillWanted) {
-  return device_ != nullptr && device_->EraseCard(stillWanted);
+bool TDoorlockMessageHandler::DoEraseCard(const TStillWanted& stillWanted, TDeadline deadline) {
+  return device_ != nullptr && device_->EraseCard(stillWanted, deadline);
 }

@@ -56,14 +56,56 @@ void TDoorlockRecordManager::RetryWaitingWrites() {
 }
 
 template <typename TWork>
-bool TDoorlockRecordManager::Trapped(TWork work) {
+bool TDoorlockRecordManager::Trapped(TWork work, TDeadline deadline) {
   try {
     work();
     return true;
+  } catch (const ERequestOverdue& overdue) {
+    logFile_.WriteLog(LogLine(overdue.what()));
   } catch (const std::exception& error) {
-    logFile_.WriteLog(LogLine(error.what()));
-    return false;
+    // A wait that ended at the request's deadline (a locked file, say) fails with the engine's
+    // own words: the line says that it was the deadline.
+    const bool overdue = deadline != NoDeadline && std::chrono::steady_clock::now() >= deadline;
+    logFile_.WriteLog(LogLine(overdue ? ERequestOverdue(std::string("the record store: ") + error.what()).what()
+                                      : error.what()));
   }
+  return false;
+}
+
+TDoorlockRecordManager::THold TDoorlockRecordManager::Lock(TDeadline deadline, bool* waited) {
+  THold hold(lock_, std::try_to_lock);
+  if (waited != nullptr) *waited = !hold.owns_lock();
+  if (hold.owns_lock()) return hold;
+  if (lockWaitObserver_) lockWaitObserver_();
+  if (deadline == NoDeadline)
+    hold.lock();
+  else if (!hold.try_lock_until(deadline))
+    throw ERequestOverdue("the record store, busy with another request");
+  return hold;
+}
+
+template <typename TWork>
+bool TDoorlockRecordManager::Operation(TDeadline deadline, TWork work) {
+  return Trapped(
+      [&] {
+        const THold hold = Lock(deadline);
+        Engine().LimitWaitsTo(deadline);
+        work();
+      },
+      deadline);
+}
+
+TDoorlockRecordManager::THold TDoorlockRecordManager::HoldForIssue(TDeadline deadline,
+                                                                    const TStillWanted& stillWanted) {
+  bool waited = false;
+  THold hold;
+  Trapped([&] { hold = Lock(deadline, &waited); });
+  if (hold.owns_lock() && waited && stillWanted && !stillWanted()) throw ERequestAbandoned("the record store");
+  return hold;
+}
+
+void TDoorlockRecordManager::SetBetweenUpdateAndCount(std::function<void()> seam) {
+  Engine().SetBetweenUpdateAndCount(std::move(seam));
 }
 
 void TDoorlockRecordManager::Connect(const std::string& programFolder, const std::string& recordStore) {
@@ -106,28 +148,24 @@ TRecordStoreEngine& TDoorlockRecordManager::Engine() {
   return *engine_;
 }
 
-std::optional<double> TDoorlockRecordManager::ReadLastCheckInTime(const std::string& roomNo) {
-  const std::lock_guard hold(lock_);
+std::optional<double> TDoorlockRecordManager::ReadLastCheckInTime(const std::string& roomNo, TDeadline deadline) {
   std::optional<double> lastCheckInTime;
-  Trapped([&] { lastCheckInTime = Engine().GetLastCheckInTime(roomNo); });
+  Operation(deadline, [&] { lastCheckInTime = Engine().GetLastCheckInTime(roomNo); });
   return lastCheckInTime;
 }
 
-bool TDoorlockRecordManager::CanKeep() {
-  const std::lock_guard hold(lock_);
-  return Trapped([&] { Engine().CheckKeeping(); });
+bool TDoorlockRecordManager::CanKeep(TDeadline deadline) {
+  return Operation(deadline, [&] { Engine().CheckKeeping(); });
 }
 
-bool TDoorlockRecordManager::UpdateLastCheckInTime(const std::string& roomNo, double time) {
-  const std::lock_guard hold(lock_);
-  return Trapped([&] {
+bool TDoorlockRecordManager::UpdateLastCheckInTime(const std::string& roomNo, double time, TDeadline deadline) {
+  return Operation(deadline, [&] {
     if (Engine().UpdateLastCheckInTime(roomNo, time) == 0) AddRoomLocked(roomNo, time);
   });
 }
 
-bool TDoorlockRecordManager::AddRoom(const std::string& roomNo, double time) {
-  const std::lock_guard hold(lock_);
-  return Trapped([&] { AddRoomLocked(roomNo, time); });
+bool TDoorlockRecordManager::AddRoom(const std::string& roomNo, double time, TDeadline deadline) {
+  return Operation(deadline, [&] { AddRoomLocked(roomNo, time); });
 }
 
 void TDoorlockRecordManager::AddRoomLocked(const std::string& roomNo, double time) {
@@ -139,9 +177,9 @@ void TDoorlockRecordManager::AddRoomLocked(const std::string& roomNo, double tim
 bool TDoorlockRecordManager::AddIssueCardRecord(const std::string& registerId, const std::string& cardNo,
                                                 const std::string& roomNo, int32_t cardType,
                                                 double lastCheckInTime, double checkInTime, double checkOutTime,
-                                                bool isCopy, const std::string& guestName, double opratingTime) {
-  const std::lock_guard hold(lock_);
-  return Trapped([&] {
+                                                bool isCopy, const std::string& guestName, double opratingTime,
+                                                TDeadline deadline) {
+  return Operation(deadline, [&] {
     Engine().AddIssueCardRecord({registerId, cardNo, roomNo, cardType, lastCheckInTime, checkInTime, checkOutTime,
                                  isCopy, guestName, opratingTime, {}});
   });

@@ -1,16 +1,16 @@
 #include "doorlock/PostgresLinkUnit.h"
 
 #include <libpq-fe.h>
-#include <poll.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 
 #include "common/AsciiCase.h"
+#include "doorlock/PostgresServiceFiles.h"
 #include "frame/TextUnit.h"
 #include "platform/HostLookup.h"
 #include "platform/IniFile.h"
+#include "platform/SocketWait.h"
 
 namespace {
 
@@ -56,20 +56,6 @@ bool MentionsPassword(std::string_view text) {
   return AsciiLowerCase(std::string(text)).find("password") != std::string::npos;
 }
 
-// The service files libpq reads for service=, in its order: the user's, then the system's.
-std::vector<std::filesystem::path> ServiceFiles() {
-  std::vector<std::filesystem::path> files;
-  if (const char* file = std::getenv("PGSERVICEFILE")) {
-    files.emplace_back(file);
-  } else if (const char* home = std::getenv("HOME")) {
-    files.emplace_back(std::filesystem::path(home) / ".pg_service.conf");
-  }
-  const char* systemFolder = std::getenv("PGSYSCONFDIR");
-  files.push_back(std::filesystem::path(systemFolder != nullptr ? systemFolder : "/etc/postgresql-common") /
-                  "pg_service.conf");
-  return files;
-}
-
 [[noreturn]] void RefusePassword() {
   throw ERecordStoreSetting(
       "RecordStore holds a password: keep it in the password file (PGPASSFILE or ~/.pgpass) or use a "
@@ -110,7 +96,7 @@ void CheckRecordStoreSetting(const std::string& connectionString) {
   }
   const std::string service = OptionValue(options, "service");
   if (service.empty()) return;
-  for (const std::filesystem::path& file : ServiceFiles()) {
+  for (const std::filesystem::path& file : PostgresServiceFiles()) {
     const TIniFile serviceFile(file.string());
     if (!serviceFile.ReadString(service, "password", "").empty()) RefusePassword();
   }
@@ -164,20 +150,28 @@ bool ClosedByServer(pg_conn* connection) {
 void IgnoreNotice(void*, const char*) {}
 
 // Waits until the socket is ready for what libpq asked, at most one step.
-void WaitForSocket(pg_conn* connection, short events, TClock::time_point deadline) {
+void AwaitSocket(pg_conn* connection, TSocketEvent event, TClock::time_point deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TClock::now()).count();
-  pollfd socket{PQsocket(connection), events, 0};
-  poll(&socket, 1, static_cast<int>(std::clamp<long long>(left, 0, StepMilliseconds)));
+  WaitForSocket(PQsocket(connection), event, std::chrono::milliseconds(std::clamp<long long>(left, 0, StepMilliseconds)));
 }
 
-bool Ready(pg_conn* connection, short events) {
-  pollfd socket{PQsocket(connection), events, 0};
-  return poll(&socket, 1, 0) > 0;
+bool Ready(pg_conn* connection, TSocketEvent event) {
+  return WaitForSocket(PQsocket(connection), event, std::chrono::milliseconds(0));
 }
 
 }  // namespace
 
-bool TPostgresLink::Connect() {
+namespace {
+
+// What a wait that ran out says: its own limit, or the request's deadline when that came first.
+std::string NotAnswered(std::chrono::milliseconds limit, TDeadline requestDeadline) {
+  if (requestDeadline < TClock::now() + limit) return "The record store did not answer in time for the request";
+  return "The record store did not answer within " + std::to_string(limit.count() / 1000) + " s";
+}
+
+}  // namespace
+
+bool TPostgresLink::Connect(TDeadline requestDeadline) {
   if (connection_ != nullptr && ClosedByServer(connection_)) Close();
   if (connection_ != nullptr) return false;
   if (stopping_) throw ERecordStoreUnreachable("The program is stopping: the record store is not connected");
@@ -186,7 +180,8 @@ bool TPostgresLink::Connect() {
   // Keywords later in the list win: the defaults come before the setting; after it the
   // statement time-out with the setting's own options, and the text encoding, since the store
   // sends and reads UTF-8.
-  const TClock::time_point deadline = TClock::now() + ConnectDeadline;
+  const std::string late = NotAnswered(ConnectDeadline, requestDeadline);
+  const TClock::time_point deadline = EarlierOf(requestDeadline, ConnectDeadline);
   const TOptions setting = ParseSetting(connectionString_);
   const std::string userOptions = OptionValue(setting, "options");
   const std::string options = userOptions.empty() ? StatementTimeoutOption : StatementTimeoutOption + (" " + userOptions);
@@ -211,13 +206,13 @@ bool TPostgresLink::Connect() {
   if (connection_ == nullptr) Lost("out of memory");
   PostgresPollingStatusType status = PGRES_POLLING_WRITING;
   while (PQstatus(connection_) != CONNECTION_BAD && status != PGRES_POLLING_OK && status != PGRES_POLLING_FAILED) {
-    const short events = status == PGRES_POLLING_READING ? POLLIN : POLLOUT;
-    WaitForSocket(connection_, events, deadline);
+    const TSocketEvent event = status == PGRES_POLLING_READING ? TSocketEvent::Readable : TSocketEvent::Writable;
+    AwaitSocket(connection_, event, deadline);
     if (stopping_) Lost("The program is stopping: the record store is not connected");
-    if (Ready(connection_, events)) {
+    if (Ready(connection_, event)) {
       status = PQconnectPoll(connection_);
     } else if (TClock::now() >= deadline) {
-      Lost("The record store did not answer within " + std::to_string(ConnectDeadline.count() / 1000) + " s");
+      Lost(late);
     }
   }
   if (PQstatus(connection_) != CONNECTION_OK) Lost(PQerrorMessage(connection_));
@@ -236,19 +231,19 @@ bool Passing(std::string_view sqlState) {
 
 }  // namespace
 
-void TPostgresLink::AwaitReply(TClock::time_point deadline) {
+void TPostgresLink::AwaitReply(TClock::time_point deadline, const std::string& late) {
   while (PQisBusy(connection_) != 0) {
-    WaitForSocket(connection_, POLLIN, deadline);
+    AwaitSocket(connection_, TSocketEvent::Readable, deadline);
     if (PQconsumeInput(connection_) == 0) return;  // a lost connection: its error comes as the result
     if (PQisBusy(connection_) == 0) return;
     if (stopping_) Lost("The program is stopping: a statement still waiting was abandoned");
-    if (TClock::now() >= deadline)
-      Lost("The record store did not answer within " + std::to_string(StatementDeadline.count() / 1000) + " s");
+    if (TClock::now() >= deadline) Lost(late);
   }
 }
 
-TPostgresLink::TResult TPostgresLink::Run(const char* sql, const std::vector<std::optional<std::string>>& parameters) {
-  Connect();
+TPostgresLink::TResult TPostgresLink::Run(const char* sql, const std::vector<std::optional<std::string>>& parameters,
+                                          TDeadline requestDeadline) {
+  Connect(requestDeadline);
   std::vector<const char*> values;
   for (const std::optional<std::string>& parameter : parameters)
     values.push_back(parameter ? parameter->c_str() : nullptr);
@@ -257,13 +252,14 @@ TPostgresLink::TResult TPostgresLink::Run(const char* sql, const std::vector<std
     Lost(PQerrorMessage(connection_));
   // A statement given up is abandoned with its connection. The server may still complete it:
   // the callers send writes whose late completion does no harm, and send them again.
-  const TClock::time_point deadline = TClock::now() + StatementDeadline;
-  AwaitReply(deadline);
+  const std::string late = NotAnswered(StatementDeadline, requestDeadline);
+  const TClock::time_point deadline = EarlierOf(requestDeadline, StatementDeadline);
+  AwaitReply(deadline, late);
   TResult result(PQgetResult(connection_));
   // The rest of the reply (the server's ReadyForQuery after the result) under the same deadline:
   // a server that holds it would keep PQgetResult waiting without end.
   for (;;) {
-    AwaitReply(deadline);
+    AwaitReply(deadline, late);
     PGresult* rest = PQgetResult(connection_);
     if (rest == nullptr) break;
     PQclear(rest);

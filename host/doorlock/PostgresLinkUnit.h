@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/RequestDeadline.h"
+
 struct pg_conn;
 struct pg_result;
 
@@ -57,16 +59,20 @@ class TPostgresLink {
   TPostgresLink& operator=(const TPostgresLink&) = delete;
 
   // Connects when there is no connection; returns whether this call made a new one. Throws
-  // ERecordStoreUnreachable when the server cannot be reached (at once during RetryPause).
-  bool Connect();
-  // Runs a statement with text parameters (nullopt: NULL), connecting first when needed.
-  TResult Run(const char* sql, const std::vector<std::optional<std::string>>& parameters);
+  // ERecordStoreUnreachable when the server cannot be reached (at once during RetryPause), or
+  // not by the deadline (a request's: the earlier of it and ConnectDeadline).
+  bool Connect(TDeadline deadline = NoDeadline);
+  // Runs a statement with text parameters (nullopt: NULL), connecting first when needed; gives
+  // up at the earlier of the deadline and StatementDeadline.
+  TResult Run(const char* sql, const std::vector<std::optional<std::string>>& parameters,
+              TDeadline deadline = NoDeadline);
   void Close();
 
  private:
   // Waits until libpq holds the statement's next result, or the connection is lost (its error
   // then comes as the result); gives up, closing the connection, at the deadline or the stop.
-  void AwaitReply(std::chrono::steady_clock::time_point deadline);
+  // late: the message when the deadline passes.
+  void AwaitReply(std::chrono::steady_clock::time_point deadline, const std::string& late);
   // Closes the connection and throws ERecordStoreUnreachable with the message.
   [[noreturn]] void Lost(const std::string& message);
 

@@ -59,9 +59,9 @@ TPostgresRecordStore::TPostgresRecordStore(std::string connectionString, std::st
       outbox_(std::move(outboxPath), note_),
       link_(std::move(connectionString), stopping) {}
 
-void TPostgresRecordStore::Connect() {
-  if (!link_.Connect()) return;
-  hasRecordId_ = HasRecordIdKey(link_);
+void TPostgresRecordStore::Connect(TDeadline deadline) {
+  if (!link_.Connect(deadline)) return;
+  hasRecordId_ = HasRecordIdKey(link_, deadline);
   if (hasRecordId_ || noRecordIdNoted_) return;
   noRecordIdNoted_ = true;
   note_("T_IssueCardRecord has no unique RecordId (" + description_ +
@@ -87,7 +87,7 @@ void TPostgresRecordStore::NoteLost(const std::string& why) {
 }
 
 void TPostgresRecordStore::SetAside(const TOutboxEntry& entry, const std::string& reason) {
-  outbox_.AddSetAside(entry, reason);
+  outbox_.AddSetAside(entry, reason, deadline_);
   note_("The record store refused a write, set aside in " + outbox_.Path() + ": " + reason);
 }
 
@@ -126,58 +126,71 @@ void TPostgresRecordStore::SendWaiting() {
         (setAside > 0 ? ", " + std::to_string(setAside) + " set aside" : std::string()));
 }
 
-bool HasRecordIdKey(TPostgresLink& link) {
-  const TPostgresLink::TResult result = link.Run(SelectRecordIdKey, {});
+bool HasRecordIdKey(TPostgresLink& link, TDeadline deadline) {
+  const TPostgresLink::TResult result = link.Run(SelectRecordIdKey, {}, deadline);
   return std::string_view(PQgetvalue(result.get(), 0, 0)) == "t";
 }
 
-void SendWrite(TPostgresLink& link, const TOutboxEntry& entry, bool withRecordId, TRoomTimeRule rule) {
+void SendWrite(TPostgresLink& link, const TOutboxEntry& entry, bool withRecordId, TRoomTimeRule rule,
+               TDeadline deadline) {
   const TIssueCardRecord& record = entry.Record;
   if (entry.Kind == TOutboxEntry::TKind::RoomTime) {
     // 0: no time recorded (a room copied from a file with an empty time).
     const std::optional<std::string> time =
         record.LastCheckInTime == 0 ? std::nullopt : std::optional(FormatStoredDateTime(record.LastCheckInTime));
-    link.Run(rule == TRoomTimeRule::Set ? SetRoom : KeepLaterRoomTime, {AnsiToUtf8(record.RoomNo), time});
+    link.Run(rule == TRoomTimeRule::Set ? SetRoom : KeepLaterRoomTime, {AnsiToUtf8(record.RoomNo), time}, deadline);
     return;
   }
   std::vector<std::optional<std::string>> values = IssueCardRecordTexts(record);
   if (withRecordId) values.emplace_back(record.RecordId);
-  link.Run(InsertIssueCardRecord(withRecordId).c_str(), values);
+  link.Run(InsertIssueCardRecord(withRecordId).c_str(), values, deadline);
 }
 
-bool TPostgresRecordStore::SendsAtOnce() {
-  {
-    const std::lock_guard hold(linkLock_);
-    if (lost_) return false;
-  }
-  return outbox_.WaitingCount() == 0;
+bool TPostgresRecordStore::SendsAtOnce() { return !lost_ && outbox_.WaitingCount(deadline_) == 0; }
+
+std::unique_lock<TTimedLock> TPostgresRecordStore::LinkFor(TDeadline deadline) {
+  std::unique_lock<TTimedLock> hold(linkLock_, std::try_to_lock);
+  if (hold.owns_lock()) return hold;
+  if (deadline == NoDeadline)
+    hold.lock();
+  else
+    static_cast<void>(hold.try_lock_until(deadline));
+  return hold;
+}
+
+TDeadline TPostgresRecordStore::WriteDeadline() const {
+  if (deadline_ == NoDeadline) return NoDeadline;
+  return EarlierOf(Before(deadline_, OutboxReserve), RequestWriteWait);
 }
 
 void TPostgresRecordStore::Write(const TOutboxEntry& entry) {
+  const TDeadline serverDeadline = WriteDeadline();
   if (SendsAtOnce()) {
-    const std::lock_guard hold(linkLock_);
-    try {
-      Connect();
-      SendWrite(link_, entry, hasRecordId_, TRoomTimeRule::Set);
-      return;
-    } catch (const ERecordStoreUnreachable& error) {
-      NoteLost(error.what());
-    } catch (const std::runtime_error& refused) {
-      SetAside(entry, refused.what());
-      return;
+    if (const auto hold = LinkFor(serverDeadline); hold.owns_lock()) {
+      try {
+        Connect(serverDeadline);
+        SendWrite(link_, entry, hasRecordId_, TRoomTimeRule::Set, serverDeadline);
+        return;
+      } catch (const ERecordStoreUnreachable& error) {
+        NoteLost(error.what());
+      } catch (const std::runtime_error& refused) {
+        SetAside(entry, refused.what());
+        return;
+      }
     }
   }
-  outbox_.Add(entry);
+  outbox_.Add(entry, deadline_);
 }
 
 double TPostgresRecordStore::GetLastCheckInTime(const std::string& roomNo) {
-  const std::optional<double> waiting = outbox_.LatestRoomTime(roomNo);
+  const std::optional<double> waiting = outbox_.LatestRoomTime(roomNo, deadline_);
   double stored = 0;
   {
-    const std::lock_guard hold(linkLock_);
+    const auto hold = LinkFor(deadline_);
+    if (!hold.owns_lock()) throw ERequestOverdue("the record store's connection, busy sending the outbox");
     try {
-      Connect();
-      const TPostgresLink::TResult result = link_.Run(SelectLastCheckInTime, {AnsiToUtf8(roomNo)});
+      Connect(deadline_);
+      const TPostgresLink::TResult result = link_.Run(SelectLastCheckInTime, {AnsiToUtf8(roomNo)}, deadline_);
       if (PQntuples(result.get()) > 0 && !PQgetisnull(result.get(), 0, 0))
         stored = ParseStoredDateTime(PQgetvalue(result.get(), 0, 0));
     } catch (const ERecordStoreUnreachable& error) {
@@ -194,20 +207,22 @@ int64_t TPostgresRecordStore::UpdateLastCheckInTime(const std::string& roomNo, d
   TOutboxEntry entry;
   entry.Record.RoomNo = roomNo;
   entry.Record.LastCheckInTime = time;
+  const TDeadline serverDeadline = WriteDeadline();
   if (SendsAtOnce()) {
-    const std::lock_guard hold(linkLock_);
-    try {
-      Connect();
-      const TPostgresLink::TResult result = link_.Run(UpdateRoom, {timeText, AnsiToUtf8(roomNo)});
-      return std::stoll(PQcmdTuples(result.get()));
-    } catch (const ERecordStoreUnreachable& error) {
-      NoteLost(error.what());
-    } catch (const std::runtime_error& refused) {
-      SetAside(entry, refused.what());
-      return 1;
+    if (const auto hold = LinkFor(serverDeadline); hold.owns_lock()) {
+      try {
+        Connect(serverDeadline);
+        const TPostgresLink::TResult result = link_.Run(UpdateRoom, {timeText, AnsiToUtf8(roomNo)}, serverDeadline);
+        return std::stoll(PQcmdTuples(result.get()));
+      } catch (const ERecordStoreUnreachable& error) {
+        NoteLost(error.what());
+      } catch (const std::runtime_error& refused) {
+        SetAside(entry, refused.what());
+        return 1;
+      }
     }
   }
-  outbox_.Add(entry);
+  outbox_.Add(entry, deadline_);
   return 1;
 }
 
@@ -229,4 +244,4 @@ void TPostgresRecordStore::AddIssueCardRecord(const TIssueCardRecord& record) {
   Write(entry);
 }
 
-void TPostgresRecordStore::CheckKeeping() { outbox_.Open(); }
+void TPostgresRecordStore::CheckKeeping() { outbox_.CheckWritable(deadline_); }

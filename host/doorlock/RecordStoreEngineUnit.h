@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/RequestDeadline.h"
+
 // How an engine writes a line to the log about something that is no failure of an operation.
 using TNote = std::function<void(const std::string& line)>;
 
@@ -30,6 +32,10 @@ class TRecordStoreEngine {
  public:
   virtual ~TRecordStoreEngine() = default;
 
+  // The waits of the operations that follow (a locked file, a statement) end by the deadline,
+  // each also by its own limit; NoDeadline: by their own limits alone. The store sets it before
+  // each operation.
+  virtual void LimitWaitsTo(TDeadline deadline) = 0;
   // Opens the connection when none is open.
   virtual void Open() = 0;
   // Throws when nothing could be kept now (no file to write, an outbox that cannot be used);
@@ -45,4 +51,8 @@ class TRecordStoreEngine {
   // nothing. Called on a thread of its own, outside the store's lock: an engine that has such
   // writes guards what it shares with the operations.
   virtual void SendWaiting() {}
+  // For tests: called between a room update and its count of changed rows, where the count
+  // could take another statement's rows; an engine whose count comes with its result has no
+  // such point and ignores it.
+  virtual void SetBetweenUpdateAndCount(std::function<void()> /*seam*/) {}
 };

@@ -2,6 +2,7 @@
 // The issue of one room card, shared by a request and the test dialog: the card's last check-in
 // time from the room's record as the settings ask, the device call, then the room's time and
 // the issue journal in the record store.
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -30,7 +31,15 @@ struct TRoomCardIssue {
 // the card is made). A copy whose room's time cannot be read is not issued: the device is not
 // called and nothing is recorded (the store has logged why). clock gives "now". Throws
 // ERequestAbandoned, after the steps before the device call, when the call had to wait for the
-// device and stillWanted then says no.
+// store or the device and stillWanted then says no.
+//
+// deadline: the request's. The store is held for the whole issue; the steps before the card
+// end CardAndRecordsReserve before the deadline, the wait for the device RecordsReserve before
+// it, so that a card made has the time to have its records kept. A step that runs into its
+// limit fails the issue before the card is made (the store logs what it waited for); a wait for
+// the device that does throws ERequestOverdue.
+inline constexpr std::chrono::milliseconds CardAndRecordsReserve{2000};
+inline constexpr std::chrono::milliseconds RecordsReserve{1000};
 bool IssueRoomCard(const TRoomCardIssue& issue, TBaseDoorlock* device, TDoorlockRecordManager& store,
                    const TSysOption& sysOption, const TClock& clock, int64_t& cardNo,
-                   const TStillWanted& stillWanted = {});
+                   const TStillWanted& stillWanted = {}, TDeadline deadline = NoDeadline);

@@ -1,7 +1,5 @@
 #pragma once
-// The shared record store that a RecordStore setting names: PostgreSQL where the build has it.
-// A build without it (Windows) refuses the setting at start, so that nothing is acknowledged that
-// no store keeps.
+// The shared record store that a RecordStore setting names: PostgreSQL, on Linux and Windows.
 #include <atomic>
 #include <memory>
 #include <string>

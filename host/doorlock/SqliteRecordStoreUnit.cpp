@@ -37,8 +37,10 @@ TSqliteRecordStore::~TSqliteRecordStore() { sqlite3_close_v2(connection_); }
 void TSqliteRecordStore::Open() { Connection(); }
 
 int TSqliteRecordStore::WaitWhileBusy(void* store, int attempt) {
-  if (static_cast<TSqliteRecordStore*>(store)->stopping_) return 0;
+  const TSqliteRecordStore& self = *static_cast<TSqliteRecordStore*>(store);
+  if (self.stopping_) return 0;
   if (attempt * BusyStepMilliseconds >= BusyTimeoutMilliseconds) return 0;
+  if (std::chrono::steady_clock::now() >= self.deadline_) return 0;
   std::this_thread::sleep_for(std::chrono::milliseconds(BusyStepMilliseconds));
   return 1;
 }
@@ -106,6 +108,7 @@ int64_t TSqliteRecordStore::UpdateLastCheckInTime(const std::string& roomNo, dou
   query.BindDateTime(":LastCheckInTime", time);
   query.BindText(":RoomNo", roomNo);
   query.Step();
+  if (betweenUpdateAndCount_) betweenUpdateAndCount_();
   return sqlite3_changes64(connection);
 }
 
@@ -127,4 +130,6 @@ void TSqliteRecordStore::CheckKeeping() {
   sqlite3* connection = Connection();
   const TSqliteStatement roomUpdate(connection, UpdateRoom);
   const TSqliteStatement recordInsert(connection, InsertIssueCardRecord().c_str());
+  if (sqlite3_exec(connection, "begin immediate", nullptr, nullptr, nullptr) != SQLITE_OK) throw SqliteError(connection);
+  sqlite3_exec(connection, "rollback", nullptr, nullptr, nullptr);
 }

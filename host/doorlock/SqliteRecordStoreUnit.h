@@ -13,6 +13,7 @@
 // the program's own writes and is not supported (restore by rename, or with the program
 // stopped).
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -30,21 +31,24 @@ class TSqliteRecordStore : public TRecordStoreEngine {
   TSqliteRecordStore(const TSqliteRecordStore&) = delete;
   TSqliteRecordStore& operator=(const TSqliteRecordStore&) = delete;
 
+  void LimitWaitsTo(TDeadline deadline) override { deadline_ = deadline; }
   void Open() override;
-  // Opens the file and prepares the writes' statements.
+  // Opens the file, prepares the writes' statements and takes the file's write lock for a
+  // moment: a file another program keeps locked fails here, before any card is made.
   void CheckKeeping() override;
   double GetLastCheckInTime(const std::string& roomNo) override;
   int64_t UpdateLastCheckInTime(const std::string& roomNo, double time) override;
   void AddRoom(const std::string& roomNo, double time) override;
   void AddIssueCardRecord(const TIssueCardRecord& record) override;
+  void SetBetweenUpdateAndCount(std::function<void()> seam) override { betweenUpdateAndCount_ = std::move(seam); }
 
  private:
   // The open connection to the file now at the path, opened first when there is none.
   sqlite3* Connection();
   // Lets go of the connection when the file at the path is not the one it opened.
   void DropReplacedFile();
-  // The busy handler: waits in short steps until the busy time-out, or not at all once the
-  // program is stopping.
+  // The busy handler: waits in short steps until the busy time-out or the operation's
+  // deadline, or not at all once the program is stopping.
   static int WaitWhileBusy(void* store, int attempt);
 
   const std::string databasePath_;
@@ -52,4 +56,6 @@ class TSqliteRecordStore : public TRecordStoreEngine {
   const TNote note_;
   sqlite3* connection_ = nullptr;
   TFileIdentity openedFile_;
+  TDeadline deadline_ = NoDeadline;
+  std::function<void()> betweenUpdateAndCount_;
 };

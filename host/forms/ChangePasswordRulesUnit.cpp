@@ -31,3 +31,12 @@ TChangePasswordOutcome ChangePasswordOK(std::string_view entry, std::string_view
   store(password);
   return {true, {"管理员密码更改成功！", HintCaption, TMessageIcon::Information}};
 }
+
+void TChangePasswordFlow::Create(TFormView& view) { view.Focus("edtPswd"); }
+
+TDialogStep TChangePasswordFlow::Click(std::string_view button, TFormView& view) {
+  if (button != "btnOK") return TDialogStep::Stay;
+  const TChangePasswordOutcome outcome = ChangePasswordOK(view.Text("edtPswd"), view.Text("edtConfirmPswd"), store_);
+  view.ShowMessage(outcome.Message);
+  return outcome.Accept ? TDialogStep::Accept : TDialogStep::Stay;
+}

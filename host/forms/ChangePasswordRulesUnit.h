@@ -3,7 +3,9 @@
 // becomes the password at once and is saved.
 #include <functional>
 #include <string_view>
+#include <utility>
 
+#include "forms/DialogFlowUnit.h"
 #include "forms/FormMessageUnit.h"
 #include "forms/FormTableUnit.h"
 
@@ -21,3 +23,16 @@ struct TChangePasswordOutcome {
 // open). Entries that differ store nothing.
 TChangePasswordOutcome ChangePasswordOK(std::string_view entry, std::string_view confirmation,
                                         const std::function<void(std::string_view)>& store);
+
+// The dialog's flow: the focus in edtPswd; btnOK shows its message and closes the dialog with OK
+// once the password is stored. An error store throws is shown and the dialog stays open.
+class TChangePasswordFlow final : public TDialogFlow {
+ public:
+  explicit TChangePasswordFlow(std::function<void(std::string_view)> store) : store_(std::move(store)) {}
+  const TFormTable& Table() const override { return ChangePasswordFormTable(); }
+  void Create(TFormView& view) override;
+  TDialogStep Click(std::string_view button, TFormView& view) override;
+
+ private:
+  const std::function<void(std::string_view)> store_;
+};

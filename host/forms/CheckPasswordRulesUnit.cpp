@@ -27,3 +27,14 @@ TCheckPasswordOutcome CheckPasswordOK(std::string_view entry, const std::functio
   if (opens(TrimEntry(entry))) return {true, std::nullopt};
   return {false, TFormMessage{"密码错误 ！", HintCaption, TMessageIcon::Error}};
 }
+
+void TCheckPasswordFlow::Create(TFormView& view) { view.Focus("edtPswd"); }
+
+TDialogStep TCheckPasswordFlow::Click(std::string_view button, TFormView& view) {
+  if (button != "btnOK") return TDialogStep::Stay;
+  const TCheckPasswordOutcome outcome = CheckPasswordOK(view.Text("edtPswd"), opens_);
+  if (outcome.Accept) return TDialogStep::Accept;
+  view.ShowMessage(*outcome.Message);
+  view.Focus("edtPswd");
+  return TDialogStep::Stay;
+}

@@ -5,7 +5,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "forms/DialogFlowUnit.h"
 #include "forms/FormMessageUnit.h"
 #include "forms/FormTableUnit.h"
 
@@ -25,3 +27,16 @@ struct TCheckPasswordOutcome {
 
 // entry: edtPswd's text (UTF-8). opens: whether a trimmed entry is the administrator password.
 TCheckPasswordOutcome CheckPasswordOK(std::string_view entry, const std::function<bool(std::string_view)>& opens);
+
+// The prompt's flow: the focus in edtPswd; btnOK closes it with OK or tells the user, the focus
+// back in edtPswd.
+class TCheckPasswordFlow final : public TDialogFlow {
+ public:
+  explicit TCheckPasswordFlow(std::function<bool(std::string_view)> opens) : opens_(std::move(opens)) {}
+  const TFormTable& Table() const override { return CheckPasswordFormTable(); }
+  void Create(TFormView& view) override;
+  TDialogStep Click(std::string_view button, TFormView& view) override;
+
+ private:
+  const std::function<bool(std::string_view)> opens_;
+};

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "forms/DialogFlowUnit.h"
 #include "forms/FormTableUnit.h"
 #include "forms/FormViewUnit.h"
 
@@ -49,3 +50,19 @@ void DoorlockTestCreate(TFormView& view, TDoorlockTestModel& model);
 // CardNoTxt, whatever the result; nothing else shows anything. An error the model throws goes
 // to the caller.
 void DoorlockTestClick(std::string_view button, TFormView& view, TDoorlockTestModel& model);
+
+// The dialog's flow on the model; only its close box ends it. It has no owner.
+class TDoorlockTestFlow final : public TDialogFlow {
+ public:
+  explicit TDoorlockTestFlow(TDoorlockTestModel& model) : model_(model) {}
+  const TFormTable& Table() const override { return DoorlockTestFormTable(); }
+  bool Owned() const override { return false; }
+  void Create(TFormView& view) override { DoorlockTestCreate(view, model_); }
+  TDialogStep Click(std::string_view button, TFormView& view) override {
+    DoorlockTestClick(button, view, model_);
+    return TDialogStep::Stay;
+  }
+
+ private:
+  TDoorlockTestModel& model_;
+};

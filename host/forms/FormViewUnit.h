@@ -2,6 +2,7 @@
 // A shown form as its rules see it: its controls by the names of its table, texts in UTF-8.
 // Each front implements it once over its own controls.
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,4 +21,7 @@ class TFormView {
   virtual void Focus(std::string_view control) = 0;
   // Shows the message box modally over the form.
   virtual void ShowMessage(const TFormMessage& message) = 0;
+  // Runs action; an error it raises is shown in the program's error box over the form (its text
+  // in the host's encoding). True when action ended normally.
+  virtual bool Guarded(const std::function<void()>& action) = 0;
 };

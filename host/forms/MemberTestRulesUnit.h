@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "forms/DialogFlowUnit.h"
 #include "forms/FormTableUnit.h"
 #include "forms/FormViewUnit.h"
 
@@ -43,3 +44,18 @@ void MemberTestCreate(TFormView& view);
 // WriteCardBtn); any other name does nothing. A read overwrites both boxes; a write passes the
 // card-number box's text, empty or not. An error the model throws goes to the caller.
 void MemberTestClick(std::string_view button, TFormView& view, TMemberTestModel& model);
+
+// The dialog's flow on the model; only its close box ends it.
+class TMemberTestFlow final : public TDialogFlow {
+ public:
+  explicit TMemberTestFlow(TMemberTestModel& model) : model_(model) {}
+  const TFormTable& Table() const override { return MemberTestFormTable(); }
+  void Create(TFormView& view) override { MemberTestCreate(view); }
+  TDialogStep Click(std::string_view button, TFormView& view) override {
+    MemberTestClick(button, view, model_);
+    return TDialogStep::Stay;
+  }
+
+ private:
+  TMemberTestModel& model_;
+};

@@ -2,9 +2,12 @@
 // The PC/SC member-card device's options dialog: the readers the smart-card service sees, the
 // reader the device works with and the UID of the card on it, and whether member.key is in use.
 // It changes nothing: the device and the reader are chosen in Option.ini ([MemberOption]).
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "forms/DialogFlowUnit.h"
 #include "forms/FormTableUnit.h"
 #include "forms/FormViewUnit.h"
 
@@ -31,3 +34,18 @@ std::string PcscReadersText(const TPcscOptionsState& state);
 
 // On opening and at each click of RefreshBtn: fills the memo and the three edits.
 void PcscMemberOptionsShow(TFormView& view, const TPcscOptionsState& state);
+
+// The dialog's flow: status is asked when the dialog opens and at each click of RefreshBtn.
+class TPcscMemberOptionsFlow final : public TDialogFlow {
+ public:
+  explicit TPcscMemberOptionsFlow(std::function<TPcscOptionsState()> status) : status_(std::move(status)) {}
+  const TFormTable& Table() const override { return PcscMemberOptionsFormTable(); }
+  void Create(TFormView& view) override { PcscMemberOptionsShow(view, status_()); }
+  TDialogStep Click(std::string_view button, TFormView& view) override {
+    if (button == "RefreshBtn") PcscMemberOptionsShow(view, status_());
+    return TDialogStep::Stay;
+  }
+
+ private:
+  const std::function<TPcscOptionsState()> status_;
+};

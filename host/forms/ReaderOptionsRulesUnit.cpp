@@ -35,3 +35,9 @@ void ReaderOptionsOK(TFormView& view, const std::function<void(std::string_view)
   store(view.Text("PortNameCmb"));
   view.ShowMessage({"请重新启动程序,以启用设置的参数！", HintCaption, TMessageIcon::Information});
 }
+
+TDialogStep TReaderOptionsFlow::Click(std::string_view button, TFormView& view) {
+  if (button != "OKBtn") return TDialogStep::Stay;
+  view.Guarded([&] { ReaderOptionsOK(view, store_); });
+  return TDialogStep::Accept;
+}

@@ -4,8 +4,11 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <utility>
 
+#include "forms/DialogFlowUnit.h"
 #include "forms/FormTableUnit.h"
 #include "forms/FormViewUnit.h"
 
@@ -25,3 +28,18 @@ void ReaderOptionsCreate(TFormView& view, std::string_view stored);
 // it, then asks for a restart. An error store throws goes to the caller, without the message.
 // The dialog closes after it in either case.
 void ReaderOptionsOK(TFormView& view, const std::function<void(std::string_view)>& store);
+
+// The dialog's flow on the stored port name (UTF-8): OKBtn stores the choice, an error store
+// throws shown, and closes the dialog with OK either way.
+class TReaderOptionsFlow final : public TDialogFlow {
+ public:
+  TReaderOptionsFlow(std::string stored, std::function<void(std::string_view)> store)
+      : stored_(std::move(stored)), store_(std::move(store)) {}
+  const TFormTable& Table() const override { return ReaderOptionsFormTable(); }
+  void Create(TFormView& view) override { ReaderOptionsCreate(view, stored_); }
+  TDialogStep Click(std::string_view button, TFormView& view) override;
+
+ private:
+  const std::string stored_;
+  const std::function<void(std::string_view)> store_;
+};

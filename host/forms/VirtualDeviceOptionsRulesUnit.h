@@ -3,7 +3,9 @@
 // file as it stands, read when the dialog opens. It changes nothing; a person edits the files.
 #include <optional>
 #include <string>
+#include <utility>
 
+#include "forms/DialogFlowUnit.h"
 #include "forms/FormTableUnit.h"
 #include "forms/FormViewUnit.h"
 #include "platform/VirtualDeviceFiles.h"
@@ -29,3 +31,18 @@ std::string VirtualDeviceCardText(const TVirtualDeviceState& state);
 
 // FormCreate: fills the folder, the card label and the card memo.
 void VirtualDeviceOptionsCreate(TFormView& view, const TVirtualDeviceState& state);
+
+// The dialog's flow: captioned with the device's name (UTF-8), the files as they stood when it
+// was made.
+class TVirtualDeviceOptionsFlow final : public TDialogFlow {
+ public:
+  TVirtualDeviceOptionsFlow(std::string title, TVirtualDeviceState state)
+      : title_(std::move(title)), state_(std::move(state)) {}
+  const TFormTable& Table() const override { return VirtualDeviceOptionsFormTable(); }
+  std::string Caption() const override { return title_; }
+  void Create(TFormView& view) override { VirtualDeviceOptionsCreate(view, state_); }
+
+ private:
+  const std::string title_;
+  const TVirtualDeviceState state_;
+};

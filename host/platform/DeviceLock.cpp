@@ -6,15 +6,17 @@ using TClock = std::chrono::steady_clock;
 
 TDeviceLock::TDeviceLock(std::optional<std::chrono::milliseconds> cardCallLimit) : cardCallLimit_(cardCallLimit) {}
 
-std::unique_lock<std::timed_mutex> TDeviceLock::ForOperation() {
-  std::unique_lock<std::timed_mutex> hold(lock_);
+std::unique_lock<TTimedLock> TDeviceLock::ForOperation() {
+  std::unique_lock<TTimedLock> hold(lock_);
   callDeadline_ = TClock::time_point::max();
   return hold;
 }
 
-std::unique_lock<std::timed_mutex> TDeviceLock::ForCardCall(const TStillWanted& stillWanted) {
-  const TClock::time_point deadline = cardCallLimit_ ? TClock::now() + *cardCallLimit_ : TClock::time_point::max();
-  std::unique_lock<std::timed_mutex> hold(lock_, std::try_to_lock);
+std::unique_lock<TTimedLock> TDeviceLock::ForCardCall(const TStillWanted& stillWanted,
+                                                             TDeadline requestDeadline) {
+  const TClock::time_point deadline =
+      cardCallLimit_ ? EarlierOf(requestDeadline, *cardCallLimit_) : requestDeadline;
+  std::unique_lock<TTimedLock> hold(lock_, std::try_to_lock);
   if (!hold.owns_lock()) {
     TellWaiting();
     if (deadline == TClock::time_point::max())

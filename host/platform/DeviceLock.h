@@ -10,13 +10,18 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <string>
+
+#include "platform/RequestDeadline.h"
+#include "platform/TimedLock.h"
 
 // Whether whoever asked for the call still waits for its result; empty: always.
 using TStillWanted = std::function<bool()>;
 
 class ERequestAbandoned : public std::runtime_error {
  public:
-  ERequestAbandoned() : std::runtime_error("The PMS closed the connection while the request waited for the device") {}
+  explicit ERequestAbandoned(const std::string& waitedFor = "the device")
+      : std::runtime_error("The PMS closed the connection while the request waited for " + waitedFor) {}
 };
 
 class TDeviceLock {
@@ -25,11 +30,13 @@ class TDeviceLock {
   explicit TDeviceLock(std::optional<std::chrono::milliseconds> cardCallLimit = std::nullopt);
 
   // Takes the lock for an operation without a deadline (options, port, beep).
-  std::unique_lock<std::timed_mutex> ForOperation();
+  std::unique_lock<TTimedLock> ForOperation();
   // Takes the lock for a card call. When it had to wait and stillWanted then says no, lets it go
   // and throws ERequestAbandoned: the device is not called. An empty lock when the call's
-  // deadline passed before the lock was free.
-  std::unique_lock<std::timed_mutex> ForCardCall(const TStillWanted& stillWanted);
+  // deadline (the earlier of its own limit and the request's deadline) passed before the lock
+  // was free.
+  std::unique_lock<TTimedLock> ForCardCall(const TStillWanted& stillWanted,
+                                                 TDeadline requestDeadline = NoDeadline);
   // When the call that holds the lock must end: never for an operation, or without a limit. For
   // the holder of the lock.
   std::chrono::steady_clock::time_point CallDeadline() const { return callDeadline_; }
@@ -43,7 +50,7 @@ class TDeviceLock {
   void TellWaiting();
 
   const std::optional<std::chrono::milliseconds> cardCallLimit_;
-  std::timed_mutex lock_;
+  TTimedLock lock_;
   std::chrono::steady_clock::time_point callDeadline_ = std::chrono::steady_clock::time_point::max();
   std::mutex observerLock_;
   TWaitObserver waitObserver_;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/CodePage.h"
+#include "service/HttpLookalike.h"
 
 namespace {
 
@@ -33,7 +34,8 @@ void ExecuteRequest(const THandlerFactory& newHandler, TConnection& connection, 
 
 TRequestService::TRequestService(uint16_t port, std::string startLine, THandlerFactory newHandler,
                                  TInfoLine appendInfoLine, std::chrono::milliseconds stopWait,
-                                 TAddressFilter allowedClients, TLogLine writeLog)
+                                 TAddressFilter allowedClients, TLogLine writeLog,
+                                 std::chrono::milliseconds peerLineInterval)
     : portNo_(port),
       startLine_(std::move(startLine)),
       stopWait_(stopWait),
@@ -41,14 +43,21 @@ TRequestService::TRequestService(uint16_t port, std::string startLine, THandlerF
       appendInfoLine_(std::move(appendInfoLine)),
       allowedClients_(std::move(allowedClients)),
       writeLog_(std::move(writeLog)),
+      refusedClientLines_(peerLineInterval),
+      httpRequestLines_(peerLineInterval),
       port_([this](TConnection& connection, std::string_view request) { TCPServerExecute(connection, request); },
             [this](uint32_t address) { return Admit(address); }, writeLog_) {}
 
-bool TRequestService::Admit(uint32_t address) const {
+bool TRequestService::Admit(uint32_t address) {
   if (allowedClients_.Allows(address)) return true;
   static const std::string refused = Utf8ToAnsi(u8"拒绝连接: ");
-  if (writeLog_) writeLog_(refused + TAddressFilter::AddressText(address));
+  LogLimited(refusedClientLines_, refused + TAddressFilter::AddressText(address));
   return false;
+}
+
+void TRequestService::LogLimited(TLogLineLimit& limit, const std::string& line) {
+  if (!writeLog_) return;
+  if (const auto written = limit.Admit(line)) writeLog_(*written);
 }
 
 TRequestService::~TRequestService() {
@@ -71,5 +80,14 @@ void TRequestService::StopService() {
 uint16_t TRequestService::Port() const { return port_.Active() ? port_.Port() : portNo_; }
 
 void TRequestService::TCPServerExecute(TConnection& connection, std::string_view request) {
+  if (LooksLikeHttpRequest(request)) {
+    static const std::string refused = Utf8ToAnsi(u8"拒绝HTTP请求: 网页不能使用TCP端口，请用网页接口");
+    try {
+      LogLimited(httpRequestLines_, refused);
+    } catch (...) {
+      // The log could not take the line; the connection still ends unanswered.
+    }
+    return;
+  }
   ExecuteRequest(newHandler_, connection, request, writeLog_);
 }

@@ -13,11 +13,14 @@
 #include "common/WriteLine.h"
 #include "platform/AddressFilter.h"
 #include "service/Connection.h"
+#include "service/LogLineLimit.h"
 #include "service/MessageHandlerUnit.h"
 #include "service/TcpPort.h"
 
 // How long stopping waits for handlers still running.
 inline constexpr std::chrono::milliseconds StopWait{5000};
+// Lines that peers cause by connecting are logged at most once in this time, each kind apart.
+inline constexpr std::chrono::milliseconds PeerLineInterval{60000};
 
 // Makes the run mode's handler for one request.
 using THandlerFactory = std::function<std::unique_ptr<TMessageHandler>()>;
@@ -40,10 +43,11 @@ class TRequestService {
   // port: the run mode's port from the settings; startLine: the run mode's start line (ANSI);
   // newHandler: makes the run mode's handler for one connection; stopWait: how long
   // StopService waits for handlers; allowedClients: the peers that may connect, any
-  // other is closed at once, unread, with one line "拒绝连接: " + its address in writeLog.
+  // other is closed at once, unread, with the line "拒绝连接: " + its address in writeLog (at
+  // most one such line per peerLineInterval, with the count of refusals).
   TRequestService(uint16_t port, std::string startLine, THandlerFactory newHandler, TInfoLine appendInfoLine,
                   std::chrono::milliseconds stopWait = StopWait, TAddressFilter allowedClients = {},
-                  TLogLine writeLog = {});
+                  TLogLine writeLog = {}, std::chrono::milliseconds peerLineInterval = PeerLineInterval);
   // Waits, without limit, for every handler still running.
   ~TRequestService();
 
@@ -58,11 +62,14 @@ class TRequestService {
   // The bound port while listening (the given port, or the one picked for port 0).
   uint16_t Port() const;
 
-  // One connection's work once the port has framed its request, on a handler thread.
+  // One connection's work once the port has framed its request, on a handler thread. A
+  // request that looks like HTTP (a web page posting to this port) is not handled: the
+  // connection closes without a reply and the log gets one line (limited as above).
   void TCPServerExecute(TConnection& connection, std::string_view request);
 
  private:
-  bool Admit(uint32_t address) const;
+  bool Admit(uint32_t address);
+  void LogLimited(TLogLineLimit& limit, const std::string& line);
 
   const uint16_t portNo_;
   const std::string startLine_;
@@ -71,5 +78,7 @@ class TRequestService {
   TInfoLine appendInfoLine_;
   const TAddressFilter allowedClients_;
   TLogLine writeLog_;
+  TLogLineLimit refusedClientLines_;
+  TLogLineLimit httpRequestLines_;
   TTcpPort port_;
 };

@@ -16,7 +16,6 @@
 #include <functional>
 #include <limits>
 #include <list>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -28,6 +27,7 @@
 #include "service/Connection.h"
 #include "service/HandlerThreads.h"
 #include "service/Listener.h"
+#include "service/LogLineLimit.h"
 #include "web/WebAccessUnit.h"
 #include "web/WebDoorUnit.h"
 
@@ -96,8 +96,8 @@ struct TWebDoor::TImpl {
   // start; done runs on the door's thread once the handler has returned, its reply (if any)
   // kept in the session. False as for Run.
   [[nodiscard]] bool Call(std::string request, std::shared_ptr<TConnection> connection, std::function<void()> done);
-  // A line in the log for an origin that was refused: the first refusal at once, later ones at
-  // most once per interval with their count.
+  // A line in the log for an origin that was refused: the first refusal at once, later ones,
+  // whatever their origin, at most once per interval with their count.
   void LogRefusedOrigin(std::string_view origin);
   // A call of Run has ended, run or not.
   void EndCall();
@@ -117,11 +117,7 @@ struct TWebDoor::TImpl {
 
   // Door's thread only.
   std::unordered_set<TWebSession*> Sessions;
-  struct TRefusals {
-    std::chrono::steady_clock::time_point LastLine;
-    std::size_t Unlogged = 0;
-  };
-  std::map<std::string, TRefusals> RefusedOrigins;
+  TLogLineLimit RefusedOriginLines{Settings.Limits.RefusedOriginLogInterval};
 
   std::mutex Lock;  // guards the two counts
   std::condition_variable Changed;

@@ -128,25 +128,7 @@ bool TWebDoor::TImpl::Call(std::string request, std::shared_ptr<TConnection> con
 
 void TWebDoor::TImpl::LogRefusedOrigin(std::string_view origin) {
   static const std::string refused = Utf8ToAnsi(u8"拒绝网页来源: ");
-  static const std::string times = Utf8ToAnsi(u8" 次)");
-  const auto now = std::chrono::steady_clock::now();
-  const std::string shown = PrintableText(origin);
-  const auto known = RefusedOrigins.find(shown);
-  if (known == RefusedOrigins.end()) {
-    // A program that makes up origins could fill memory: forget those not refused for a while.
-    if (RefusedOrigins.size() >= 1000)
-      std::erase_if(RefusedOrigins, [&](const auto& entry) {
-        return now - entry.second.LastLine >= Settings.Limits.RefusedOriginLogInterval;
-      });
-    RefusedOrigins[shown] = TRefusals{.LastLine = now, .Unlogged = 0};
-    Log(refused + shown);
-    return;
-  }
-  TRefusals& refusals = known->second;
-  ++refusals.Unlogged;
-  if (now - refusals.LastLine < Settings.Limits.RefusedOriginLogInterval) return;
-  Log(refused + shown + " (" + std::to_string(refusals.Unlogged) + times);
-  refusals = TRefusals{.LastLine = now, .Unlogged = 0};
+  if (const auto line = RefusedOriginLines.Admit(refused + PrintableText(origin))) Log(*line);
 }
 
 void TWebDoor::TImpl::Log(const std::string& line) const {

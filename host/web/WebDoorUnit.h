@@ -43,7 +43,7 @@ struct TWebLimits {
   // back: a program that floods the door with requests it does not read gives way instead);
   // when every one is busy with a single request, the new one is closed at once.
   std::size_t MaxConnections = 32;
-  // A refused origin is logged at most once in this time, with the count of its refusals.
+  // Refused origins are logged at most once in this time, with the count of the refusals.
   std::chrono::milliseconds RefusedOriginLogInterval{60000};
   // Handlers run at once (THandlerThreads); further requests wait in turn for one to end. Above
   // MaxConnections, so that requests wait only behind photos and pages that sent many at once.

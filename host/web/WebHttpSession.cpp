@@ -140,8 +140,10 @@ void TWebHttpSession::ReadHeader() {
   http::async_read_header(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code error, std::size_t n) {
     if (error == http::error::header_limit)
       return self->Refuse(status::request_header_fields_too_large, HeaderTooLarge);
-    // A Content-Length over the limit is seen with the header.
-    if (error == http::error::body_limit) return self->Refuse(status::payload_too_large, BodyTooLarge);
+    // A Content-Length over the limit is seen with the header; so is one that no integer holds
+    // (2^64 or more, negative).
+    if (error == http::error::body_limit || error == http::error::bad_content_length)
+      return self->Refuse(status::payload_too_large, BodyTooLarge);
     if (error) return self->Close();
     self->OnHeader(n);
   });

@@ -261,3 +261,5 @@ void TWin32Form::Focus(std::string_view control) {
 }
 
 void TWin32Form::ShowMessage(const TFormMessage& message) { ShowWin32Message(window_, message); }
+
+bool TWin32Form::Guarded(const std::function<void()>& action) { return RunWin32Guarded(window_, action); }

@@ -49,6 +49,7 @@ class TWin32Form final : public TFormView {
   void Select(std::string_view control, std::optional<std::size_t> item) override;
   void Focus(std::string_view control) override;
   void ShowMessage(const TFormMessage& message) override;
+  bool Guarded(const std::function<void()>& action) override;
 
   HWND Window() const { return window_; }
 

@@ -2,11 +2,10 @@
 
 #include <commctrl.h>
 
-#include <stdexcept>
-#include <utility>
+#include <atomic>
 #include <vector>
 
-#include "platform/DateTimeUnit.h"
+#include "platform/CodePage.h"
 #include "win32/Win32DialogsUnit.h"
 #include "win32/Win32FormUnit.h"
 #include "win32/Win32PicturesUnit.h"
@@ -19,6 +18,9 @@ constexpr int FirstCommandId = 1000;
 constexpr int InfoMemoId = 100;
 // Posted by EndUnattended: destroy the window without asking.
 constexpr UINT EndUnattendedMessage = WM_APP + 1;
+
+// The main window as other threads see it while it lives.
+std::atomic<HWND> MainWindowForThreads{nullptr};
 
 // Windows' standard small tool bar pictures for the actions' images 0 to 3: options, change
 // password, About, exit.
@@ -48,13 +50,6 @@ HMENU CreateMainMenu() {
 
 }  // namespace
 
-TWin32MainWindow::TWin32MainWindow(TWin32MainMode mode, TMainFormService& service)
-    : mode_(std::move(mode)), service_(service) {
-  // Date and time texts without an explicit format read and write with the host's formats
-  // from here on, before the request service starts.
-  ApplyProcessTextFormats();
-}
-
 TWin32MainWindow::~TWin32MainWindow() {
   if (font_ != nullptr) DeleteObject(font_);
 }
@@ -73,9 +68,9 @@ void TWin32MainWindow::Run() {
   windowClass.lpszClassName = WindowClassName;
   RegisterClassExW(&windowClass);
 
-  SetWin32ApplicationTitle(mode_.Title);
+  SetWin32ApplicationTitle(session_.Title());
   const TFormTable& table = MainFormTable();
-  CreateWindowExW(0, WindowClassName, Wide(mode_.Title).c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
+  CreateWindowExW(0, WindowClassName, Wide(session_.Title()).c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
                   table.ClientWidth, table.ClientHeight, nullptr, CreateMainMenu(), instance, this);
   RECT own;
   GetWindowRect(window_, &own);
@@ -84,13 +79,10 @@ void TWin32MainWindow::Run() {
   ShowWindow(window_, SW_SHOW);
   // Published before the flag is read: a shutdown asked for meanwhile is seen by one side or
   // the other.
-  windowForThreads_ = window_;
-  if (unattended_) PostMessageW(window_, EndUnattendedMessage, 0, 0);
-  RunWin32Guarded(window_, [this] {
-    service_.StartService([this](const std::string& line) { AppendInfoLine(line); });
-  });
-  if (!mode_.StartError.empty() && !unattended_)
-    RunWin32Guarded(window_, [this] { throw std::runtime_error(mode_.StartError); });
+  MainWindowForThreads = window_;
+  if (session_.Unattended()) PostMessageW(window_, EndUnattendedMessage, 0, 0);
+  session_.Start(*this);
+  session_.ShowStartError();
 
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
@@ -123,31 +115,24 @@ LRESULT TWin32MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       const int index = LOWORD(wParam) - FirstCommandId;
       const auto actions = MainActions();
       if (index >= 0 && static_cast<std::size_t>(index) < actions.size()) {
-        const TMainCommand command = actions[static_cast<std::size_t>(index)].Command;
-        RunWin32Guarded(window_, [this, command] { RunMainCommand(command, *this); });
+        session_.Command(actions[static_cast<std::size_t>(index)].Command);
         return 0;
       }
       break;
     }
-    case WM_CLOSE: {
-      bool allowed = false;
-      RunWin32Guarded(window_, [this, &allowed] { allowed = CloseAllowed(*this); });
-      if (allowed) DestroyWindow(window_);
+    case WM_CLOSE:
+      if (session_.CloseRequested()) DestroyWindow(window_);
       return 0;
-    }
-    case WM_QUERYENDSESSION: {
+    case WM_QUERYENDSESSION:
       // Logging off or shutting down asks for the password; a refusal vetoes it.
-      bool allowed = false;
-      RunWin32Guarded(window_, [this, &allowed] { allowed = CloseAllowed(*this); });
-      return allowed ? TRUE : FALSE;
-    }
+      return session_.LogOffRequested() ? TRUE : FALSE;
     case EndUnattendedMessage:
       DestroyWindow(window_);
       return 0;
     case WM_DESTROY:
       // Also after a failed start: a door that did start stops here.
-      windowForThreads_ = nullptr;
-      StopService();
+      MainWindowForThreads = nullptr;
+      session_.Stop();
       PostQuitMessage(0);
       return 0;
     default:
@@ -199,43 +184,23 @@ void TWin32MainWindow::CreateControls() {
                                instance, nullptr);
 }
 
-void TWin32MainWindow::StopService() {
-  if (!unattended_) {
-    RunWin32Guarded(window_, [this] { service_.StopService(); });
-    return;
-  }
-  // Nobody may be at the screen: no box waits for an answer.
-  try {
-    service_.StopService();
-  } catch (const std::exception& error) {
-    if (mode_.WriteLog) mode_.WriteLog(error.what());
-  }
-}
-
-void TWin32MainWindow::EndUnattended() {
-  unattended_ = true;
-  if (const HWND window = windowForThreads_) PostMessageW(window, EndUnattendedMessage, 0, 0);
-}
-
 void TWin32MainWindow::AppendInfoLine(const std::string& ansiLine) {
   const int end = GetWindowTextLengthW(infoMemo_);
   SendMessageW(infoMemo_, EM_SETSEL, end, end);
-  const std::wstring text = (end == 0 ? L"" : L"\r\n") + Wide(mode_.AnsiToUtf8(ansiLine));
+  const std::wstring text = (end == 0 ? L"" : L"\r\n") + Wide(AnsiToUtf8(ansiLine));
   SendMessageW(infoMemo_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
-bool TWin32MainWindow::CheckAdminPassword() { return CheckAdminPasswordWin32(window_, mode_.PasswordOpens); }
-
-void TWin32MainWindow::ShowOptions() {
-  if (mode_.ShowOptions) mode_.ShowOptions(window_);
-}
-
-void TWin32MainWindow::ShowChangePassword() { ShowChangePasswordWin32(window_, mode_.StorePassword); }
-
-void TWin32MainWindow::Test() {
-  if (mode_.Test) mode_.Test(window_);
-}
-
-void TWin32MainWindow::ShowAbout() { ShowAboutWin32(window_, mode_.Title); }
-
 void TWin32MainWindow::RequestClose() { PostMessageW(window_, WM_CLOSE, 0, 0); }
+
+bool TWin32MainWindow::Guarded(const std::function<void()>& action) { return RunWin32Guarded(window_, action); }
+
+bool TWin32MainWindow::ShowDialog(TDialogFlow& flow) { return ShowFlowWin32(window_, flow); }
+
+void TWin32MainWindow::ShowMessage(const TFormMessage& message) { ShowWin32Message(window_, message); }
+
+std::string TWin32MainWindow::ApplicationTitle() const { return Win32ApplicationTitle(); }
+
+void EndWin32MainWindowUnattended() {
+  if (const HWND window = MainWindowForThreads) PostMessageW(window, EndUnattendedMessage, 0, 0);
+}

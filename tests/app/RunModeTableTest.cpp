@@ -2,21 +2,38 @@
 
 #include <gtest/gtest.h>
 
-#include <QString>
 #include <memory>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 #include "FakeConnection.h"
 #include "FakePolice.h"
 #include "TempFolder.h"
 #include "app/HostStartupUnit.h"
-#include "app/MainFormModeUnit.h"
+#include "app/MainSessionModeUnit.h"
+#include "doorlock/VirtualDoorlockUnit.h"
 #include "doorlock/DoorlockMessageHandlerUnit.h"
 #include "member/MemberMessageHandlerUnit.h"
+#include "member/VirtualMemberUnit.h"
+#include "forms/PoliceTestRulesUnit.h"
 #include "police/PoliceMessageHandlerUnit.h"
 
 namespace {
+
+// What the Test command asked the front to show: the dialogs by their tables' names, the boxes.
+class TRecordingFront final : public TDialogFront {
+ public:
+  bool ShowDialog(TDialogFlow& flow) override {
+    Dialogs.push_back(std::string(flow.Table().Name));
+    return false;
+  }
+  void ShowMessage(const TFormMessage& message) override { Messages.push_back(message); }
+  std::string ApplicationTitle() const override { return "Title"; }
+
+  std::vector<std::string> Dialogs;
+  std::vector<TFormMessage> Messages;
+};
 
 struct TModeCase {
   const char* name;
@@ -35,11 +52,10 @@ TEST_P(RunModeTable, GivesTheModesTitlePortStartLineAndHandler) {
   THostStartup startup(folder.Folder());
   startup.Context.RunMode = GetParam().mode;
 
-  const TMainFormMode mode = MainFormMode(startup.Context);
+  const TMainSessionMode mode = MainSessionMode(startup.Context);
   const TRunModeEntry& entry = RunModeEntry(GetParam().mode);
 
-  EXPECT_EQ(mode.Title.toStdString(), std::string(reinterpret_cast<const char*>(GetParam().title.data()),
-                                                  GetParam().title.size()));
+  EXPECT_EQ(mode.Title, std::string(reinterpret_cast<const char*>(GetParam().title.data()), GetParam().title.size()));
   EXPECT_EQ(entry.StartLine, GetParam().startLine);
   EXPECT_EQ(startup.SysOption.*entry.PortNo, GetParam().port);
   const std::unique_ptr<TMessageHandler> handler = entry.NewHandler(startup.Context);
@@ -47,7 +63,39 @@ TEST_P(RunModeTable, GivesTheModesTitlePortStartLineAndHandler) {
   EXPECT_EQ(typeid(*handler), GetParam().handler);
   // The mode's device slot is empty: the device commands do nothing.
   EXPECT_NO_THROW(mode.ShowOptions());
-  EXPECT_NO_THROW(mode.Test(nullptr));
+  TRecordingFront front;
+  EXPECT_NO_THROW(mode.Test(front));
+  EXPECT_TRUE(front.Dialogs.empty());
+  EXPECT_TRUE(front.Messages.empty());
+}
+
+// The one place that says what Test does per run mode, for both fronts: the police reader's
+// card in a box, the door lock's and the member device's test dialogs.
+TEST(RunModeTable, TestShowsTheModesDialogOrBox) {
+  TTempFolder folder;
+  THostStartup startup(folder.Folder());
+  TFakePolice police;
+  TVirtualDoorlock doorlock(folder.Folder());
+  TVirtualMember member(folder.Folder());
+  startup.Context.PoliceDevice = &police;
+  startup.Context.DoorlockDevice = &doorlock;
+  startup.Context.MemberDevice = &member;
+
+  TRecordingFront policeFront;
+  RunModeEntry(TRunMode::Police).Test(startup.Context, policeFront);
+  EXPECT_EQ(police.Reads, 1);
+  EXPECT_TRUE(policeFront.Dialogs.empty());
+  EXPECT_EQ(policeFront.Messages, std::vector{PoliceTestMessage(std::nullopt, "Title")});
+
+  TRecordingFront doorlockFront;
+  RunModeEntry(TRunMode::Doorlock).Test(startup.Context, doorlockFront);
+  EXPECT_EQ(doorlockFront.Dialogs, std::vector<std::string>{"DoorlockTestForm"});
+  EXPECT_TRUE(doorlockFront.Messages.empty());
+
+  TRecordingFront memberFront;
+  RunModeEntry(TRunMode::Member).Test(startup.Context, memberFront);
+  EXPECT_EQ(memberFront.Dialogs, std::vector<std::string>{"MemberTestForm"});
+  EXPECT_TRUE(memberFront.Messages.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(

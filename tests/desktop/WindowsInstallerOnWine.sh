@@ -6,7 +6,9 @@
 # - a silent install puts the files into Program Files\ZRD700K, the Start menu entries point at
 #   the programs, the uninstaller entry has the version and the police program's icon; the police
 #   program started by its entry serves its port, writes its log and keeps its files under
-#   %LOCALAPPDATA%\zrd700k\police and writes nothing into its install folder; AUTOSTART=1 and
+#   %LOCALAPPDATA%\zrd700k\police and writes nothing into its install folder; the door lock program
+#   keeps an issue's record on a shared PostgreSQL store of the test's own over TLS
+#   (sslmode=verify-full, tests/desktop/PostgresServer.sh); AUTOSTART=1 and
 #   AUTOSTART=0 on the installed package add and remove the start at login; a silent uninstall
 #   removes the programs, the entries and the uninstaller entry and leaves the data;
 # - an upgrade from a package with a lower version replaces it (one product installed after),
@@ -33,13 +35,15 @@ export WINEDLLOVERRIDES="winemenubuilder.exe=d"
 unset WINEPREFIX  # a fresh prefix of the test's own
 # shellcheck source=WineSession.sh
 source "$here/WineSession.sh"
+# shellcheck source=PostgresServer.sh
+source "$here/PostgresServer.sh"
 
 drive_c="$WINEPREFIX/drive_c"
 install_folder="$drive_c/Program Files/ZRD700K"
 user="$(id -un)"
 data="$drive_c/users/$user/AppData/Local/zrd700k"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
-installed_files="Client.mdb Client.sql README.txt Vexlo.dll ZRD700KDoorlock.exe ZRD700KMember.exe ZRD700KPolice.exe ZRD_700K.dll card.txt document.txt member.txt pms_client.exe"
+installed_files="Client.mdb Client.pg.sql Client.pg.upgrade-1.sql Client.sql README.txt Vexlo.dll ZRD700KDoorlock.exe ZRD700KMember.exe ZRD700KPolice.exe ZRD_700K.dll card.txt document.txt libpq.dll member.txt pms_client.exe zrd_store_copy.exe"
 menu_entries="ZRD700K Door lock.lnk|ZRD700K Member.lnk|ZRD700K Police.lnk|ZRD700K README.lnk"
 
 # Runs msiexec with the package and the arguments, its verbose log in $work/NAME.log; prints its status.
@@ -153,6 +157,23 @@ for file in Client.mdb card.txt image.bmp; do
 done
 find "$install_folder" -printf '%p %s %T@\n' | sort | diff -q "$work/install-folder-before" - >/dev/null
 check "police from Program Files: nothing written into its install folder" $? "$(names_in "$install_folder")"
+
+# The installed door lock program on a shared store, over TLS with the server's root certificate.
+start_postgres
+store_database tls
+free_port port
+settings doorlock "[SysOption]" "DoorlockPortNo=$port" "[DoorlockOption]" "SaveDoorlockRecord=1" \
+  "RecordStore=$(store tls) sslmode=verify-full sslrootcert=Z:$work/root.crt"
+start_from_menu "Door lock" ZRD700KDoorlock "$port"
+reply=$(ask "$port" '<Request type="IssueCard"><RequestID/><RegisterId>R-MSI-PG</RegisterId><BuildingCode>01</BuildingCode><FloorCode>02</FloorCode><RoomCode>04</RoomCode><GuestName>张三</GuestName><CheckInDate>2024-05-03</CheckInDate><CheckInTime>14:30</CheckInTime><CheckOutDate>2024-05-05</CheckOutDate><CheckOutTime>12:00</CheckOutTime><IsCopy>0</IsCopy></Request>')
+case "$reply" in *"<ResultCode>200</ResultCode>"*) true ;; *) false ;; esac
+check "door lock from Program Files: an issue on the shared store" $? "${reply:0:300}"
+for _ in $(seq 300); do [ -n "$(sql tls "select 1 from T_IssueCardRecord")" ] && break; sleep 0.1; done
+row=$(sql tls "select RegisterId, RoomNo, GuestName from T_IssueCardRecord")
+check "door lock from Program Files: the record is on the server, over TLS" \
+  "$([ "$row" = "R-MSI-PG|010204|张三" ]; echo $?)" "'$row'; the log: $(cat "$data/doorlock"/*.LOG 2>/dev/null | iconv -f GB18030 -t UTF-8)"
+stop_program ZRD700KDoorlock "$port"
+rm -rf "$data/doorlock"
 
 status=$(msiexec autostart-on /i "Z:$msi" AUTOSTART=1)
 check "installed: AUTOSTART=1 adds the start at login" \

@@ -787,6 +787,77 @@ TEST_F(DoorlockMessageHandlerConcurrency, AnIssueWhosePmsStillWaitsIsCarriedOutA
   EXPECT_TRUE(Log().ends_with(Entries({"device", IssueLine("0301", true), Done})));
 }
 
+// ---- a request that waits for the store, or for the device past its deadline ----
+
+class DoorlockRequestWaitConcurrency : public DoorlockMessageHandler {};
+
+struct TStoreWaitCase {
+  const char* Name;
+  bool PmsLeaves;
+};
+
+class DoorlockStoreWaitConcurrency : public DoorlockMessageHandler,
+                                     public testing::WithParamInterface<TStoreWaitCase> {};
+
+// Another issue holds the store while this one waits for it; the PMS leaves meanwhile, or not.
+TEST_P(DoorlockStoreWaitConcurrency, AnIssueIsCarriedOutAfterWaitingForTheStoreOnlyForAPmsStillThere) {
+  sysOption_.SaveDoorlockRecord = true;
+  device_.CardNoToWrite = 42;
+  std::promise<void> waiting;
+  store_.ObserveLockWaits([&] { waiting.set_value(); });
+  std::thread request;
+  {
+    const TDoorlockRecordManager::THold otherIssue = store_.HoldForIssue(NoDeadline);
+    request = std::thread([this] { Handle(IssueXml({})); });
+    ASSERT_EQ(waiting.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    connection_.PeerGone = GetParam().PmsLeaves;
+  }
+  request.join();
+
+  if (GetParam().PmsLeaves) {
+    EXPECT_TRUE(device_.Issues.empty());
+    EXPECT_EQ(connection_.Written, "");
+    EXPECT_TRUE(Records().empty());
+    EXPECT_EQ(Log(), Entries({RequestLine(IssueXml({})), Acting,
+                              "The PMS closed the connection while the request waited for the record store"}));
+  } else {
+    EXPECT_EQ(device_.Issues.size(), 1u);
+    EXPECT_EQ(connection_.Written, Reply("200", u8"发卡成功", 42));
+    EXPECT_EQ(Records().size(), 1u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pms, DoorlockStoreWaitConcurrency,
+                         testing::Values(TStoreWaitCase{"Leaves", true}, TStoreWaitCase{"StaysThere", false}),
+                         [](const testing::TestParamInfo<TStoreWaitCase>& info) { return info.param.Name; });
+
+// A dialog keeps the encoder past the request's deadline: the request is answered as failed by
+// then (with room for a loaded machine), the log saying what it waited for.
+TEST_F(DoorlockRequestWaitConcurrency, ARequestWaitingForABusyDeviceIsAnsweredAsFailedAtItsDeadline) {
+  std::promise<void> holding;
+  std::promise<void> answered;
+  device_.WhileBeeping = [&] {
+    holding.set_value();
+    answered.get_future().wait_for(std::chrono::seconds(30));
+  };
+  std::thread dialog([this] { device_.Beep(); });
+  holding.get_future().wait();
+  const auto start = std::chrono::steady_clock::now();
+  Handle("<R type=\"ReadCard\"/>");
+  const auto took = std::chrono::steady_clock::now() - start;
+  answered.set_value();
+  dialog.join();
+
+  EXPECT_LE(took, TDoorlockMessageHandler::RequestDeadline + std::chrono::seconds(4));
+  EXPECT_TRUE(device_.ReadsCardNoOnEntry.empty());
+  EXPECT_EQ(connection_.Written, Reply("500", u8"读卡失败", 0));
+  EXPECT_TRUE(Log().ends_with(
+      Entries({"The request was answered as failed at its deadline: it waited for the door lock device, busy with "
+               "another caller",
+               Ansi(u8"读卡失败"), Done})))
+      << Log();
+}
+
 // Only a request that had to wait is checked: one that finds the device free goes on, whatever
 // its PMS did after sending it.
 TEST_F(DoorlockMessageHandler, AnIssueThatFindsTheDeviceFreeIsCarriedOut) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,6 +63,46 @@ TEST(DoorlockRecordManagerConcurrency, OperationsFromManyThreadsRunWholeWhileAno
   const std::vector<std::string> messages = LogMessages(folder / "20240503.LOG");
   EXPECT_EQ(messages.size(), static_cast<std::size_t>(Threads));
   for (const std::string& message : messages) EXPECT_TRUE(message.starts_with(Utf8ToAnsi(u8"新建房间"))) << message;
+}
+
+// Another request's issue record comes between a room update and its count of the rows it
+// changed (the count is the connection's, so the record's insert would be counted as the room's):
+// it waits for the store, and the room without a row is added.
+TEST(DoorlockRecordManagerConcurrency, AnIssueRecordWaitsWhileARoomUpdateCountsItsRows) {
+  TTempFolder folder;
+  CopyEmptyClientDb(folder);
+  TLogFile log((folder / "20240503.LOG").string(), [] { return TDateTimeParts{2024, 5, 3, 9, 0, 0, 0}; });
+  TDoorlockRecordManager store(log);
+  store.Connect(folder.Folder());
+
+  // Settled once the record has either waited for the store or been written.
+  std::mutex lock;
+  std::condition_variable changed;
+  bool settled = false;
+  const auto settle = [&] {
+    const std::lock_guard hold(lock);
+    settled = true;
+    changed.notify_all();
+  };
+  store.ObserveLockWaits(settle);
+  std::thread otherRequest;
+  store.SetBetweenUpdateAndCount([&] {
+    otherRequest = std::thread([&] {
+      const double time = At(2024, 5, 3, 14, 0);
+      store.AddIssueCardRecord("R2", "7", "1202", 1, time, time, time + 1, false, "G", time);
+      settle();
+    });
+    std::unique_lock wait(lock);
+    changed.wait(wait, [&] { return settled; });
+  });
+
+  store.UpdateLastCheckInTime("1201", At(2024, 5, 3, 14, 20));
+  otherRequest.join();
+
+  TSecondConnection file(folder / "Client.mdb");
+  EXPECT_EQ(file.Rows("select RoomNo from T_Room"), (TRows{{"1201"}}));
+  EXPECT_EQ(file.Rows("select RegisterId from T_IssueCardRecord"), (TRows{{"R2"}}));
+  EXPECT_EQ(LogMessages(folder / "20240503.LOG"), (std::vector<std::string>{NewRoom + "1201"}));
 }
 
 }  // namespace

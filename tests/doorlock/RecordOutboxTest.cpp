@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -298,6 +299,7 @@ TEST_P(RecordOutboxForeign, IsRefusedAtStartAndNeverWritten) {
   if (GetParam().needsRoot && ::geteuid() != 0) GTEST_SKIP() << "needs root to give the file to another user";
   GetParam().make(OutboxPath());
   const std::string bytes = ReadFileBytes(OutboxPath());
+  const int mode = FileMode(OutboxPath());
   store_.Connect(folder_.Folder(), AwayServer);
   const std::string refused = "The outbox " + OutboxPath().string() + " was not made by this program and is not used: ";
   EXPECT_EQ(store_.SettingError().find(refused), 0u) << store_.SettingError();
@@ -309,6 +311,7 @@ TEST_P(RecordOutboxForeign, IsRefusedAtStartAndNeverWritten) {
   EXPECT_FALSE(AddRecord("R"));
   EXPECT_EQ(store_.ReadLastCheckInTime("1201"), std::nullopt);
   EXPECT_EQ(ReadFileBytes(OutboxPath()), bytes);
+  EXPECT_EQ(FileMode(OutboxPath()), mode);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -330,6 +333,25 @@ INSTANTIATE_TEST_SUITE_P(
                                                                   std::filesystem::perms::owner_write);
                        },
                        "its Outbox table is not the program's"},
+        TForeignOutbox{"GarbageReadableByOthers",
+                       [](const std::filesystem::path& outbox) {
+                         WriteFileBytes(outbox, std::string(4096, 'x'));
+                         std::filesystem::permissions(outbox, std::filesystem::perms::owner_read |
+                                                                  std::filesystem::perms::owner_write |
+                                                                  std::filesystem::perms::group_read |
+                                                                  std::filesystem::perms::others_read);
+                       },
+                       "file is not a database"},
+        TForeignOutbox{"UnrelatedTablesReadableByOthers",
+                       [](const std::filesystem::path& outbox) {
+                         WriteFileBytes(outbox, "");
+                         TSecondConnection(outbox).Execute("create table Guests(Name text)");
+                         std::filesystem::permissions(outbox, std::filesystem::perms::owner_read |
+                                                                  std::filesystem::perms::owner_write |
+                                                                  std::filesystem::perms::group_read |
+                                                                  std::filesystem::perms::others_read);
+                       },
+                       "it holds a table Guests"},
         TForeignOutbox{"OpenToOthers",
                        [](const std::filesystem::path& outbox) {
                          { TRecordOutbox(outbox.string()).Open(); }
@@ -389,6 +411,28 @@ TEST_F(RecordOutboxFile, RemovedWhileRunningKeepsWhatWaited) {
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(log.back(), "The outbox " + OutboxPath().string() +
                             " was removed or replaced while in use: its 2 entries were carried into the file now at that path");
+}
+
+// The outbox moved away and a copy of it put back under the same inode (cp over it) while the
+// server is away: the entries acknowledged since the copy are not lost; one line says so.
+TEST_F(RecordOutboxFile, CopiedBackInPlaceKeepsWhatWasAcknowledgedSince) {
+  store_.Connect(folder_.Folder(), AwayServer);
+  ASSERT_TRUE(AddRecord("R1"));
+  ASSERT_TRUE(AddRecord("R2"));
+  const std::string copy = ReadFileBytes(OutboxPath());
+  ASSERT_TRUE(AddRecord("R3"));
+  const std::optional<TFileIdentity> before = FileIdentityOf(OutboxPath().string());
+  WriteFileBytes(OutboxPath(), copy);  // in place: the same inode, the older contents
+  ASSERT_EQ(FileIdentityOf(OutboxPath().string()), before);
+
+  ASSERT_TRUE(AddRecord("R4"));
+  EXPECT_EQ(Kept(), (TRows{{"R1"}, {"R2"}, {"R3"}, {"R4"}}));
+  const std::vector<std::string> log = Log();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                          [](const std::string& line) { return line.find("was overwritten in place") != std::string::npos; }),
+            1)
+      << testing::PrintToString(log);
 }
 
 }  // namespace

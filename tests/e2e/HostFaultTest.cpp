@@ -170,6 +170,53 @@ TEST(HostFaults, ASettingsFileThatIsAFifoGivesTheDefaults) {
   EXPECT_EQ(host.Terminate(), 0) << host.StandardError();
 }
 
+// A listener of the test's own on a port the system picked, on every address: the program
+// cannot listen there.
+class THeldPort {
+ public:
+  THeldPort() : socket_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    socklen_t length = sizeof address;
+    if (socket_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(socket_, 1) != 0 || ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+      ADD_FAILURE() << "no port to hold";
+    port_ = ntohs(address.sin_port);
+  }
+  ~THeldPort() { ::close(socket_); }
+  THeldPort(const THeldPort&) = delete;
+  THeldPort& operator=(const THeldPort&) = delete;
+  uint16_t Port() const { return port_; }
+
+ private:
+  const int socket_;
+  uint16_t port_ = 0;
+};
+
+// When the termination signal comes: at once, while start-up still runs, or once the program
+// has said that it cannot listen, its error box open.
+class HostSignalDuringTheStartErrorBox : public testing::TestWithParam<bool> {};
+
+TEST_P(HostSignalDuringTheStartErrorBox, EndsTheProgramInOrder) {
+  const bool afterTheFailure = GetParam();
+  const THeldPort held;
+  THostProcess host;
+  WriteFileBytes(host.Folder() / "Option.ini", "[SysOption]\r\nPolicePortNo=" + std::to_string(held.Port()) + "\r\n");
+  ASSERT_TRUE(host.StartWithoutListening()) << host.StandardError();
+  const std::string failure = "could not listen on port " + std::to_string(held.Port());
+  if (afterTheFailure) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (host.StandardError().find(failure) == std::string::npos && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(host.Terminate(), 0) << host.StandardError();
+  EXPECT_NE(host.StandardError().find(failure), std::string::npos) << host.StandardError();
+}
+
+INSTANTIATE_TEST_SUITE_P(When, HostSignalDuringTheStartErrorBox, testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "AfterTheFailure" : "AtOnce"; });
+
 TEST(HostFaults, TheReaderUnpluggedBetweenRequests) {
   THostProcess host;
   host.PutCard(Card);

@@ -12,6 +12,7 @@
 #include <cctype>
 #include <chrono>
 #include <regex>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -86,6 +87,12 @@ void THostProcess::Launch() {
     if (dup2(errors, STDERR_FILENO) < 0) _exit(125);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     if (umask_) ::umask(*umask_);
+    if (openFileLimit_) {
+      rlimit limit{};
+      if (getrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(124);
+      limit.rlim_cur = *openFileLimit_;
+      if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(124);
+    }
     execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -215,4 +222,16 @@ std::vector<std::string> LogEntries(const std::string& log) {
   std::vector<std::string> entries = AllLogEntries(log);
   std::erase_if(entries, [](const std::string& entry) { return entry.find(ReachWords) != std::string::npos; });
   return entries;
+}
+
+std::optional<std::pair<std::string, std::string>> THostProcess::OpenFileLimits() const {
+  // "Max open files            1024                 4096                 files"
+  std::istringstream limits(ReadFileBytes("/proc/" + std::to_string(pid_) + "/limits"));
+  for (std::string line; std::getline(limits, line);) {
+    if (!line.starts_with("Max open files")) continue;
+    std::istringstream words(line.substr(std::string("Max open files").size()));
+    std::string soft, hard;
+    if (words >> soft >> hard) return std::pair{soft, hard};
+  }
+  return std::nullopt;
 }

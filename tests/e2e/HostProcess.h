@@ -1,11 +1,13 @@
 #pragma once
 // The real program, run from a temporary copy of the runnable folder, and a PMS that talks to
 // it over TCP. The runnable folder's path comes from the build (ZRD_DIST_DIR).
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "PmsTestClient.h"
@@ -42,6 +44,8 @@ class THostProcess {
 
   // The umask the program starts with (its parent's unless set).
   void SetUmask(mode_t mask) { umask_ = mask; }
+  // The soft limit of open files the program starts with (its parent's unless set).
+  void SetOpenFileLimit(rlim_t soft) { openFileLimit_ = soft; }
 
   // Starts the program with the folder as its current directory; returns once the program says
   // it listens on Port() (false when it ended first or did not listen in time). Another program
@@ -59,6 +63,8 @@ class THostProcess {
   // The bytes of the program's log file (the one *.LOG in the folder), and of its standard error.
   std::string LogBytes() const;
   std::string StandardError() const;
+  // The running program's limit of open files, soft and hard, as the system reports it.
+  std::optional<std::pair<std::string, std::string>> OpenFileLimits() const;
 
  private:
   void Launch();
@@ -73,6 +79,7 @@ class THostProcess {
   uint16_t webPort_ = 0;
   pid_t pid_ = -1;
   std::optional<mode_t> umask_;
+  std::optional<rlim_t> openFileLimit_;
 };
 
 // The log's entries, each without its time stamp, converted to UTF-8. Fails the test when the

@@ -121,14 +121,14 @@ TEST(StoreFaultEndToEnd, StopEndsIssuesThatWaitForALockedStore) {
   EXPECT_EQ(status, 0) << desk.StandardError();
   const std::vector<std::string> log = LogEntries(desk.LogBytes());
   EXPECT_EQ(CountLinesWith(log, "Terminate Thread Timeout"), 0u) << desk.LogBytes();
-  // An issue still waiting for the encoder when the stop closed its connection is not carried
-  // out; every other one finishes its work.
+  // An issue still waiting for the store or the encoder when the stop closed its connection is
+  // not carried out; every other one finishes its work.
   const std::size_t carriedOut = CountLinesWith(log, "完成一次操作");
-  const std::size_t abandoned =
-      CountLinesWith(log, "The PMS closed the connection while the request waited for the device");
+  const std::size_t abandoned = CountLinesWith(log, "The PMS closed the connection while the request waited for");
   EXPECT_EQ(carriedOut + abandoned, static_cast<std::size_t>(Issues)) << desk.LogBytes();
-  // Each issued card's room time and journal row, refused without waiting on.
-  EXPECT_EQ(CountLinesWith(log, "database is locked"), 2 * carriedOut) << desk.LogBytes();
+  // Each issue carried out found the file locked before its card, refused without waiting on.
+  EXPECT_EQ(CountLinesWith(log, "database is locked"), carriedOut) << desk.LogBytes();
+  EXPECT_EQ(CountLinesWith(log, "发卡成功"), 0u) << desk.LogBytes();
 }
 
 }  // namespace

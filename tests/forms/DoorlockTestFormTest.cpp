@@ -12,8 +12,8 @@
 #include "StoreTestSupport.h"
 #include "doorlock/DoorlockRecordManagerUnit.h"
 #include "doorlock/VirtualDoorlockUnit.h"
-#include "doorlock/forms/DoorlockTestFormUnit.h"
-#include "frame/forms/ErrorHandlerUnit.h"
+#include "qt/DoorlockTestFormUnit.h"
+#include "qt/ErrorHandlerUnit.h"
 #include "platform/DateTimeUnit.h"
 
 namespace {

@@ -18,31 +18,9 @@
 #include "forms/PoliceTestRulesUnit.h"
 #include "forms/ReaderOptionsRulesUnit.h"
 #include "forms/VirtualDeviceOptionsRulesUnit.h"
+#include "FakeFormView.h"
 
 namespace {
-
-// A shown form as a map of texts; what it was asked to show is kept in order.
-class TFakeView final : public TFormView {
- public:
-  std::string Text(std::string_view control) const override {
-    const auto found = Texts.find(std::string(control));
-    if (found == Texts.end()) throw std::out_of_range("no control " + std::string(control));
-    return found->second;
-  }
-  void SetText(std::string_view control, std::string_view text) override { Texts[std::string(control)] = text; }
-  bool Checked(std::string_view control) const override { return CheckedBoxes.contains(std::string(control)); }
-  void Select(std::string_view control, std::optional<std::size_t> item) override {
-    Selected[std::string(control)] = item;
-  }
-  void Focus(std::string_view control) override { Focused = control; }
-  void ShowMessage(const TFormMessage& message) override { Messages.push_back(message); }
-
-  std::map<std::string, std::string> Texts;
-  std::set<std::string> CheckedBoxes;
-  std::map<std::string, std::optional<std::size_t>> Selected;
-  std::string Focused;
-  std::vector<TFormMessage> Messages;
-};
 
 const TFormTable* const AllTables[] = {&MainFormTable(),
                                        &AboutFormTable(),

@@ -10,8 +10,8 @@
 
 #include "app/HostContextUnit.h"
 #include "app/HostServiceUnit.h"
-#include "app/MainFormModeUnit.h"
-#include "frame/forms/MainFormUnit.h"
+#include "app/MainSessionModeUnit.h"
+#include "qt/MainFormUnit.h"
 #include "FakePolice.h"
 #include "PmsTestClient.h"
 #include "TempFolder.h"
@@ -37,6 +37,13 @@ struct THost {
   // The request service a main window of the context starts and stops.
   THostService Service{Context, "ZRD700KTest"};
 };
+
+// Each dialog as the programs show it: its flow in the Qt front's flow dialog.
+bool CheckAdminPassword(QWidget* owner, TSysOption& sysOption);
+void ShowChangePasswordDialog(QWidget* owner, TSysOption& sysOption);
+// Without an owner, centred on the screen.
+void ShowDoorlockTestForm(TBaseDoorlock& device, TDoorlockRecordManager& store, const TSysOption& sysOption);
+void ShowMemberTestForm(QWidget* owner, TBaseMember& device);
 
 // Text in the host's encoding, from a UTF-8 literal.
 std::string Ansi(std::u8string_view text);

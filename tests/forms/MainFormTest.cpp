@@ -20,9 +20,9 @@
 
 #include "FormsFixture.h"
 #include "ModalScript.h"
-#include "frame/forms/AboutFormUnit.h"
-#include "frame/forms/ErrorHandlerUnit.h"
-#include "frame/forms/MainFormUnit.h"
+#include "qt/AboutFormUnit.h"
+#include "qt/ErrorHandlerUnit.h"
+#include "qt/MainFormUnit.h"
 #include "platform/DateTimeUnit.h"
 
 namespace {
@@ -117,7 +117,8 @@ class TMainFormTest : public QObject {
     host.Context.RunMode = static_cast<TRunMode>(runMode);
     TModalScript script;  // no dialog may open
     {
-      TMainForm form(host.SysOption, MainFormMode(host.Context), host.Service);
+      TMainSession session(MainSessionMode(host.Context), host.Service, host.SysOption);
+      TMainForm form(session);
       QCOMPARE(form.windowTitle(), title);
       QCOMPARE(ApplicationTitle(), title);
       // Qt's display name would be appended to every window's caption on a desktop.
@@ -135,7 +136,8 @@ class TMainFormTest : public QObject {
 
   void Controls() {
     TMainHost host;
-    TMainForm form(host.SysOption, MainFormMode(host.Context), host.Service);
+    TMainSession session(MainSessionMode(host.Context), host.Service, host.SysOption);
+    TMainForm form(session);
     QCOMPARE(form.objectName(), QString("MainForm"));
     QCOMPARE(form.size(), QSize(873, 500));
     QVERIFY(!form.windowIcon().isNull());
@@ -188,7 +190,8 @@ class TMainFormTest : public QObject {
 
   void TypingIntoTheMemoChangesOnlyTheMemo() {
     TMainHost host;
-    TMainForm form(host.SysOption, MainFormMode(host.Context), host.Service);
+    TMainSession session(MainSessionMode(host.Context), host.Service, host.SysOption);
+    TMainForm form(session);
     auto* memo = form.findChild<QPlainTextEdit*>("InfoMemo");
     memo->moveCursor(QTextCursor::End);
     QTest::keyClicks(memo, " typed");
@@ -198,7 +201,8 @@ class TMainFormTest : public QObject {
 
   void CancelledCloseKeepsWindowAndListener() {
     TMainHost host;
-    TMainForm form(host.SysOption, MainFormMode(host.Context), host.Service);
+    TMainSession session(MainSessionMode(host.Context), host.Service, host.SysOption);
+    TMainForm form(session);
     form.show();
     for (const bool byExitAction : {false, true}) {
       TModalScript script;
@@ -220,7 +224,8 @@ class TMainFormTest : public QObject {
     TMainHost host;
     uint16_t port = 0;
     {
-      TMainForm form(host.SysOption, MainFormMode(host.Context), host.Service);
+      TMainSession session(MainSessionMode(host.Context), host.Service, host.SysOption);
+      TMainForm form(session);
       port = host.Service.Port();
       form.show();
       TModalScript script;
@@ -247,7 +252,8 @@ class TMainFormTest : public QObject {
   void CloseWithoutPromptEndsAnOpenPrompt() {
     QFETCH(QString, openedBy);
     TMainHost host;
-    TMainForm form(host.SysOption, MainFormMode(host.Context), host.Service);
+    TMainSession session(MainSessionMode(host.Context), host.Service, host.SysOption);
+    TMainForm form(session);
     form.show();
     TModalScript script;
     // The prompt is open when the program is told to stop.
@@ -278,7 +284,8 @@ class TMainFormTest : public QObject {
     QFETCH(int, shown);
     TMainHost host;
     if (!withDevice) host.Context.PoliceDevice = nullptr;
-    TMainForm form(host.SysOption, MainFormMode(host.Context), host.Service);
+    TMainSession session(MainSessionMode(host.Context), host.Service, host.SysOption);
+    TMainForm form(session);
     TModalScript script;
     script.Then("CheckPasswordForm", rightPassword ? EnterPassword("qorvex") : Click("btnCancel"));
     Action(form, "OptionAction")->trigger();
@@ -288,7 +295,8 @@ class TMainFormTest : public QObject {
 
   void ChangePasswordAsksThePasswordFirst() {
     TMainHost host;
-    TMainForm form(host.SysOption, MainFormMode(host.Context), host.Service);
+    TMainSession session(MainSessionMode(host.Context), host.Service, host.SysOption);
+    TMainForm form(session);
     {
       TModalScript refused;
       refused.Then("CheckPasswordForm", Click("btnCancel"));
@@ -304,7 +312,8 @@ class TMainFormTest : public QObject {
   void TestShowsTheGuestsXml() {
     TMainHost host;
     host.Police.Read = [] { return std::make_unique<TGuest>(SampleGuest()); };
-    TMainForm form(host.SysOption, MainFormMode(host.Context), host.Service);
+    TMainSession session(MainSessionMode(host.Context), host.Service, host.SysOption);
+    TMainForm form(session);
     TMessageBoxSeen seen;
     TModalScript script;
     script.Then(MessageBoxStep, AcknowledgeBox(seen));
@@ -327,7 +336,8 @@ class TMainFormTest : public QObject {
       ++reads;
       return nullptr;
     };
-    TMainForm form(host.SysOption, MainFormMode(host.Context), host.Service);
+    TMainSession session(MainSessionMode(host.Context), host.Service, host.SysOption);
+    TMainForm form(session);
     TMessageBoxSeen seen;
     TModalScript script;
     script.Then(MessageBoxStep, AcknowledgeBox(seen));
@@ -341,7 +351,8 @@ class TMainFormTest : public QObject {
   void TestWithAnEmptySlotDoesNothing() {
     TMainHost host;
     host.Context.PoliceDevice = nullptr;
-    TMainForm form(host.SysOption, MainFormMode(host.Context), host.Service);
+    TMainSession session(MainSessionMode(host.Context), host.Service, host.SysOption);
+    TMainForm form(session);
     TModalScript script;  // no dialog may open
     Action(form, "TestAction")->trigger();
     QVERIFY2(script.Done(), qPrintable(script.Report()));
@@ -350,7 +361,8 @@ class TMainFormTest : public QObject {
   void AnErrorInACommandIsShownAndTheWindowGoesOn() {
     TMainHost host;
     host.Police.Read = []() -> std::unique_ptr<TGuest> { throw std::runtime_error("reader cable pulled"); };
-    TMainForm form(host.SysOption, MainFormMode(host.Context), host.Service);
+    TMainSession session(MainSessionMode(host.Context), host.Service, host.SysOption);
+    TMainForm form(session);
     form.show();
     TMessageBoxSeen seen;
     TModalScript script;
@@ -371,7 +383,8 @@ class TMainFormTest : public QObject {
     TModalScript script;
     script.Then(MessageBoxStep, AcknowledgeBox(seen));
     {
-      TMainForm form(host.SysOption, MainFormMode(host.Context), host.Service);
+      TMainSession session(MainSessionMode(host.Context), host.Service, host.SysOption);
+      TMainForm form(session);
       QVERIFY2(script.Done(), qPrintable(script.Report()));
       QCOMPARE(seen.Caption, Ui(u8"TavrinMovo公安接口"));
       QCOMPARE(seen.Icon, QMessageBox::Critical);
@@ -388,7 +401,8 @@ class TMainFormTest : public QObject {
     TMessageBoxSeen seen;
     TModalScript script;
     script.Then(MessageBoxStep, AcknowledgeBox(seen));
-    TMainForm form(host.SysOption, MainFormMode(host.Context), host.Service);
+    TMainSession session(MainSessionMode(host.Context), host.Service, host.SysOption);
+    TMainForm form(session);
     QVERIFY2(script.Done(), qPrintable(script.Report()));
     QCOMPARE(seen.Text, QString("Port number out of range: 70000"));
     QCOMPARE(host.Service.Port(), uint16_t(0));
@@ -400,7 +414,8 @@ class TMainFormTest : public QObject {
     TMessageBoxSeen seen;
     TModalScript script;
     script.Then(MessageBoxStep, AcknowledgeBox(seen));
-    TMainForm form(host.SysOption, MainFormMode(host.Context), host.Service);
+    TMainSession session(MainSessionMode(host.Context), host.Service, host.SysOption);
+    TMainForm form(session);
     QVERIFY2(script.Done(), qPrintable(script.Report()));
     // The file, the section and the entry, then the valid form.
     QVERIFY2(seen.Text.startsWith(QString::fromStdString(host.SysOption.FileName) +
@@ -415,7 +430,8 @@ class TMainFormTest : public QObject {
 
   void AboutFromTheMenu() {
     TMainHost host;
-    TMainForm form(host.SysOption, MainFormMode(host.Context), host.Service);
+    TMainSession session(MainSessionMode(host.Context), host.Service, host.SysOption);
+    TMainForm form(session);
     QString caption;
     TModalScript script;
     script.Then("AboutForm", [&caption](QWidget* dialog) {

@@ -13,9 +13,9 @@
 #include "FormsFixture.h"
 #include "ModalScript.h"
 #include "ScriptedMember.h"
-#include "frame/forms/ErrorHandlerUnit.h"
-#include "frame/forms/FormTextUnit.h"
-#include "member/forms/MemberTestFormUnit.h"
+#include "qt/ErrorHandlerUnit.h"
+#include "qt/FormTextUnit.h"
+#include "qt/MemberTestFormUnit.h"
 #include "platform/DeviceTextFiles.h"
 
 namespace {

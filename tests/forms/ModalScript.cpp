@@ -7,7 +7,7 @@
 #include <QTest>
 #include <algorithm>
 
-#include "frame/forms/ImageListUnit.h"
+#include "qt/ImageListUnit.h"
 
 namespace {
 

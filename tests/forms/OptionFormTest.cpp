@@ -8,9 +8,10 @@
 #include <sys/stat.h>
 
 #include "FormsFixture.h"
+#include "app/DeviceDialogsUnit.h"
 #include "ModalScript.h"
-#include "frame/forms/ErrorHandlerUnit.h"
-#include "police/forms/OptionFormUnit.h"
+#include "qt/ErrorHandlerUnit.h"
+#include "qt/OptionFormUnit.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ class TOptionFormTest : public QObject {
               })
         .Then(MessageBoxStep, AcknowledgeBox(restart));
 
-    ShowReaderOptions(nullptr, host.Option);
+    ShowReaderOptionsDialog(host.Option);
     QVERIFY2(script.Done(), qPrintable(script.Report()));
     QCOMPARE(restart.Text, Ui(u8"请重新启动程序,以启用设置的参数！"));
     QCOMPARE(restart.Caption, Ui(u8"提示"));
@@ -102,7 +103,7 @@ class TOptionFormTest : public QObject {
       if (way == 1) QTest::keyClick(dialog, Qt::Key_Escape);
       if (way == 2) dialog->close();
     });
-    ShowReaderOptions(nullptr, host.Option);
+    ShowReaderOptionsDialog(host.Option);
     QVERIFY2(script.Done(), qPrintable(script.Report()));
     QCOMPARE(ReadFileBytes(host.IniPath()), ini);
     QVERIFY(std::filesystem::last_write_time(host.IniPath()) == modified);
@@ -117,7 +118,7 @@ class TOptionFormTest : public QObject {
     TModalScript script;
     // The error, then no restart message and no dialog any more.
     script.Then("OptionForm", Click("OKBtn")).Then(MessageBoxStep, AcknowledgeBox(error));
-    ShowReaderOptions(nullptr, host.Option);
+    ShowReaderOptionsDialog(host.Option);
     QVERIFY2(script.Done(), qPrintable(script.Report()));
     QCOMPARE(error.Text, QString::fromStdString("Unable to write to " + host.IniPath()));
     QCOMPARE(error.Caption, Ui(u8"TavrinMovo公安接口"));

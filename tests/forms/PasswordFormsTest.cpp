@@ -8,10 +8,10 @@
 
 #include "FormsFixture.h"
 #include "ModalScript.h"
-#include "frame/forms/ErrorHandlerUnit.h"
+#include "qt/ErrorHandlerUnit.h"
 #include "frame/AdminPasswordUnit.h"
-#include "frame/forms/ChangePasswordFormUnit.h"
-#include "frame/forms/CheckPasswordFormUnit.h"
+#include "qt/ChangePasswordFormUnit.h"
+#include "qt/CheckPasswordFormUnit.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "FormsFixture.h"
 #include "ModalScript.h"
 #include "app/MemberDeviceUnit.h"
-#include "member/forms/PcscMemberOptionsUnit.h"
+#include "qt/PcscMemberOptionsUnit.h"
 
 namespace {
 

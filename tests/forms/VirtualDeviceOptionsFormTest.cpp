@@ -8,8 +8,9 @@
 #include <string>
 
 #include "FormsFixture.h"
+#include "app/DeviceDialogsUnit.h"
 #include "ModalScript.h"
-#include "frame/forms/VirtualDeviceOptionsFormUnit.h"
+#include "qt/VirtualDeviceOptionsFormUnit.h"
 #include "platform/VirtualDeviceFiles.h"
 
 class TVirtualDeviceOptionsFormTest : public QObject {
@@ -62,7 +63,7 @@ class TVirtualDeviceOptionsFormTest : public QObject {
     const TVirtualDeviceFiles files(folder.Folder(), "member");
     TModalScript script;
     script.Then("VirtualDeviceOptionsForm", Click("OKBtn"));
-    ShowVirtualDeviceOptions(nullptr, Ui(u8"虚拟会员卡设备"), files);
+    ShowVirtualDeviceOptionsDialog(u8"虚拟会员卡设备", files);
     QVERIFY2(script.Done(), qPrintable(script.Report()));
   }
 };

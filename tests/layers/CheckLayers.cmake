@@ -11,13 +11,11 @@ if(NOT ROOT)
   message(FATAL_ERROR "ROOT, the source tree to check, is missing")
 endif()
 
-# Longest prefixes first: a forms folder lies inside its module's folder.
+# Longest prefixes first, should a folder lie inside another's. The two fronts are siblings:
+# neither includes the other.
 set(layers
-  "host/frame/forms|7|frame_forms"
+  "host/qt|7|qt"
   "host/win32|7|win32"
-  "host/police/forms|8|police_forms"
-  "host/doorlock/forms|8|doorlock_forms"
-  "host/member/forms|8|member_forms"
   "common|0|common"
   "engine|1|engine"
   "adapter|2|adapter"

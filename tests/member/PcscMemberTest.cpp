@@ -9,6 +9,7 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "MifareCardEmulator.h"
@@ -281,6 +282,41 @@ TEST_F(PcscMember, ConcurrentCallsAgainstAFrozenServiceEachEndByTheirDeadline) {
   });
   EXPECT_LT(longest, PcscCallLimit + Margin);
   EXPECT_EQ(Read(-1), (TRead{true, "9", "", "", "", "0"})) << Log();
+}
+
+// A read that spent most of its time limit waiting for the device (its options dialog held it)
+// gets only what is left when the service then stops answering: it ends by its own deadline, not
+// a full limit after it took the device.
+TEST_F(PcscMember, AReadThatWaitedForTheDeviceEndsByItsOwnDeadlineWhenTheServiceThenFreezes) {
+  constexpr std::chrono::milliseconds SmallMargin{1000};
+  std::promise<void> holding;
+  std::promise<void> release;
+  const std::shared_future<void> released = release.get_future().share();
+  TPcscMember member(folder_.Folder(), "", log_, [&](TPcscMember&) {
+    holding.set_value();
+    released.wait();
+  });
+  PutCard();
+  ASSERT_TRUE(member.WriteCard("9", "", "", "", -1)) << Log();  // its connection to the service is made
+  std::thread dialog([&] { member.ShowOptions(); });
+  holding.get_future().wait();
+
+  const auto start = std::chrono::steady_clock::now();
+  auto read = std::async(std::launch::async, [&] { return Read(-1, &member).Done; });
+  // The dialog keeps the device for most of the read's limit (another caller's time, not a wait
+  // for a thread); then the service stops answering and the device is let go.
+  std::this_thread::sleep_until(start + PcscCallLimit - std::chrono::milliseconds(500));
+  kill(daemon_.Pid(), SIGSTOP);
+  release.set_value();
+  const bool returned = read.wait_until(start + PcscCallLimit + SmallMargin) == std::future_status::ready;
+  const auto took = std::chrono::steady_clock::now() - start;
+  kill(daemon_.Pid(), SIGCONT);
+  dialog.join();
+
+  EXPECT_TRUE(returned) << "the read ran " << std::chrono::duration<double>(took).count()
+                        << " s, past its deadline";
+  EXPECT_FALSE(read.get());
+  EXPECT_EQ(Read(-1, &member).CardNo, "9") << Log();
 }
 
 TEST_F(PcscMember, ReaderSettingPicksTheReaderByPartOfItsName) {

@@ -405,7 +405,10 @@ TEST_P(WebDoorAnnouncedLength, IsRefusedWith413) {
   EXPECT_EQ(door_.Script.Calls.load(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, WebDoorAnnouncedLength, testing::Values("16385", "2000000", "1000000000000"));
+// 2^64 and beyond, and a negative length, are lengths no door reads either.
+INSTANTIATE_TEST_SUITE_P(Cases, WebDoorAnnouncedLength,
+                         testing::Values("16385", "2000000", "1000000000000", "18446744073709551615",
+                                         "18446744073709551616", "99999999999999999999999", "-1", "-18446744073709551616"));
 
 // Two Host or two Origin fields are refused, whichever of them the door would allow.
 struct TDoubleFieldCase {
@@ -771,14 +774,12 @@ TEST(WebDoorLimits, ANewConnectionWithoutARequestIsClosedSoon) {
   EXPECT_FALSE(served.ClosedWithin(std::chrono::milliseconds(600)));
 }
 
-TEST(WebDoorLog, ARefusedOriginIsLoggedOncePerIntervalWithItsCount) {
-  TWebLimits limits;
-  // Long enough for the 21 refusals below to fall inside one interval on a slow machine (a
-  // connection under Wine takes tens of milliseconds).
-  limits.RefusedOriginLogInterval = std::chrono::seconds(3);
-  TDoorUnderTest door(limits);
+// Refused origins are one kind of line however they differ (a page can make up a subdomain for
+// every request): one line for the first, the rest counted into the next line an interval later
+// (the count's form is the limit's own test).
+TEST(WebDoorLog, RefusedOriginsGiveOneLinePerIntervalWhateverTheOrigin) {
+  TDoorUnderTest door;
   door.Door.Start();
-  TWebClient client(door.Port());
   const auto refuse = [&door](const std::string& origin) {
     TWebClient page(door.Port());
     const auto response = page.Exchange(WebRequest(http::verb::post, "/request", door.Port(), origin, "card"));
@@ -786,14 +787,8 @@ TEST(WebDoorLog, ARefusedOriginIsLoggedOncePerIntervalWithItsCount) {
     EXPECT_EQ(response->result(), http::status::forbidden);
   };
   for (int request = 0; request < 20; ++request) refuse("https://evil.example");
-  refuse("https://other.example");
-  EXPECT_EQ(door.LogLines(), (std::vector<std::string>{"拒绝网页来源: https://evil.example",
-                                                       "拒绝网页来源: https://other.example"}));
-  std::this_thread::sleep_for(limits.RefusedOriginLogInterval + std::chrono::milliseconds(100));
-  refuse("https://evil.example");
-  const std::vector<std::string> lines = door.LogLines();
-  ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[2], "拒绝网页来源: https://evil.example (20 次)");
+  for (int request = 0; request < 100; ++request) refuse("https://x" + std::to_string(request) + ".evil.example");
+  EXPECT_EQ(door.LogLines(), (std::vector<std::string>{"拒绝网页来源: https://evil.example"}));
   EXPECT_EQ(door.Script.Calls.load(), 0);
 }
 

@@ -13,13 +13,14 @@
 #include <string>
 
 #include "app/HostServiceUnit.h"
+#include "app/MainSessionModeUnit.h"
 #include "app/RunModeTableUnit.h"
 #include "doorlock/DoorlockRecordManagerUnit.h"
-#include "frame/forms/AboutFormUnit.h"
-#include "frame/forms/ChangePasswordFormUnit.h"
-#include "frame/forms/CheckPasswordFormUnit.h"
-#include "frame/forms/MainFormUnit.h"
-#include "police/forms/OptionFormUnit.h"
+#include "qt/AboutFormUnit.h"
+#include "qt/ChangePasswordFormUnit.h"
+#include "qt/CheckPasswordFormUnit.h"
+#include "qt/MainFormUnit.h"
+#include "qt/OptionFormUnit.h"
 
 namespace {
 
@@ -84,7 +85,8 @@ int main(int argc, char* argv[]) {
                          .RecordStore = recordStore};
 
     THostService service(context, "ZRD700KPolice");
-    TMainForm mainForm(sysOption, MainFormMode(context), service);
+    TMainSession session(MainSessionMode(context), service, sysOption);
+    TMainForm mainForm(session);
     Save(mainForm, folder, "MainForm");
     mainForm.show();
 

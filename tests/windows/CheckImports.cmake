@@ -1,0 +1,32 @@
+# Checks that each program and DLL of a Windows runnable folder imports only Windows' own DLLs and
+# DLLs that lie in the folder beside it (the adapter, libpq.dll): nothing of mingw's runtime, and
+# nothing a desk would have to install.
+# Usage: cmake -DOBJDUMP=<objdump> -DFOLDER=<dist> -P CheckImports.cmake
+cmake_minimum_required(VERSION 3.25)
+set(system_dlls advapi32.dll comctl32.dll gdi32.dll kernel32.dll msvcrt.dll mswsock.dll secur32.dll shell32.dll
+    user32.dll winscard.dll ws2_32.dll)
+file(GLOB files ${FOLDER}/*.exe ${FOLDER}/*.dll)
+set(beside "")
+foreach(file IN LISTS files)
+  get_filename_component(name ${file} NAME)
+  string(TOLOWER "${name}" name)
+  list(APPEND beside ${name})
+endforeach()
+if(NOT "libpq.dll" IN_LIST beside OR NOT "zrd700kdoorlock.exe" IN_LIST beside)
+  message(FATAL_ERROR "${FOLDER} lacks the door lock program or libpq.dll: ${beside}")
+endif()
+foreach(file IN LISTS files)
+  execute_process(COMMAND ${OBJDUMP} -p ${file} OUTPUT_VARIABLE dump RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${OBJDUMP} failed on ${file}")
+  endif()
+  string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${dump}")
+  foreach(import IN LISTS imports)
+    string(SUBSTRING "${import}" 10 -1 dll)
+    string(TOLOWER "${dll}" dll)
+    if(NOT dll IN_LIST system_dlls AND NOT dll IN_LIST beside)
+      message(FATAL_ERROR "${file} imports ${dll}: neither one of Windows' own DLLs nor one beside it")
+    endif()
+  endforeach()
+endforeach()
+message(STATUS "${FOLDER}: every program and DLL imports Windows' own DLLs and those beside it only")
