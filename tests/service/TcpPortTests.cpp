@@ -398,17 +398,17 @@ class TCrowd {
   int inside_ = 0;
 };
 
-TEST(Listener, ServesTwoHundredConnectionsAtOnce) {
-  TCrowd crowd(200);
+// As many handlers run at once as there are handler threads; more wait in turn (below).
+TEST(Listener, ServesAsManyConnectionsAtOnceAsItHasHandlerThreads) {
+  TCrowd crowd(static_cast<int>(THandlerThreads::DefaultMaxThreads));
   TTcpPort listener(crowd.Execute());
   listener.Start(0);
   crowd.Send(listener.Port());
   EXPECT_TRUE(listener.Stop());
 }
 
-TEST(Listener, ThreadsKeptFromOneCrowdAndNewOnesServeTheNextTogether) {
-  // More than the threads kept waiting after a crowd: the next crowd needs kept and new threads.
-  TCrowd crowd(100);
+TEST(Listener, ThreadsKeptFromOneCrowdServeTheNextTogether) {
+  TCrowd crowd(static_cast<int>(THandlerThreads::DefaultMaxThreads));
   TTcpPort listener(crowd.Execute());
   listener.Start(0);
   crowd.Send(listener.Port());
