@@ -14,6 +14,8 @@
 namespace {
 
 constexpr auto Bound = std::chrono::seconds(60);
+// Threads a sanitizer's runtime may start meanwhile, besides the program's own.
+constexpr int RuntimeThreads = 4;
 
 // Jobs that report that they started and then wait until the test lets them go.
 class THeldJobs {
@@ -67,7 +69,7 @@ TEST(HandlerThreads, AThousandWaitingJobsTakeNoThreadEachAndAllRunOnceReleased) 
   ASSERT_TRUE(held.WaitForStarted(THandlerThreads::DefaultMaxThreads));
   EXPECT_EQ(threads.Threads(), THandlerThreads::DefaultMaxThreads);
   EXPECT_EQ(threads.Waiting(), Jobs - THandlerThreads::DefaultMaxThreads);
-  EXPECT_LE(ThreadCount(), before + static_cast<int>(THandlerThreads::DefaultMaxThreads));
+  EXPECT_LE(ThreadCount(), before + static_cast<int>(THandlerThreads::DefaultMaxThreads) + RuntimeThreads);
   EXPECT_EQ(held.Started().size(), THandlerThreads::DefaultMaxThreads);
   EXPECT_FALSE(threads.WaitIdle(std::chrono::steady_clock::now()));
 

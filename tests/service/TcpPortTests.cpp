@@ -556,6 +556,8 @@ class TDescriptorsFor {
 };
 
 TEST(Listener, AThousandRequestsWaitingForHandlersHoldABoundedNumberOfThreads) {
+  // Threads a sanitizer's runtime may start meanwhile, besides the program's own.
+  constexpr int RuntimeThreads = 4;
   constexpr std::size_t Requests = 1000;
   const TDescriptorsFor descriptors(Requests);
   if (!descriptors.Enough()) GTEST_SKIP() << "the hard descriptor limit is below two per connection";
@@ -602,7 +604,7 @@ TEST(Listener, AThousandRequestsWaitingForHandlersHoldABoundedNumberOfThreads) {
   }
   EXPECT_EQ(handedIn(), Requests);
   EXPECT_EQ(listener.HandlersWaiting(), Requests - THandlerThreads::DefaultMaxThreads);
-  EXPECT_LE(ThreadCount(), before + static_cast<int>(THandlerThreads::DefaultMaxThreads));
+  EXPECT_LE(ThreadCount(), before + static_cast<int>(THandlerThreads::DefaultMaxThreads) + RuntimeThreads);
 
   gate.Open();
   for (const auto& client : clients) EXPECT_EQ(client->ReadToEnd(), "ok\0"s);
