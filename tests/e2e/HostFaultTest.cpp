@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "HeldPort.h"
 #include "HostProcess.h"
 #include "platform/DateTimeUnit.h"
 
@@ -169,30 +170,6 @@ TEST(HostFaults, ASettingsFileThatIsAFifoGivesTheDefaults) {
       << errors;
   EXPECT_EQ(host.Terminate(), 0) << host.StandardError();
 }
-
-// A listener of the test's own on a port the system picked, on every address: the program
-// cannot listen there.
-class THeldPort {
- public:
-  THeldPort() : socket_(::socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    socklen_t length = sizeof address;
-    if (socket_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(socket_, 1) != 0 || ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-      ADD_FAILURE() << "no port to hold";
-    port_ = ntohs(address.sin_port);
-  }
-  ~THeldPort() { ::close(socket_); }
-  THeldPort(const THeldPort&) = delete;
-  THeldPort& operator=(const THeldPort&) = delete;
-  uint16_t Port() const { return port_; }
-
- private:
-  const int socket_;
-  uint16_t port_ = 0;
-};
 
 // When the termination signal comes: at once, while start-up still runs, or once the program
 // has said that it cannot listen, its error box open.

@@ -18,6 +18,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "HeldPort.h"
 #include "FormsFixture.h"
 #include "ModalScript.h"
 #include "qt/AboutFormUnit.h"
@@ -42,27 +43,6 @@ QAction* Action(TMainForm& form, const char* name) {
 }
 
 QString MemoText(TMainForm& form) { return form.findChild<QPlainTextEdit*>("InfoMemo")->toPlainText(); }
-
-// A listening socket that holds a port, so that the service cannot bind it.
-class TPortHolder {
- public:
-  TPortHolder() : socket_(::socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    socklen_t length = sizeof address;
-    if (socket_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(socket_, 1) != 0 || ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-      throw std::runtime_error("cannot hold a port");
-    port_ = ntohs(address.sin_port);
-  }
-  ~TPortHolder() { ::close(socket_); }
-  uint16_t Port() const { return port_; }
-
- private:
-  int socket_;
-  uint16_t port_ = 0;
-};
 
 // Ends the application's loop with 99 if it still runs after a minute, so that a broken close
 // fails the test instead of hanging it; gone with the test.
@@ -377,7 +357,7 @@ class TMainFormTest : public QObject {
 
   void PortInUseIsShownAndTheWindowRunsWithoutListener() {
     TMainHost host;
-    TPortHolder holder;
+    THeldPort holder;
     host.SysOption.PolicePortNo = holder.Port();
     TMessageBoxSeen seen;
     TModalScript script;

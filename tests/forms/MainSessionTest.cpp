@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "CapturedStandardError.h"
 #include "FakeFormView.h"
 #include "TempFolder.h"
 #include "forms/MainSessionUnit.h"
@@ -68,17 +69,6 @@ std::function<bool(TDialogFlow&, TFakeView&)> TypePassword(const std::string& ty
   };
 }
 
-// Standard error's text while it lives.
-class TCapturedStandardError {
- public:
-  TCapturedStandardError() : previous_(std::cerr.rdbuf(text_.rdbuf())) {}
-  ~TCapturedStandardError() { std::cerr.rdbuf(previous_); }
-  std::string Text() const { return text_.str(); }
-
- private:
-  std::ostringstream text_;
-  std::streambuf* previous_;
-};
 
 class MainSession : public testing::Test {
  protected:

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <thread>
 
+#include "CapturedStandardError.h"
 #include "FormsFixture.h"
 #include "ModalScript.h"
 #include "app/RunInterfaceUnit.h"
@@ -29,17 +30,6 @@ bool Eventually(TCondition condition) {
   return true;
 }
 
-// Sends standard error's text to a string while it lives.
-class TCapturedStandardError {
- public:
-  TCapturedStandardError() : previous_(std::cerr.rdbuf(text_.rdbuf())) {}
-  ~TCapturedStandardError() { std::cerr.rdbuf(previous_); }
-  std::string Text() const { return text_.str(); }
-
- private:
-  std::ostringstream text_;
-  std::streambuf* previous_;
-};
 
 }  // namespace
 
