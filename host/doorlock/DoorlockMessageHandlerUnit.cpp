@@ -49,7 +49,8 @@ void TDoorlockMessageHandler::Handle(TConnection& connection, const std::u16stri
   static const std::string acting = Utf8ToAnsi(u8"执行操作->");
   static const std::string done = Utf8ToAnsi(u8"完成一次操作");
 
-  const TDeadline deadline = std::chrono::steady_clock::now() + RequestDeadline;
+  // Also the time the request waited for a handler thread counts.
+  const TDeadline deadline = connection.RequestWhole() + RequestDeadline;
   const std::string requestText = Utf16ToAnsi(request);
   logFile_.WriteLog(received + "\r\n" + requestText);
 

@@ -53,8 +53,8 @@ class TDoorlockMessageHandler : public TMessageHandler {
   // that does not convert throws before anything is stored, issued, sent or logged further.
   // A card operation that waited for the device while the PMS closed the connection is not
   // carried out: one log line, no reply. A request that cannot get what it needs by its deadline
-  // (RequestDeadline after Handle is called) is answered as failed, with one log line saying
-  // what it waited for.
+  // (RequestDeadline after the door had the whole request) is answered as failed, with one log
+  // line saying what it waited for.
   void Handle(TConnection& connection, const std::u16string& request) override;
 
  private:

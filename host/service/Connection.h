@@ -3,6 +3,7 @@
 // that holds it (a TCP connection, an HTTP request, a WebSocket). The door has already framed the
 // request; the handler gives it the reply, and may ask whether its peer is still there.
 #include <atomic>
+#include <chrono>
 #include <string>
 
 class TConnection {
@@ -16,6 +17,18 @@ class TConnection {
   // Whether the peer has gone (closed its side, broke the connection) or the door closed the
   // connection, as the door has seen; never reads or waits. Any thread.
   virtual bool PeerClosed() const = 0;
+
+  // When the door had the whole request, before it waited for a handler thread: a request's
+  // deadline counts from here. Set by the door before it hands the request on.
+  std::chrono::steady_clock::time_point RequestWhole() const { return requestWhole_; }
+
+ protected:
+  void MarkRequestWhole(std::chrono::steady_clock::time_point at = std::chrono::steady_clock::now()) {
+    requestWhole_ = at;
+  }
+
+ private:
+  std::chrono::steady_clock::time_point requestWhole_ = std::chrono::steady_clock::now();
 };
 
 // Whether the peer of a connection is still there. The door that owns the connection sets it

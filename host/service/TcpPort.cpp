@@ -107,6 +107,7 @@ void TTcpPort::TImpl::TSession::Read() {
       case TFrameState::Refused:
         return Close();
       case TFrameState::Complete:
+        MarkRequestWhole();
         return Handle();
     }
   }

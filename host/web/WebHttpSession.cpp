@@ -243,6 +243,7 @@ void TWebHttpSession::BeginCarrying() {
 void TWebHttpSession::ServeRequest(const std::string& body) {
   BeginCarrying();
   reply_.reset();
+  MarkRequestWhole();
   const bool started = door_.Call(body, shared_from_this(), [self = shared_from_this()] {
     if (self->closed_) return;
     // As on the TCP port, where the connection would close without a reply: 422, and the log

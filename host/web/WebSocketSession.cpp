@@ -113,6 +113,7 @@ void TWebSocketSession::Next() {
   waiting_.pop_front();
   Read();
   reply_.reset();
+  MarkRequestWhole();
   const bool started = door_.Call(std::move(request), shared_from_this(), [self = shared_from_this()] {
     if (self->closed_) return;
     // A request without a reply gets an empty message.

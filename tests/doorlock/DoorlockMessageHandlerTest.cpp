@@ -858,6 +858,29 @@ TEST_F(DoorlockRequestWaitConcurrency, ARequestWaitingForABusyDeviceIsAnsweredAs
       << Log();
 }
 
+// The deadline counts from when the door had the whole request: one that waited for a handler
+// thread almost as long finds the busy device and is answered as failed at once.
+TEST_F(DoorlockRequestWaitConcurrency, TheDeadlineCountsFromTheWholeRequestNotFromTheHandler) {
+  std::promise<void> holding;
+  std::promise<void> answered;
+  device_.WhileBeeping = [&] {
+    holding.set_value();
+    answered.get_future().wait_for(std::chrono::seconds(30));
+  };
+  std::thread dialog([this] { device_.Beep(); });
+  holding.get_future().wait();
+  const auto start = std::chrono::steady_clock::now();
+  connection_.SetRequestWhole(start - TDoorlockMessageHandler::RequestDeadline + std::chrono::milliseconds(500));
+  Handle("<R type=\"ReadCard\"/>");
+  const auto took = std::chrono::steady_clock::now() - start;
+  answered.set_value();
+  dialog.join();
+
+  EXPECT_LT(took, TDoorlockMessageHandler::RequestDeadline - std::chrono::seconds(2));
+  EXPECT_TRUE(device_.ReadsCardNoOnEntry.empty());
+  EXPECT_EQ(connection_.Written, Reply("500", u8"读卡失败", 0));
+}
+
 // Only a request that had to wait is checked: one that finds the device free goes on, whatever
 // its PMS did after sending it.
 TEST_F(DoorlockMessageHandler, AnIssueThatFindsTheDeviceFreeIsCarriedOut) {

@@ -17,6 +17,8 @@ class TFakeConnection : public TConnection {
   }
 
   bool PeerClosed() const override { return PeerGone; }
+  // As a door would, when the request waited before its handler ran.
+  void SetRequestWhole(std::chrono::steady_clock::time_point at) { MarkRequestWhole(at); }
 
   bool FailWrites = false;
   std::string Attempted;  // every reply the handler gave, also those that could not go out
