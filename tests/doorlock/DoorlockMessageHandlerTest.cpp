@@ -789,7 +789,26 @@ TEST_F(DoorlockMessageHandlerConcurrency, AnIssueWhosePmsStillWaitsIsCarriedOutA
 
 // ---- a request that waits for the store, or for the device past its deadline ----
 
-class DoorlockRequestWaitConcurrency : public DoorlockMessageHandler {};
+class DoorlockRequestWaitConcurrency : public DoorlockMessageHandler {
+ protected:
+  // Handles a ReadCard while a dialog keeps the encoder (up to 30 s); how long the request took.
+  std::chrono::steady_clock::duration ReadWhileADialogHoldsTheDevice() {
+    std::promise<void> holding;
+    std::promise<void> answered;
+    device_.WhileBeeping = [&] {
+      holding.set_value();
+      answered.get_future().wait_for(std::chrono::seconds(30));
+    };
+    std::thread dialog([this] { device_.Beep(); });
+    holding.get_future().wait();
+    const auto start = std::chrono::steady_clock::now();
+    Handle("<R type=\"ReadCard\"/>");
+    const auto took = std::chrono::steady_clock::now() - start;
+    answered.set_value();
+    dialog.join();
+    return took;
+  }
+};
 
 struct TStoreWaitCase {
   const char* Name;
@@ -834,19 +853,7 @@ INSTANTIATE_TEST_SUITE_P(Pms, DoorlockStoreWaitConcurrency,
 // A dialog keeps the encoder past the request's deadline: the request is answered as failed by
 // then (with room for a loaded machine), the log saying what it waited for.
 TEST_F(DoorlockRequestWaitConcurrency, ARequestWaitingForABusyDeviceIsAnsweredAsFailedAtItsDeadline) {
-  std::promise<void> holding;
-  std::promise<void> answered;
-  device_.WhileBeeping = [&] {
-    holding.set_value();
-    answered.get_future().wait_for(std::chrono::seconds(30));
-  };
-  std::thread dialog([this] { device_.Beep(); });
-  holding.get_future().wait();
-  const auto start = std::chrono::steady_clock::now();
-  Handle("<R type=\"ReadCard\"/>");
-  const auto took = std::chrono::steady_clock::now() - start;
-  answered.set_value();
-  dialog.join();
+  const auto took = ReadWhileADialogHoldsTheDevice();
 
   EXPECT_LE(took, TDoorlockMessageHandler::RequestDeadline + std::chrono::seconds(4));
   EXPECT_TRUE(device_.ReadsCardNoOnEntry.empty());
@@ -861,20 +868,9 @@ TEST_F(DoorlockRequestWaitConcurrency, ARequestWaitingForABusyDeviceIsAnsweredAs
 // The deadline counts from when the door had the whole request: one that waited for a handler
 // thread almost as long finds the busy device and is answered as failed at once.
 TEST_F(DoorlockRequestWaitConcurrency, TheDeadlineCountsFromTheWholeRequestNotFromTheHandler) {
-  std::promise<void> holding;
-  std::promise<void> answered;
-  device_.WhileBeeping = [&] {
-    holding.set_value();
-    answered.get_future().wait_for(std::chrono::seconds(30));
-  };
-  std::thread dialog([this] { device_.Beep(); });
-  holding.get_future().wait();
-  const auto start = std::chrono::steady_clock::now();
-  connection_.SetRequestWhole(start - TDoorlockMessageHandler::RequestDeadline + std::chrono::milliseconds(500));
-  Handle("<R type=\"ReadCard\"/>");
-  const auto took = std::chrono::steady_clock::now() - start;
-  answered.set_value();
-  dialog.join();
+  connection_.SetRequestWhole(std::chrono::steady_clock::now() - TDoorlockMessageHandler::RequestDeadline +
+                              std::chrono::milliseconds(500));
+  const auto took = ReadWhileADialogHoldsTheDevice();
 
   EXPECT_LT(took, TDoorlockMessageHandler::RequestDeadline - std::chrono::seconds(2));
   EXPECT_TRUE(device_.ReadsCardNoOnEntry.empty());
