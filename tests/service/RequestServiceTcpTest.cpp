@@ -274,7 +274,12 @@ TEST_F(RequestServiceTcp, DestroyingARunningServiceEndsItsConnections) {
 // only when its PMS still waits, and is recorded. The connections of the requests waiting for it
 // are kept by request, so that a test can see what each one's handler will see.
 struct TDevice {
+  TDevice() {
+    Lock.ObserveWaits([this] { ++LockWaiters; });
+  }
   TDeviceLock Lock;
+  // Calls that found the lock held and wait for it.
+  std::atomic<int> LockWaiters{0};
   std::atomic<bool> Held{false};
   TCountdown Release{1};
   std::mutex CallsLock;
@@ -331,7 +336,8 @@ TEST_F(RequestServiceTcp, ARequestWhosePmsLeftWhileItWaitedForTheDeviceIsNotCarr
   boost::asio::ip::tcp::socket staying(io);
   staying.connect(Loopback(service.Port()));
   boost::asio::write(staying, boost::asio::buffer(std::string("stayed\0", 7)));
-  ASSERT_TRUE(Eventually([&] { return device.WaitingCount() == 2; }));
+  // Both handlers wait for the device's lock (not only reached their handler).
+  ASSERT_TRUE(Eventually([&] { return device.WaitingCount() == 2 && device.LockWaiters.load() == 2; }));
   leaving.close();
   // The device comes free only once the port's own read has seen the close (its handler, still
   // blocked on the device, holds its connection until then).
