@@ -11,7 +11,7 @@
 #include <thread>
 #include <unordered_set>
 
-#include "service/HandlerThreads.h"
+#include "platform/OwnedThreads.h"
 #include "service/Listener.h"
 #include "service/ZeroTerminatedFrame.h"
 
@@ -83,7 +83,7 @@ struct TTcpPort::TImpl {
   // Port's thread only; see ReadBufferSize.
   std::array<char, ReadBufferSize> ReadBuffer;
 
-  THandlerThreads Handlers;
+  TOwnedThreads Handlers;
   net::io_context Io;
   TListener Listener{Io, "TCP port", WriteLog};
   std::optional<net::executor_work_guard<net::io_context::executor_type>> Work;

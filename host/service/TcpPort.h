@@ -3,7 +3,7 @@
 // thread reads every connection as its bytes arrive, so that a connection that waits costs its
 // socket and the bytes it has sent so far. Once a request is whole (its bytes up to the first 0x00, at most
 // MaxRequestLength of them), it is handed to a handler on a handler thread, since a
-// handler may wait for its device (THandlerThreads: a bounded number, the rest wait in turn); the reply it gives is sent with its 0x00 when it returns,
+// handler may wait for its device (TOwnedThreads: a bounded number, the rest wait in turn); the reply it gives is sent with its 0x00 when it returns,
 // and the connection is closed. A connection that ends early or whose request is too long is closed
 // without a reply and without a handler.
 #include <chrono>
@@ -51,7 +51,7 @@ class TTcpPort {
   bool Stop(std::chrono::milliseconds wait = std::chrono::milliseconds(5000));
   // Waits without limit for every handler to end.
   void JoinAll();
-  // Requests whose handler waits for a thread: at most THandlerThreads::DefaultMaxThreads
+  // Requests whose handler waits for a thread: at most TOwnedThreads::DefaultMaxThreads
   // handlers run at once.
   std::size_t HandlersWaiting() const;
 

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "service/Connection.h"
-#include "service/HandlerThreads.h"
+#include "platform/OwnedThreads.h"
 #include "service/Listener.h"
 #include "service/LogLineLimit.h"
 #include "web/WebAccessUnit.h"
@@ -110,7 +110,7 @@ struct TWebDoor::TImpl {
   std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> Work;
   std::list<TListener> Listeners;  // 127.0.0.1, and ::1 where the machine has it
   std::thread IoThread;
-  THandlerThreads Handlers{Settings.Limits.HandlerThreads};
+  TOwnedThreads Handlers{Settings.Limits.HandlerThreads};
   uint16_t BoundPort = 0;
   // Set by BeginStop: no request starts any more.
   std::atomic<bool> Stopping = false;

@@ -45,7 +45,7 @@ struct TWebLimits {
   std::size_t MaxConnections = 32;
   // Refused origins are logged at most once in this time, with the count of the refusals.
   std::chrono::milliseconds RefusedOriginLogInterval{60000};
-  // Handlers run at once (THandlerThreads); further requests wait in turn for one to end. Above
+  // Handlers run at once (TOwnedThreads); further requests wait in turn for one to end. Above
   // MaxConnections, so that requests wait only behind photos and pages that sent many at once.
   std::size_t HandlerThreads = 64;
   // After the system refused to accept for want of descriptors, the door tries again after this.

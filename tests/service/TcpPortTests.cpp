@@ -1,6 +1,6 @@
 #include "service/TcpPort.h"
 
-#include "service/HandlerThreads.h"
+#include "platform/OwnedThreads.h"
 
 #ifndef _WIN32
 #include <arpa/inet.h>
@@ -400,7 +400,7 @@ class TCrowd {
 
 // As many handlers run at once as there are handler threads; more wait in turn (below).
 TEST(Listener, ServesAsManyConnectionsAtOnceAsItHasHandlerThreads) {
-  TCrowd crowd(static_cast<int>(THandlerThreads::DefaultMaxThreads));
+  TCrowd crowd(static_cast<int>(TOwnedThreads::DefaultMaxThreads));
   TTcpPort listener(crowd.Execute());
   listener.Start(0);
   crowd.Send(listener.Port());
@@ -408,7 +408,7 @@ TEST(Listener, ServesAsManyConnectionsAtOnceAsItHasHandlerThreads) {
 }
 
 TEST(Listener, ThreadsKeptFromOneCrowdServeTheNextTogether) {
-  TCrowd crowd(static_cast<int>(THandlerThreads::DefaultMaxThreads));
+  TCrowd crowd(static_cast<int>(TOwnedThreads::DefaultMaxThreads));
   TTcpPort listener(crowd.Execute());
   listener.Start(0);
   crowd.Send(listener.Port());
@@ -603,8 +603,8 @@ TEST(Listener, AThousandRequestsWaitingForHandlersHoldABoundedNumberOfThreads) {
     }
   }
   EXPECT_EQ(handedIn(), Requests);
-  EXPECT_EQ(listener.HandlersWaiting(), Requests - THandlerThreads::DefaultMaxThreads);
-  EXPECT_LE(ThreadCount(), before + static_cast<int>(THandlerThreads::DefaultMaxThreads) + RuntimeThreads);
+  EXPECT_EQ(listener.HandlersWaiting(), Requests - TOwnedThreads::DefaultMaxThreads);
+  EXPECT_LE(ThreadCount(), before + static_cast<int>(TOwnedThreads::DefaultMaxThreads) + RuntimeThreads);
 
   gate.Open();
   for (const auto& client : clients) EXPECT_EQ(client->ReadToEnd(), "ok\0"s);

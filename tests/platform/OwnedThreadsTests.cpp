@@ -1,4 +1,4 @@
-#include "service/HandlerThreads.h"
+#include "platform/OwnedThreads.h"
 
 #include <gtest/gtest.h>
 
@@ -53,36 +53,36 @@ class THeldJobs {
   bool released_ = false;
 };
 
-TEST(HandlerThreads, AThousandWaitingJobsTakeNoThreadEachAndAllRunOnceReleased) {
+TEST(OwnedThreads, AThousandWaitingJobsTakeNoThreadEachAndAllRunOnceReleased) {
   constexpr int Jobs = 1000;
   const int before = ThreadCount();
   ASSERT_GT(before, 0);
   THeldJobs held;
   TCountdown done(Jobs);
-  THandlerThreads threads;
+  TOwnedThreads threads;
   for (int id = 0; id < Jobs; ++id) {
     threads.Run([job = held.Job(id), &done] {
       job();
       done.CountDown();
     });
   }
-  ASSERT_TRUE(held.WaitForStarted(THandlerThreads::DefaultMaxThreads));
-  EXPECT_EQ(threads.Threads(), THandlerThreads::DefaultMaxThreads);
-  EXPECT_EQ(threads.Waiting(), Jobs - THandlerThreads::DefaultMaxThreads);
-  EXPECT_LE(ThreadCount(), before + static_cast<int>(THandlerThreads::DefaultMaxThreads) + RuntimeThreads);
-  EXPECT_EQ(held.Started().size(), THandlerThreads::DefaultMaxThreads);
+  ASSERT_TRUE(held.WaitForStarted(TOwnedThreads::DefaultMaxThreads));
+  EXPECT_EQ(threads.Threads(), TOwnedThreads::DefaultMaxThreads);
+  EXPECT_EQ(threads.Waiting(), Jobs - TOwnedThreads::DefaultMaxThreads);
+  EXPECT_LE(ThreadCount(), before + static_cast<int>(TOwnedThreads::DefaultMaxThreads) + RuntimeThreads);
+  EXPECT_EQ(held.Started().size(), TOwnedThreads::DefaultMaxThreads);
   EXPECT_FALSE(threads.WaitIdle(std::chrono::steady_clock::now()));
 
   held.Release();
   done.Wait();
   EXPECT_TRUE(threads.WaitIdle(std::chrono::steady_clock::now() + Bound));
   EXPECT_EQ(held.Started().size(), static_cast<std::size_t>(Jobs));
-  EXPECT_EQ(threads.Threads(), THandlerThreads::DefaultMaxThreads);
+  EXPECT_EQ(threads.Threads(), TOwnedThreads::DefaultMaxThreads);
 }
 
-TEST(HandlerThreads, WaitingJobsStartInTheOrderTheyCame) {
+TEST(OwnedThreads, WaitingJobsStartInTheOrderTheyCame) {
   THeldJobs held;
-  THandlerThreads threads(1);
+  TOwnedThreads threads(1);
   for (int id = 0; id < 5; ++id) threads.Run(held.Job(id));
   ASSERT_TRUE(held.WaitForStarted(1));
   EXPECT_EQ(threads.Waiting(), 4u);
@@ -92,8 +92,8 @@ TEST(HandlerThreads, WaitingJobsStartInTheOrderTheyCame) {
   EXPECT_EQ(threads.Threads(), 1u);
 }
 
-TEST(HandlerThreads, AThreadThatFinishedTakesTheNextJobInsteadOfANewThread) {
-  THandlerThreads threads;
+TEST(OwnedThreads, AThreadThatFinishedTakesTheNextJobInsteadOfANewThread) {
+  TOwnedThreads threads;
   for (int round = 0; round < 20; ++round) {
     TCountdown done(1);
     threads.Run([&done] { done.CountDown(); });
@@ -103,8 +103,8 @@ TEST(HandlerThreads, AThreadThatFinishedTakesTheNextJobInsteadOfANewThread) {
   EXPECT_EQ(threads.Threads(), 1u);
 }
 
-TEST(HandlerThreads, AFailingJobLeavesTheThreadServing) {
-  THandlerThreads threads(1);
+TEST(OwnedThreads, AFailingJobLeavesTheThreadServing) {
+  TOwnedThreads threads(1);
   TCountdown done(1);
   threads.Run([] { throw std::runtime_error("handler failed"); });
   threads.Run([&done] { done.CountDown(); });

@@ -1,11 +1,11 @@
 #pragma once
-// Threads for request handlers, which may block for seconds on a device or a store. At most
-// MaxThreads of them run at once; a job handed in while all are busy waits in a queue, in the
-// order it came, and costs no thread. The bound is above what a desk sends at once (a PMS
-// sends a request at a time, a web door holds 32 connections), so that a device that makes a
-// handler wait its whole deadline (5 s) still leaves threads for the others. A thread made
-// stays until the end, waiting for the next job, so that a busy port does not create and end a
-// thread per request.
+// Threads the program owns for jobs that may block for seconds on a device, a store or a
+// service: request handlers above all. At most MaxThreads of them run at once; a job handed in
+// while all are busy waits in a queue, in the order it came, and costs no thread. The default
+// bound is above what a desk sends at once (a PMS sends a request at a time, a web door holds 32
+// connections), so that a device that makes a handler wait its whole deadline (5 s) still leaves
+// threads for the others. A thread made stays until the end, waiting for the next job, so that a
+// busy port does not create and end a thread per request; the owner waits for them when it goes.
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -15,16 +15,16 @@
 #include <thread>
 #include <vector>
 
-class THandlerThreads {
+class TOwnedThreads {
  public:
   static constexpr std::size_t DefaultMaxThreads = 64;
 
-  explicit THandlerThreads(std::size_t maxThreads = DefaultMaxThreads) : maxThreads_(maxThreads) {}
+  explicit TOwnedThreads(std::size_t maxThreads = DefaultMaxThreads) : maxThreads_(maxThreads) {}
   // Waits, without limit, for every job, waiting ones included, then ends the threads.
-  ~THandlerThreads();
+  ~TOwnedThreads();
 
-  THandlerThreads(const THandlerThreads&) = delete;
-  THandlerThreads& operator=(const THandlerThreads&) = delete;
+  TOwnedThreads(const TOwnedThreads&) = delete;
+  TOwnedThreads& operator=(const TOwnedThreads&) = delete;
 
   // Starts job on a thread that waits for work or a new one, or queues it while MaxThreads are
   // busy. Throws std::system_error when no thread at all can be had to run it (job is not kept).

@@ -1,8 +1,8 @@
-#include "service/HandlerThreads.h"
+#include "platform/OwnedThreads.h"
 
 #include <system_error>
 
-THandlerThreads::~THandlerThreads() {
+TOwnedThreads::~TOwnedThreads() {
   WaitIdle();
   {
     const std::lock_guard guard(lock_);
@@ -12,7 +12,7 @@ THandlerThreads::~THandlerThreads() {
   for (std::thread& thread : threads_) thread.join();
 }
 
-void THandlerThreads::Run(std::function<void()> job) {
+void TOwnedThreads::Run(std::function<void()> job) {
   std::unique_lock guard(lock_);
   jobs_.push_back(std::move(job));
   ++running_;
@@ -32,27 +32,27 @@ void THandlerThreads::Run(std::function<void()> job) {
   }
 }
 
-bool THandlerThreads::WaitIdle(std::chrono::steady_clock::time_point deadline) {
+bool TOwnedThreads::WaitIdle(std::chrono::steady_clock::time_point deadline) {
   std::unique_lock guard(lock_);
   return changed_.wait_until(guard, deadline, [this] { return running_ == 0; });
 }
 
-void THandlerThreads::WaitIdle() {
+void TOwnedThreads::WaitIdle() {
   std::unique_lock guard(lock_);
   changed_.wait(guard, [this] { return running_ == 0; });
 }
 
-std::size_t THandlerThreads::Threads() const {
+std::size_t TOwnedThreads::Threads() const {
   const std::lock_guard guard(lock_);
   return threads_.size();
 }
 
-std::size_t THandlerThreads::Waiting() const {
+std::size_t TOwnedThreads::Waiting() const {
   const std::lock_guard guard(lock_);
   return jobs_.size();
 }
 
-void THandlerThreads::Work() {
+void TOwnedThreads::Work() {
   std::unique_lock guard(lock_);
   for (;;) {
     if (jobs_.empty()) {
