@@ -70,7 +70,7 @@ bool THostService::StartTcp(TInfoLine appendInfoLine, TAddressFilter allowedClie
   const int32_t portNo = context_.SysOption.*entry.PortNo;
   try {
     tcp_ = std::make_unique<TRequestService>(
-        ListeningPort(portNo), Utf8ToAnsi(entry.StartLine),
+        network_, ListeningPort(portNo), Utf8ToAnsi(entry.StartLine),
         [this, newHandler = entry.NewHandler] { return newHandler(context_); }, std::move(appendInfoLine),
         stopWait_, std::move(allowedClients), [this](const std::string& line) { context_.LogFile.WriteLog(line); });
     tcp_->StartService();
@@ -95,7 +95,7 @@ void THostService::StartWeb(std::vector<std::string>& failures) {
     } catch (const EWebOriginsError& error) {
       throw EWebOriginsError(InSettings(error.what()));
     }
-    door = std::make_unique<TWebDoor>(TWebDoorSettings{
+    door = std::make_unique<TWebDoor>(network_, TWebDoorSettings{
         .Port = ListeningPort(portNo),
         .Origins = std::move(origins),
         .NewHandler = [this, newHandler = entry.NewHandler] { return newHandler(context_); },
@@ -129,17 +129,9 @@ std::string THostService::InSettings(const std::string& error) const {
 
 void THostService::StopService() {
   // Both doors close at once and share the one stop wait.
-  const auto deadline = std::chrono::steady_clock::now() + stopWait_;
-  if (web_) web_->BeginStop();
-  std::exception_ptr failure;
-  try {
-    if (tcp_) tcp_->StopService();
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (web_ && !web_->WaitStopped(deadline) && !failure)
-    failure = std::make_exception_ptr(std::runtime_error("Terminate Thread Timeout"));
-  if (failure) std::rethrow_exception(failure);
+  if (!network_.Stop(stopWait_)) throw std::runtime_error("Terminate Thread Timeout");
+  // Closed already: the TCP service only adds its stop line.
+  if (tcp_) tcp_->StopService();
 }
 
 uint16_t THostService::Port() const { return tcp_ ? tcp_->Port() : 0; }

@@ -1,7 +1,8 @@
 #pragma once
 // The request service of the run mode, as the main window starts and stops it: the TCP service
 // on the mode's port with the clients that AllowedClients admits, and beside it, when the mode's
-// web port is set, the web door on loopback with the origins WebOrigins lists. Each door starts
+// web port is set, the web door on loopback with the origins WebOrigins lists, both on one
+// network (one thread for their sockets, one set of handler threads, one stop). Each door starts
 // on its own: one that cannot start leaves the other serving. Failures to start are also written
 // to standard error and the log, naming the program and the port, so that they can be seen with
 // nobody at the screen; once a door listens, one line on standard error says where.
@@ -13,6 +14,7 @@
 #include "app/HostContextUnit.h"
 #include "forms/MainFormServiceUnit.h"
 #include "platform/AddressFilter.h"
+#include "service/NetworkCore.h"
 #include "service/RequestServiceUnit.h"
 #include "web/WebDoorUnit.h"
 
@@ -49,6 +51,8 @@ class THostService final : public TMainFormService {
   const std::string programName_;
   const std::chrono::milliseconds stopWait_;
   const TWebLimits webLimits_;
+  // Before the doors, which use it until they go.
+  TNetworkCore network_;
   std::unique_ptr<TRequestService> tcp_;
   std::unique_ptr<TWebDoor> web_;
 };

@@ -32,7 +32,8 @@ void ExecuteRequest(const THandlerFactory& newHandler, TConnection& connection, 
   }
 }
 
-TRequestService::TRequestService(uint16_t port, std::string startLine, THandlerFactory newHandler,
+TRequestService::TRequestService(TNetworkCore& network, uint16_t port, std::string startLine,
+                                 THandlerFactory newHandler,
                                  TInfoLine appendInfoLine, std::chrono::milliseconds stopWait,
                                  TAddressFilter allowedClients, TLogLine writeLog,
                                  std::chrono::milliseconds peerLineInterval)
@@ -45,7 +46,7 @@ TRequestService::TRequestService(uint16_t port, std::string startLine, THandlerF
       writeLog_(std::move(writeLog)),
       refusedClientLines_(peerLineInterval),
       httpRequestLines_(peerLineInterval),
-      port_([this](TConnection& connection, std::string_view request) { TCPServerExecute(connection, request); },
+      port_(network, [this](TConnection& connection, std::string_view request) { TCPServerExecute(connection, request); },
             [this](uint32_t address) { return Admit(address); }, writeLog_) {}
 
 bool TRequestService::Admit(uint32_t address) {

@@ -1,6 +1,7 @@
 #pragma once
 // The request service: listens on the run mode's port (TTcpPort: one request up to 0x00 per
-// connection), hands each request, decoded, to a new handler on a thread of its own, and
+// connection, on the network the web door shares), hands each request, decoded, to a new handler
+// on a handler thread, and
 // reports its start and stop lines to the main window's memo. The web door hands its requests
 // to ExecuteRequest as well.
 #include <chrono>
@@ -15,6 +16,7 @@
 #include "service/Connection.h"
 #include "service/LogLineLimit.h"
 #include "service/MessageHandlerUnit.h"
+#include "service/NetworkCore.h"
 #include "service/TcpPort.h"
 
 // How long stopping waits for handlers still running.
@@ -40,12 +42,13 @@ class TRequestService {
   // line: ANSI text for the log; called on any thread.
   using TLogLine = TWriteLine;
 
-  // port: the run mode's port from the settings; startLine: the run mode's start line (ANSI);
+  // network: where the port does its socket work and runs its handlers; port: the run mode's
+  // port from the settings; startLine: the run mode's start line (ANSI);
   // newHandler: makes the run mode's handler for one connection; stopWait: how long
   // StopService waits for handlers; allowedClients: the peers that may connect, any
   // other is closed at once, unread, with the line "拒绝连接: " + its address in writeLog (at
   // most one such line per peerLineInterval, with the count of refusals).
-  TRequestService(uint16_t port, std::string startLine, THandlerFactory newHandler, TInfoLine appendInfoLine,
+  TRequestService(TNetworkCore& network, uint16_t port, std::string startLine, THandlerFactory newHandler, TInfoLine appendInfoLine,
                   std::chrono::milliseconds stopWait = StopWait, TAddressFilter allowedClients = {},
                   TLogLine writeLog = {}, std::chrono::milliseconds peerLineInterval = PeerLineInterval);
   // Waits, without limit, for every handler still running.
@@ -54,8 +57,8 @@ class TRequestService {
   // Appends the start line, then activates the listener; throws std::runtime_error when the
   // port cannot be bound (the start line is already in the memo).
   void StartService();
-  // Deactivates the port (closes every connection, waits up to the stop wait for handlers
-  // still running), then appends the stop line; throws std::runtime_error "Terminate Thread
+  // Deactivates the port (closes every connection, waits up to the stop wait for the network's
+  // handlers still running), then appends the stop line; throws std::runtime_error "Terminate Thread
   // Timeout", without the stop line, when handlers remain after the wait.
   void StopService();
 

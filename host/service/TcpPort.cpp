@@ -4,14 +4,10 @@
 
 #include <array>
 #include <atomic>
-#include <future>
-#include <optional>
 #include <stdexcept>
 #include <system_error>
-#include <thread>
 #include <unordered_set>
 
-#include "platform/OwnedThreads.h"
 #include "service/Listener.h"
 #include "service/ZeroTerminatedFrame.h"
 
@@ -26,16 +22,20 @@ constexpr std::size_t ReadBufferSize = 4096;
 
 }  // namespace
 
-struct TTcpPort::TImpl {
-  // One accepted connection. Made, used and destroyed on the port's thread; a handler thread
-  // only holds it on the way back.
+struct TTcpPort::TImpl final : TNetworkDoor {
   // One accepted connection, and the connection its handler is given. Made, used and destroyed
-  // on the port's thread; a handler thread only gives it its reply, asks about its peer, and
+  // on the network's thread; a handler thread only gives it its reply, asks about its peer, and
   // holds it on the way back.
   class TSession final : public TConnection, public std::enable_shared_from_this<TSession> {
    public:
-    TSession(TImpl& port, tcp::socket socket) : port_(port), socket_(std::move(socket)) { port_.Sessions.insert(this); }
-    ~TSession() override { port_.Sessions.erase(this); }
+    TSession(TImpl& port, tcp::socket socket) : port_(port), socket_(std::move(socket)) {
+      port_.Sessions.insert(this);
+      port_.OpenSessions.Add();
+    }
+    ~TSession() override {
+      port_.Sessions.erase(this);
+      port_.OpenSessions.Remove();
+    }
 
     void Read();
     void Close();
@@ -63,8 +63,15 @@ struct TTcpPort::TImpl {
     std::string reply_;
   };
 
-  TImpl(TExecute execute, TAdmit admit, TLogLine writeLog)
-      : Execute(std::move(execute)), Admit(std::move(admit)), WriteLog(std::move(writeLog)) {}
+  TImpl(TNetworkCore& network, TExecute execute, TAdmit admit, TLogLine writeLog)
+      : Network(network), Execute(std::move(execute)), Admit(std::move(admit)), WriteLog(std::move(writeLog)) {
+    Network.Attach(*this);
+  }
+  ~TImpl() { Network.Detach(*this); }
+
+  void CloseConnections() override;
+  // Such a failure was never the port's to log.
+  void ConnectionFailed(const std::exception*) override {}
 
   void Take(tcp::socket socket);
   bool Admitted(const tcp::socket& socket) const;
@@ -73,21 +80,19 @@ struct TTcpPort::TImpl {
     if (WriteLog) WriteLog(line);
   }
 
+  TNetworkCore& Network;
   const TExecute Execute;
   const TAdmit Admit;
   const TLogLine WriteLog;
 
-  // Port's thread only. Declared before Io, so that connections the io_context still holds go
-  // while the set is there.
+  // Network's thread only.
   std::unordered_set<TSession*> Sessions;
-  // Port's thread only; see ReadBufferSize.
+  // Every session, counted from any thread: the port waits for none before it goes.
+  TOpenCount OpenSessions;
+  // Network's thread only; see ReadBufferSize.
   std::array<char, ReadBufferSize> ReadBuffer;
 
-  TOwnedThreads Handlers;
-  net::io_context Io;
-  TListener Listener{Io, "TCP port", WriteLog};
-  std::optional<net::executor_work_guard<net::io_context::executor_type>> Work;
-  std::thread IoThread;
+  TListener Listener{Network.Io(), "TCP port", WriteLog};
   std::atomic<bool> Active{false};
   std::atomic<uint16_t> BoundPort{0};
 };
@@ -124,7 +129,7 @@ void TTcpPort::TImpl::TSession::WaitForBytes() {
 void TTcpPort::TImpl::TSession::Handle() {
   TImpl& port = port_;
   try {
-    port.Handlers.Run([self = shared_from_this(), &port]() mutable {
+    port.Network.Handlers().Run([self = shared_from_this(), &port]() mutable {
       // The handler runs even when its peer has already gone: it logs what came and asks
       // PeerClosed before it uses the device.
       try {
@@ -132,8 +137,8 @@ void TTcpPort::TImpl::TSession::Handle() {
       } catch (...) {
         // A handler's failure ends its connection only; a reply it gave before stands.
       }
-      // The connection goes back to the port's thread, which alone touches its socket.
-      net::post(port.Io, [self = std::move(self)] { self->Send(); });
+      // The connection goes back to the network's thread, which alone touches its socket.
+      net::post(port.Network.Io(), [self = std::move(self)] { self->Send(); });
     });
   } catch (const std::exception& error) {
     // No thread to run the handler: the connection closes without a reply, and the log says why.
@@ -188,7 +193,7 @@ void TTcpPort::TImpl::Take(tcp::socket socket) {
 }
 
 bool TTcpPort::TImpl::MadeNonBlocking(tcp::socket& socket) {
-  // A wake-up with nothing to read must not block the port's thread.
+  // A wake-up with nothing to read must not block the network's thread.
   boost::system::error_code error;
   socket.non_blocking(true, error);
   return !error;
@@ -203,42 +208,38 @@ bool TTcpPort::TImpl::Admitted(const tcp::socket& socket) const {
   try {
     return Admit(peer.address().to_v4().to_uint());
   } catch (...) {
-    // The port's thread must go on; a peer nobody could vouch for stays out.
+    // The network's thread must go on; a peer nobody could vouch for stays out.
     return false;
   }
 }
 
-TTcpPort::TTcpPort(TExecute execute, TAdmit admit, TLogLine writeLog)
-    : impl_(std::make_unique<TImpl>(std::move(execute), std::move(admit), std::move(writeLog))) {}
+void TTcpPort::TImpl::CloseConnections() {
+  Listener.Close();
+  for (TSession* session : Sessions) session->Close();
+  Active = false;
+  BoundPort = 0;
+}
+
+TTcpPort::TTcpPort(TNetworkCore& network, TExecute execute, TAdmit admit, TLogLine writeLog)
+    : impl_(std::make_unique<TImpl>(network, std::move(execute), std::move(admit), std::move(writeLog))) {}
 
 TTcpPort::~TTcpPort() {
   Stop(std::chrono::milliseconds(0));
   JoinAll();
-  impl_->Work.reset();
-  if (impl_->IoThread.joinable()) impl_->IoThread.join();
+  // A completion of the listener queued before it closed still names it: it runs before the
+  // listener goes, and finds it closed.
+  impl_->Network.RunOnNetworkThread([] {});
 }
 
 void TTcpPort::Start(uint16_t port, int backlog) {
   TImpl& impl = *impl_;
   if (impl.Active) throw std::runtime_error("The listener is already active.");
-  if (!impl.IoThread.joinable()) {
-    impl.Work.emplace(impl.Io.get_executor());
-    impl.IoThread = std::thread([&impl] {
-      for (;;) {
-        try {
-          impl.Io.run();
-          return;
-        } catch (...) {
-          // A failure in one connection's work leaves the port serving the others.
-        }
-      }
-    });
-  }
-  // The port's thread does not touch the listener while it is closed.
+  // The network's thread does not touch the listener while it is closed.
   impl.Listener.Listen(tcp::endpoint(net::ip::address_v4::any(), port), backlog);
   impl.BoundPort = impl.Listener.Port();
   impl.Active = true;
-  net::post(impl.Io, [&impl] { impl.Listener.Accept([&impl](tcp::socket socket) { impl.Take(std::move(socket)); }); });
+  net::post(impl.Network.Io(),
+            [&impl] { impl.Listener.Accept([&impl](tcp::socket socket) { impl.Take(std::move(socket)); }); });
 }
 
 bool TTcpPort::Active() const { return impl_->Active; }
@@ -248,20 +249,8 @@ uint16_t TTcpPort::Port() const { return impl_->BoundPort; }
 bool TTcpPort::Stop(std::chrono::milliseconds wait) {
   TImpl& impl = *impl_;
   const auto deadline = std::chrono::steady_clock::now() + wait;
-  if (impl.IoThread.joinable()) {
-    std::promise<void> closed;
-    net::post(impl.Io, [&impl, &closed] {
-      impl.Listener.Close();
-      for (TImpl::TSession* session : impl.Sessions) session->Close();
-      closed.set_value();
-    });
-    closed.get_future().wait();
-  }
-  impl.Active = false;
-  impl.BoundPort = 0;
-  return impl.Handlers.WaitIdle(deadline);
+  impl.Network.RunOnNetworkThread([&impl] { impl.CloseConnections(); });
+  return impl.Network.Handlers().WaitIdle(deadline);
 }
 
-void TTcpPort::JoinAll() { impl_->Handlers.WaitIdle(); }
-
-std::size_t TTcpPort::HandlersWaiting() const { return impl_->Handlers.Waiting(); }
+void TTcpPort::JoinAll() { impl_->OpenSessions.WaitNone(std::chrono::steady_clock::time_point::max()); }

@@ -1,9 +1,9 @@
 #pragma once
-// The TCP port: IPv4 on all local addresses, no limit on connections, no read time-out. One
-// thread reads every connection as its bytes arrive, so that a connection that waits costs its
+// The TCP port: IPv4 on all local addresses, no limit on connections, no read time-out. The
+// network's thread (TNetworkCore, shared with the web door) reads every connection as its bytes arrive, so that a connection that waits costs its
 // socket and the bytes it has sent so far. Once a request is whole (its bytes up to the first 0x00, at most
 // MaxRequestLength of them), it is handed to a handler on a handler thread, since a
-// handler may wait for its device (TOwnedThreads: a bounded number, the rest wait in turn); the reply it gives is sent with its 0x00 when it returns,
+// handler may wait for its device (the network's handler threads: a bounded number, the rest wait in turn); the reply it gives is sent with its 0x00 when it returns,
 // and the connection is closed. A connection that ends early or whose request is too long is closed
 // without a reply and without a handler.
 #include <chrono>
@@ -16,6 +16,7 @@
 
 #include "common/WriteLine.h"
 #include "service/Connection.h"
+#include "service/NetworkCore.h"
 
 // The longest request, in bytes, not counting its 0x00.
 inline constexpr std::size_t MaxRequestLength = 16384;
@@ -26,13 +27,13 @@ class TTcpPort {
   // the reply for the port to send and tells whether the peer has gone.
   using TExecute = std::function<void(TConnection& connection, std::string_view request)>;
   // Whether a peer may connect; address: its IPv4 address in host byte order. Runs on the
-  // port's thread; a peer refused is closed at once, unread.
+  // network's thread; a peer refused is closed at once, unread.
   using TAdmit = std::function<bool(uint32_t address)>;
-  // One line for the log, from the port's thread.
+  // One line for the log, from the network's thread.
   using TLogLine = TWriteLine;
 
-  explicit TTcpPort(TExecute execute, TAdmit admit = {}, TLogLine writeLog = {});
-  // Stops, then waits without limit for every handler still running.
+  TTcpPort(TNetworkCore& network, TExecute execute, TAdmit admit = {}, TLogLine writeLog = {});
+  // Stops, then waits without limit for every connection and its handler.
   ~TTcpPort();
 
   TTcpPort(const TTcpPort&) = delete;
@@ -46,14 +47,11 @@ class TTcpPort {
   uint16_t Port() const;
 
   // Stops accepting and closes every connection (a handler still running learns that its peer
-  // has gone, and its reply goes nowhere), then waits at most wait for the handlers. False
-  // when some still run after it.
+  // has gone, and its reply goes nowhere), then waits at most wait for the network's handlers,
+  // those of the other doors among them. False when some still run after it.
   bool Stop(std::chrono::milliseconds wait = std::chrono::milliseconds(5000));
-  // Waits without limit for every handler to end.
+  // Waits without limit for every connection of the port, and so for its handlers, to end.
   void JoinAll();
-  // Requests whose handler waits for a thread: at most TOwnedThreads::DefaultMaxThreads
-  // handlers run at once.
-  std::size_t HandlersWaiting() const;
 
   struct TImpl;
 

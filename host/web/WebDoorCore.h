@@ -1,32 +1,27 @@
 #pragma once
-// What the web door's connections share: the settings, who may call, the one thread that runs
-// every connection's socket work, the threads that run handlers, and the count of what is still
-// open, so that stopping can close everything and wait for it.
+// What the web door's connections share: the settings, who may call, the network (the one thread
+// that runs every connection's socket work and the threads that run handlers, both shared with the
+// TCP port), and the count of what is still open, so that stopping can close everything and wait
+// for it.
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/steady_timer.hpp>
-#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/beast/core/basic_stream.hpp>
 #include <boost/beast/core/rate_policy.hpp>
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <limits>
 #include <list>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <unordered_set>
-#include <vector>
 
 #include "service/Connection.h"
-#include "platform/OwnedThreads.h"
 #include "service/Listener.h"
+#include "service/NetworkCore.h"
 #include "service/LogLineLimit.h"
 #include "web/WebAccessUnit.h"
 #include "web/WebDoorUnit.h"
@@ -53,7 +48,7 @@ class TReceivedBytes {
 using TWebStream = boost::beast::basic_stream<boost::asio::ip::tcp, boost::asio::any_io_executor, TReceivedBytes>;
 
 // A connection of the door, closed by the door when it stops or when a new connection takes its
-// place at the cap. Made, used and destroyed on the door's thread.
+// place at the cap. Made, used and destroyed on the network's thread.
 class TWebSession {
  public:
   explicit TWebSession(TWebDoor::TImpl& door);
@@ -62,7 +57,7 @@ class TWebSession {
   TWebSession& operator=(const TWebSession&) = delete;
 
   // Closes the socket: every pending operation ends with an error, and a request of this
-  // connection that has not started is not carried out. Door's thread only.
+  // connection that has not started is not carried out. Network's thread only.
   virtual void Close() = 0;
   // Whether it only waits for its peer's next request or message: none is being read, run or
   // answered. Such a connection may give way to a new one at the cap.
@@ -79,21 +74,24 @@ class TWebSession {
   TWebDoor::TImpl& door_;
 };
 
-struct TWebDoor::TImpl {
-  explicit TImpl(TWebDoorSettings settings);
+struct TWebDoor::TImpl final : TNetworkDoor {
+  TImpl(TNetworkCore& network, TWebDoorSettings settings);
+  ~TImpl();
 
-  // Runs the door's thread: a failure in one connection ends that connection, never the door.
-  void RunIo();
+  // Stops accepting and closes every connection; no request starts any more.
+  void CloseConnections() override;
+  // A failure in one connection ends that connection, never the door.
+  void ConnectionFailed(const std::exception* error) override;
   // Serves a new connection; at the cap the least recently active idle one gives way.
   void Admit(boost::asio::ip::tcp::socket socket);
-  // Runs work on a handler thread; done gets its result on the door's thread. False, with a
+  // Runs work on a handler thread; done gets its result on the network's thread. False, with a
   // line in the log, when no thread could be had: neither runs, and the caller closes its
   // connection.
   [[nodiscard]] bool Run(std::function<std::optional<std::string>()> work,
                          std::function<void(std::optional<std::string>)> done);
   // Runs a handler on request (up to its first 0x00, as the TCP port frames it) for
   // connection, the session that holds it, unless its peer has gone by the time it would
-  // start; done runs on the door's thread once the handler has returned, its reply (if any)
+  // start; done runs on the network's thread once the handler has returned, its reply (if any)
   // kept in the session. False as for Run.
   [[nodiscard]] bool Call(std::string request, std::shared_ptr<TConnection> connection, std::function<void()> done);
   // A line in the log for an origin that was refused: the first refusal at once, later ones,
@@ -103,24 +101,19 @@ struct TWebDoor::TImpl {
   void EndCall();
   void Log(const std::string& line) const;
 
+  TNetworkCore& Network;
   const TWebDoorSettings Settings;
   std::optional<TWebAccess> Access;  // set by Start, once the port is known
 
-  boost::asio::io_context Io;
-  std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> Work;
   std::list<TListener> Listeners;  // 127.0.0.1, and ::1 where the machine has it
-  std::thread IoThread;
-  TOwnedThreads Handlers{Settings.Limits.HandlerThreads};
   uint16_t BoundPort = 0;
-  // Set by BeginStop: no request starts any more.
+  // Set by a stop: no request starts any more.
   std::atomic<bool> Stopping = false;
 
-  // Door's thread only.
+  // Network's thread only.
   std::unordered_set<TWebSession*> Sessions;
   TLogLineLimit RefusedOriginLines{Settings.Limits.RefusedOriginLogInterval};
 
-  std::mutex Lock;  // guards the two counts
-  std::condition_variable Changed;
-  std::size_t OpenSessions = 0;
-  std::size_t RunningCalls = 0;
+  TOpenCount OpenSessions;
+  TOpenCount RunningCalls;
 };

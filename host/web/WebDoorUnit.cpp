@@ -27,33 +27,33 @@ std::string PrintableText(std::string_view origin) {
 
 TWebSession::TWebSession(TWebDoor::TImpl& door) : door_(door) {
   door_.Sessions.insert(this);
-  const std::lock_guard guard(door_.Lock);
-  ++door_.OpenSessions;
+  door_.OpenSessions.Add();
 }
 
 TWebSession::~TWebSession() {
   door_.Sessions.erase(this);
-  {
-    const std::lock_guard guard(door_.Lock);
-    --door_.OpenSessions;
-  }
-  door_.Changed.notify_all();
+  door_.OpenSessions.Remove();
 }
 
-TWebDoor::TImpl::TImpl(TWebDoorSettings settings) : Settings(std::move(settings)) {}
+TWebDoor::TImpl::TImpl(TNetworkCore& network, TWebDoorSettings settings)
+    : Network(network), Settings(std::move(settings)) {
+  Network.Attach(*this);
+}
 
-void TWebDoor::TImpl::RunIo() {
-  for (;;) {
-    try {
-      Io.run();
-      return;
-    } catch (const std::exception& error) {
-      // The connection whose work failed has been let go with its handler; the others go on.
-      Log("Web door connection ended by an error: " + PrintableText(error.what()));
-    } catch (...) {
-      Log("Web door connection ended by an error");
-    }
-  }
+TWebDoor::TImpl::~TImpl() { Network.Detach(*this); }
+
+void TWebDoor::TImpl::CloseConnections() {
+  Stopping = true;
+  for (TListener& listener : Listeners) listener.Close();
+  for (TWebSession* session : Sessions) session->Close();
+}
+
+void TWebDoor::TImpl::ConnectionFailed(const std::exception* error) {
+  // The connection whose work failed has been let go with its handler; the others go on.
+  if (error)
+    Log("Web door connection ended by an error: " + PrintableText(error->what()));
+  else
+    Log("Web door connection ended by an error");
 }
 
 void TWebDoor::TImpl::Admit(tcp::socket socket) {
@@ -87,17 +87,14 @@ bool TWebDoor::TImpl::Run(std::function<std::optional<std::string>()> work,
       // Nothing to answer with; the connection gets what a failed handler gets.
     }
     // What the work holds (its connection among it) goes here, before done may drop the last
-    // hold on the door's thread.
+    // hold on the network's thread.
     work = nullptr;
-    net::post(Io, [done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); });
+    net::post(Network.Io(), [done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); });
     EndCall();
   };
-  {
-    const std::lock_guard guard(Lock);
-    ++RunningCalls;
-  }
+  RunningCalls.Add();
   try {
-    Handlers.Run(std::move(job));
+    Network.Handlers().Run(std::move(job));
   } catch (const std::exception& error) {
     Log("Web door could not start a handler for a request: " + PrintableText(error.what()));
     EndCall();
@@ -106,13 +103,7 @@ bool TWebDoor::TImpl::Run(std::function<std::optional<std::string>()> work,
   return true;
 }
 
-void TWebDoor::TImpl::EndCall() {
-  {
-    const std::lock_guard guard(Lock);
-    --RunningCalls;
-  }
-  Changed.notify_all();
-}
+void TWebDoor::TImpl::EndCall() { RunningCalls.Remove(); }
 
 bool TWebDoor::TImpl::Call(std::string request, std::shared_ptr<TConnection> connection, std::function<void()> done) {
   // As on the TCP port, the request is what comes before the first 0x00.
@@ -135,21 +126,22 @@ void TWebDoor::TImpl::Log(const std::string& line) const {
   if (Settings.WriteLog) Settings.WriteLog(line);
 }
 
-TWebDoor::TWebDoor(TWebDoorSettings settings) : impl_(std::make_unique<TImpl>(std::move(settings))) {}
+TWebDoor::TWebDoor(TNetworkCore& network, TWebDoorSettings settings)
+    : impl_(std::make_unique<TImpl>(network, std::move(settings))) {}
 
 TWebDoor::~TWebDoor() {
   BeginStop();
   WaitStopped(std::chrono::steady_clock::time_point::max());
-  impl_->Handlers.WaitIdle();
-  impl_->Work.reset();
-  if (impl_->IoThread.joinable()) impl_->IoThread.join();
+  // A completion of a listener queued before it closed still names it: it runs before the
+  // listeners go, and finds them closed.
+  impl_->Network.RunOnNetworkThread([] {});
 }
 
 void TWebDoor::Start() {
   TImpl& impl = *impl_;
   const auto listen = [&impl](const net::ip::address& address, uint16_t port) -> TListener& {
     TListener& listener =
-        impl.Listeners.emplace_back(impl.Io, "Web door", impl.Settings.WriteLog, impl.Settings.Limits.AcceptRetry);
+        impl.Listeners.emplace_back(impl.Network.Io(), "Web door", impl.Settings.WriteLog, impl.Settings.Limits.AcceptRetry);
     try {
       listener.Listen(tcp::endpoint(address, port), net::socket_base::max_listen_connections);
     } catch (...) {
@@ -171,32 +163,20 @@ void TWebDoor::Start() {
   }
   impl.BoundPort = port;
   impl.Access.emplace(impl.Settings.Origins, port);
-  impl.Work.emplace(impl.Io.get_executor());
-  for (TListener& listener : impl.Listeners)
-    listener.Accept([&impl](tcp::socket socket) { impl.Admit(std::move(socket)); });
-  impl.IoThread = std::thread([&impl] { impl.RunIo(); });
+  net::post(impl.Network.Io(), [&impl] {
+    for (TListener& listener : impl.Listeners)
+      listener.Accept([&impl](tcp::socket socket) { impl.Admit(std::move(socket)); });
+  });
 }
 
 void TWebDoor::BeginStop() {
   TImpl& impl = *impl_;
-  if (!impl.IoThread.joinable()) return;
   impl.Stopping = true;
-  net::post(impl.Io, [&impl] {
-    for (TListener& listener : impl.Listeners) listener.Close();
-    for (TWebSession* session : impl.Sessions) session->Close();
-  });
+  net::post(impl.Network.Io(), [&impl] { impl.CloseConnections(); });
 }
 
 bool TWebDoor::WaitStopped(std::chrono::steady_clock::time_point deadline) {
-  TImpl& impl = *impl_;
-  if (!impl.IoThread.joinable()) return true;
-  std::unique_lock lock(impl.Lock);
-  const auto done = [&impl] { return impl.OpenSessions == 0 && impl.RunningCalls == 0; };
-  if (deadline == std::chrono::steady_clock::time_point::max())
-    impl.Changed.wait(lock, done);
-  else if (!impl.Changed.wait_until(lock, deadline, done))
-    return false;
-  return true;
+  return impl_->OpenSessions.WaitNone(deadline) && impl_->RunningCalls.WaitNone(deadline);
 }
 
 uint16_t TWebDoor::Port() const { return impl_->BoundPort; }

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/DeviceSeen.h"
+#include "service/NetworkCore.h"
 #include "service/RequestServiceUnit.h"
 
 struct TWebLimits {
@@ -45,9 +46,6 @@ struct TWebLimits {
   std::size_t MaxConnections = 32;
   // Refused origins are logged at most once in this time, with the count of the refusals.
   std::chrono::milliseconds RefusedOriginLogInterval{60000};
-  // Handlers run at once (TOwnedThreads); further requests wait in turn for one to end. Above
-  // MaxConnections, so that requests wait only behind photos and pages that sent many at once.
-  std::size_t HandlerThreads = 64;
   // After the system refused to accept for want of descriptors, the door tries again after this.
   std::chrono::milliseconds AcceptRetry{100};
 };
@@ -68,7 +66,7 @@ struct TWebDoorSettings {
   std::function<uint16_t()> TcpPort;
   // The device as its last card call left it; empty: unknown.
   std::function<TDeviceSeen()> DeviceSeen;
-  // One ANSI line for the log, from the door's thread: a refused origin, a photo served, a
+  // One ANSI line for the log, from the network's thread: a refused origin, a photo served, a
   // connection ended by an error, the system out of descriptors.
   TRequestService::TLogLine WriteLog;
   TWebLimits Limits;
@@ -76,7 +74,10 @@ struct TWebDoorSettings {
 
 class TWebDoor {
  public:
-  explicit TWebDoor(TWebDoorSettings settings);
+  // network: where the door does its socket work and runs its handlers (the network's handler
+  // threads, 64 by default, above MaxConnections, so that requests wait only behind photos and
+  // pages that sent many at once).
+  TWebDoor(TNetworkCore& network, TWebDoorSettings settings);
   // Stops, then waits without limit for every handler still running: they use the log and the
   // device, which go only after the door.
   ~TWebDoor();

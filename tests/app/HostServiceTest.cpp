@@ -98,6 +98,32 @@ TEST_F(HostService, BothDoorsServeTheSameReplyAndStopTogether) {
   EXPECT_EQ(police_.Reads.load(), 2);
 }
 
+// The main window stops the service and starts it again: both doors listen on their ports again,
+// on the one network the service keeps.
+TEST_F(HostService, BothDoorsServeAgainAfterAStopAndAStart) {
+  startup_.SysOption.PoliceWebPortNo = FreePortBeside(startup_.SysOption.PolicePortNo);
+  THostService service(startup_.Context, "ZRD700KTest");
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(Start(service), "");
+    EXPECT_EQ(service.Port(), startup_.SysOption.PolicePortNo);
+    EXPECT_EQ(service.WebPort(), startup_.SysOption.PoliceWebPortNo);
+    EXPECT_EQ(TcpExchange(service.Port(), ""), EmptyPoliceReply + '\0');
+    TWebClient client(service.WebPort());
+    const auto response = client.Exchange(WebRequest(http::verb::post, "/request", service.WebPort(), "", ""));
+    ASSERT_TRUE(response.has_value());
+    EXPECT_EQ(response->body(), EmptyPoliceReply);
+    EXPECT_NO_THROW(service.StopService());
+    EXPECT_FALSE(CanConnect(startup_.SysOption.PolicePortNo));
+    EXPECT_FALSE(CanConnect(startup_.SysOption.PoliceWebPortNo));
+  }
+  const std::vector<std::string> startAndStop{"公安接口监听服务器已经启动...", "接口监听服务器已经停止。"};
+  std::vector<std::string> twice = startAndStop;
+  twice.insert(twice.end(), startAndStop.begin(), startAndStop.end());
+  EXPECT_EQ(memo_, twice);
+  EXPECT_EQ(police_.Reads.load(), 4);
+}
+
 TEST_F(HostService, AWebPortInUseIsReportedAndTheTcpServiceServes) {
   const TPortHolder holder;
   startup_.SysOption.PoliceWebPortNo = holder.Port();

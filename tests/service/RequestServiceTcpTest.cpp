@@ -35,7 +35,7 @@ class RequestServiceTcp : public testing::Test {
  protected:
   std::unique_ptr<TRequestService> NewService(uint16_t port, bool handlerFails = false) {
     return std::make_unique<TRequestService>(
-        port, Utf8ToAnsi(u8"公安接口监听服务器已经启动..."),
+        network_, port, Utf8ToAnsi(u8"公安接口监听服务器已经启动..."),
         [this, handlerFails] {
           ++handlersCreated_;
           return std::make_unique<TEchoHandler>(handlerFails);
@@ -47,6 +47,7 @@ class RequestServiceTcp : public testing::Test {
   // that cannot be seen.
   boost::asio::ip::tcp::socket ConnectIdle(boost::asio::io_context& io, TRequestService& service);
 
+  TNetworkCore network_;
   std::atomic<int> handlersCreated_{0};
   std::vector<std::string> infoLines_;  // main thread only
 };
@@ -160,7 +161,7 @@ TEST_P(RequestServiceUnread, TheWireStaysSilentAndTheLogSaysWhy) {
   std::mutex lock;
   std::vector<std::string> lines;
   TRequestService service(
-      0, "start", [] { return std::make_unique<TReadingHandler>(); }, nullptr, StopWait, {},
+      network_, 0, "start", [] { return std::make_unique<TReadingHandler>(); }, nullptr, StopWait, {},
       [&](const std::string& line) {
         const std::lock_guard guard(lock);
         lines.push_back(line);
@@ -225,7 +226,7 @@ TEST_F(RequestServiceTcp, StopFailsWhenAThreadOutlastsTheWaitAndDestroyingWaitsF
   TCountdown release(1);
   std::atomic<bool> finished{false};
   auto service = std::make_unique<TRequestService>(
-      0, "start", [&] { return std::make_unique<TBlockingHandler>(handling, release, finished); },
+      network_, 0, "start", [&] { return std::make_unique<TBlockingHandler>(handling, release, finished); },
       [this](const std::string& line) { infoLines_.push_back(line); }, std::chrono::milliseconds(500));
   service->StartService();
   boost::asio::io_context io;
@@ -323,7 +324,7 @@ class TDeviceHandler : public TMessageHandler {
 
 TEST_F(RequestServiceTcp, ARequestWhosePmsLeftWhileItWaitedForTheDeviceIsNotCarriedOut) {
   TDevice device;
-  TRequestService service(0, "start", [&device] { return std::make_unique<TDeviceHandler>(device); }, {});
+  TRequestService service(network_, 0, "start", [&device] { return std::make_unique<TDeviceHandler>(device); }, {});
   service.StartService();
   boost::asio::io_context io;
   boost::asio::ip::tcp::socket holder(io);

@@ -83,7 +83,8 @@ class ServerExecute : public testing::TestWithParam<TExecuteCase> {};
 
 TEST_P(ServerExecute, HandsTheDecodedRequestToANewHandler) {
   THandled handled;
-  TRequestService service(0, "start", RecordingHandlers(handled), nullptr);
+  TNetworkCore network;
+  TRequestService service(network, 0, "start", RecordingHandlers(handled), nullptr);
   TFakeConnection connection;
 
   service.TCPServerExecute(connection, GetParam().request);
@@ -105,7 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ServerExecuteFailure, FailingHandlerEndsTheConnectionQuietlyWithoutReply) {
   THandled handled;
-  TRequestService service(0, "start", RecordingHandlers(handled, true), nullptr);
+  TNetworkCore network;
+  TRequestService service(network, 0, "start", RecordingHandlers(handled, true), nullptr);
   TFakeConnection connection;
 
   service.TCPServerExecute(connection, "<Request/>");
@@ -114,7 +116,8 @@ TEST(ServerExecuteFailure, FailingHandlerEndsTheConnectionQuietlyWithoutReply) {
 }
 
 TEST(ServerExecuteFailure, NoHandlerForTheRunModeSendsNothing) {
-  TRequestService service(0, "start", [] { return std::unique_ptr<TMessageHandler>(); }, nullptr);
+  TNetworkCore network;
+  TRequestService service(network, 0, "start", [] { return std::unique_ptr<TMessageHandler>(); }, nullptr);
   TFakeConnection connection;
 
   service.TCPServerExecute(connection, "<Request/>");
@@ -122,8 +125,9 @@ TEST(ServerExecuteFailure, NoHandlerForTheRunModeSendsNothing) {
 }
 
 TEST(ServerExecuteFailure, FailingHandlerFactoryEndsTheConnectionQuietly) {
+  TNetworkCore network;
   TRequestService service(
-      0, "start", []() -> std::unique_ptr<TMessageHandler> { throw std::runtime_error("no handler"); }, nullptr);
+      network, 0, "start", []() -> std::unique_ptr<TMessageHandler> { throw std::runtime_error("no handler"); }, nullptr);
   TFakeConnection connection;
 
   service.TCPServerExecute(connection, "<Request/>");

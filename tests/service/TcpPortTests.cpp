@@ -155,7 +155,8 @@ class ListenerWire : public testing::TestWithParam<TWireCase> {};
 
 TEST_P(ListenerWire, ReadsOneRequest) {
   TReports<TRequest> reports;
-  TTcpPort listener(Answering(reports));
+  TNetworkCore network;
+  TTcpPort listener(network, Answering(reports));
   listener.Start(0);
   ASSERT_NE(listener.Port(), 0);
 
@@ -181,7 +182,8 @@ TEST(Listener, ALongRequestThatArrivedWholeBeforeItsConnectionWasTakenIsRead) {
   // arrival to announce them.
   TGate accepting;
   TReports<TRequest> reports;
-  TTcpPort listener(Answering(reports), [&accepting](uint32_t) {
+  TNetworkCore network;
+  TTcpPort listener(network, Answering(reports), [&accepting](uint32_t) {
     accepting.Wait();
     return true;
   });
@@ -199,7 +201,8 @@ TEST(Listener, ALongRequestThatArrivedWholeBeforeItsConnectionWasTakenIsRead) {
 TEST(Listener, AFailingConnectionLeavesTheListenerServing) {
   TReports<TRequest> reports;
   const auto answer = Answering(reports);
-  TTcpPort listener([&](TConnection& connection, std::string_view request) {
+  TNetworkCore network;
+  TTcpPort listener(network, [&](TConnection& connection, std::string_view request) {
     if (request == "fail") throw std::runtime_error("handler failed");
     reports.Add(std::string(request));
     connection.SendReply("ok");
@@ -217,7 +220,8 @@ TEST(Listener, AFailingConnectionLeavesTheListenerServing) {
 }
 
 TEST(Listener, HandlerThatLeavesTheConnectionOpenStillClosesIt) {
-  TTcpPort listener([](TConnection&, std::string_view) {});
+  TNetworkCore network;
+  TTcpPort listener(network, [](TConnection&, std::string_view) {});
   listener.Start(0);
   TClient client(listener.Port());
   client.Send("x\0"s);
@@ -234,7 +238,8 @@ TEST(Listener, AReplyToAPeerThatHasGoneDoesNotEndTheProgram) {
 
   TReports<std::string> reports;
   TGate peerGone;
-  TTcpPort listener([&](TConnection& connection, std::string_view request) {
+  TNetworkCore network;
+  TTcpPort listener(network, [&](TConnection& connection, std::string_view request) {
     if (request == "leaving") {
       reports.Add("entered");
       peerGone.Wait();
@@ -269,7 +274,8 @@ TEST(Listener, AReplyToAPeerThatHasGoneDoesNotEndTheProgram) {
 TEST(Listener, PeerClosedTellsAPmsThatHasGoneFromOneThatWaits) {
   TReports<std::string> reports;
   TGate clientDone;
-  TTcpPort listener([&](TConnection& connection, std::string_view) {
+  TNetworkCore network;
+  TTcpPort listener(network, [&](TConnection& connection, std::string_view) {
     reports.Add(connection.PeerClosed() ? "gone" : "waits");
     clientDone.Wait();
     // The end of the peer's stream arrives a moment after its close.
@@ -292,7 +298,8 @@ TEST(Listener, PeerClosedTellsAPmsThatHasGoneFromOneThatWaits) {
 
 TEST(Listener, StopClosesAConnectionStillWaitingForItsRequest) {
   TReports<TRequest> reports;
-  TTcpPort listener(Answering(reports));
+  TNetworkCore network;
+  TTcpPort listener(network, Answering(reports));
   listener.Start(0);
   TClient waiting(listener.Port());
   waiting.Send("no zero yet");
@@ -311,7 +318,8 @@ TEST(Listener, StopClosesAConnectionStillWaitingForItsRequest) {
 TEST(Listener, StopReportsAHandlerStillBusyAfterTheWait) {
   TReports<std::string> reports;
   TGate release;
-  TTcpPort listener([&](TConnection& connection, std::string_view) {
+  TNetworkCore network;
+  TTcpPort listener(network, [&](TConnection& connection, std::string_view) {
     reports.Add("entered");
     release.Wait();
     try {
@@ -338,7 +346,8 @@ TEST(Listener, StopReportsAHandlerStillBusyAfterTheWait) {
 
 TEST(Listener, DestructionClosesConnectionsAndWaitsForHandlers) {
   TReports<std::string> reports;
-  auto listener = std::make_unique<TTcpPort>([&](TConnection& connection, std::string_view) {
+  TNetworkCore network;
+  auto listener = std::make_unique<TTcpPort>(network, [&](TConnection& connection, std::string_view) {
     reports.Add("entered");
     const auto deadline = std::chrono::steady_clock::now() + Bound;
     while (!connection.PeerClosed() && std::chrono::steady_clock::now() < deadline)
@@ -401,7 +410,8 @@ class TCrowd {
 // As many handlers run at once as there are handler threads; more wait in turn (below).
 TEST(Listener, ServesAsManyConnectionsAtOnceAsItHasHandlerThreads) {
   TCrowd crowd(static_cast<int>(TOwnedThreads::DefaultMaxThreads));
-  TTcpPort listener(crowd.Execute());
+  TNetworkCore network;
+  TTcpPort listener(network, crowd.Execute());
   listener.Start(0);
   crowd.Send(listener.Port());
   EXPECT_TRUE(listener.Stop());
@@ -409,7 +419,8 @@ TEST(Listener, ServesAsManyConnectionsAtOnceAsItHasHandlerThreads) {
 
 TEST(Listener, ThreadsKeptFromOneCrowdServeTheNextTogether) {
   TCrowd crowd(static_cast<int>(TOwnedThreads::DefaultMaxThreads));
-  TTcpPort listener(crowd.Execute());
+  TNetworkCore network;
+  TTcpPort listener(network, crowd.Execute());
   listener.Start(0);
   crowd.Send(listener.Port());
   crowd.Send(listener.Port());
@@ -419,7 +430,8 @@ TEST(Listener, ThreadsKeptFromOneCrowdServeTheNextTogether) {
 
 TEST(Listener, ConnectionsOneAfterAnotherAreEachServed) {
   TReports<TRequest> reports;
-  TTcpPort listener(Answering(reports));
+  TNetworkCore network;
+  TTcpPort listener(network, Answering(reports));
   listener.Start(0);
   for (int i = 0; i < 50; ++i) {
     TClient client(listener.Port());
@@ -432,9 +444,10 @@ TEST(Listener, ConnectionsOneAfterAnotherAreEachServed) {
 
 TEST(Listener, StartOnAPortInUseFailsWithAReadableText) {
   TReports<TRequest> reports;
-  TTcpPort first(Answering(reports));
+  TNetworkCore network;
+  TTcpPort first(network, Answering(reports));
   first.Start(0);
-  TTcpPort second(Answering(reports));
+  TTcpPort second(network, Answering(reports));
   try {
     second.Start(first.Port());
     FAIL() << "the second listener started";
@@ -451,7 +464,8 @@ TEST(Listener, StartOnAPortInUseFailsWithAReadableText) {
 // The PMS client that the program-level tests use, on this system's sockets.
 TEST(Listener, ServesThePmsTestClient) {
   TReports<TRequest> reports;
-  TTcpPort listener(Answering(reports));
+  TNetworkCore network;
+  TTcpPort listener(network, Answering(reports));
   listener.Start(0);
   const uint16_t port = listener.Port();
   EXPECT_TRUE(CanConnect(port));
@@ -473,7 +487,8 @@ TEST(Listener, StartBesideAnotherProgramOnTheLoopbackAddressFails) {
   holder.bind({boost::asio::ip::address_v4::loopback(), 0});
   holder.listen(1);
   TReports<TRequest> reports;
-  TTcpPort listener(Answering(reports));
+  TNetworkCore network;
+  TTcpPort listener(network, Answering(reports));
   try {
     listener.Start(holder.local_endpoint().port());
     FAIL() << "the listener started beside another program's";
@@ -485,7 +500,8 @@ TEST(Listener, StartBesideAnotherProgramOnTheLoopbackAddressFails) {
 
 TEST(Listener, StartsAgainAfterStop) {
   TReports<TRequest> reports;
-  TTcpPort listener(Answering(reports));
+  TNetworkCore network;
+  TTcpPort listener(network, Answering(reports));
   listener.Start(0);
   EXPECT_THROW(listener.Start(0), std::runtime_error);
   EXPECT_TRUE(listener.Stop());
@@ -499,7 +515,8 @@ TEST(Listener, StartsAgainAfterStop) {
 
 TEST(Listener, ConnectionsWaitingForTheirRequestHoldNoThread) {
   TReports<TRequest> reports;
-  TTcpPort listener(Answering(reports));
+  TNetworkCore network;
+  TTcpPort listener(network, Answering(reports));
   listener.Start(0);
   TClient first(listener.Port());
   first.Send("first\0"s);
@@ -564,7 +581,8 @@ TEST(Listener, AThousandRequestsWaitingForHandlersHoldABoundedNumberOfThreads) {
   TGate gate;
   std::mutex lock;
   std::size_t entered = 0;
-  TTcpPort listener([&](TConnection& connection, std::string_view) {
+  TNetworkCore network;
+  TTcpPort listener(network, [&](TConnection& connection, std::string_view) {
     {
       const std::lock_guard guard(lock);
       ++entered;
@@ -582,7 +600,7 @@ TEST(Listener, AThousandRequestsWaitingForHandlersHoldABoundedNumberOfThreads) {
       const std::lock_guard guard(lock);
       running = entered;
     }
-    return running + listener.HandlersWaiting();
+    return running + network.Handlers().Waiting();
   };
   const auto allHandedIn = [&](std::size_t count) {
     const auto deadline = std::chrono::steady_clock::now() + Bound;
@@ -603,7 +621,7 @@ TEST(Listener, AThousandRequestsWaitingForHandlersHoldABoundedNumberOfThreads) {
     }
   }
   EXPECT_EQ(handedIn(), Requests);
-  EXPECT_EQ(listener.HandlersWaiting(), Requests - TOwnedThreads::DefaultMaxThreads);
+  EXPECT_EQ(network.Handlers().Waiting(), Requests - TOwnedThreads::DefaultMaxThreads);
   EXPECT_LE(ThreadCount(), before + static_cast<int>(TOwnedThreads::DefaultMaxThreads) + RuntimeThreads);
 
   gate.Open();
@@ -621,7 +639,8 @@ TEST(Listener, OutOfDescriptorsWaitsWithOneLogLineAndServesAfter) {
 #endif
   TReports<TRequest> reports;
   TReports<std::string> log;
-  TTcpPort listener(Answering(reports), {}, [&log](const std::string& line) { log.Add(line); });
+  TNetworkCore network;
+  TTcpPort listener(network, Answering(reports), {}, [&log](const std::string& line) { log.Add(line); });
   listener.Start(0);
   const int client = socket(AF_INET, SOCK_STREAM, 0);
   ASSERT_GE(client, 0);

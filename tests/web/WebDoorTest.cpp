@@ -95,8 +95,10 @@ class TScriptedHandler : public TMessageHandler {
 
 struct TDoorUnderTest {
   explicit TDoorUnderTest(TWebLimits limits = {}, uint16_t port = 0,
-                          std::function<std::optional<std::string>()> photo = nullptr)
-      : Door(TWebDoorSettings{.Port = port,
+                          std::function<std::optional<std::string>()> photo = nullptr,
+                          std::size_t handlerThreads = TOwnedThreads::DefaultMaxThreads)
+      : Network(handlerThreads),
+        Door(Network, TWebDoorSettings{.Port = port,
                               .Origins = {ListedOrigin},
                               .NewHandler = [this] { return std::make_unique<TScriptedHandler>(Script); },
                               .Photo = std::move(photo),
@@ -123,6 +125,7 @@ struct TDoorUnderTest {
   TScript Script;
   std::mutex LogLock;
   std::vector<std::string> Log;
+  TNetworkCore Network;
   TWebDoor Door;
 };
 
@@ -876,11 +879,7 @@ void Settle(TDoorUnderTest& door) {
 class WebDoorPeerLeaves : public testing::TestWithParam<bool> {};
 
 // Few handler threads, so that a few blocked pages keep every one busy.
-TWebLimits EightHandlers() {
-  TWebLimits limits;
-  limits.HandlerThreads = 8;
-  return limits;
-}
+constexpr std::size_t FewHandlers = 8;
 
 TEST_P(WebDoorPeerLeaves, ARequestWaitingForTheDeviceIsNotCarriedOut) {
   TDoorUnderTest door;
@@ -904,10 +903,10 @@ TEST_P(WebDoorPeerLeaves, ARequestWaitingForTheDeviceIsNotCarriedOut) {
 
 // Every handler thread busy: a request queued behind them whose page left is never started.
 TEST_P(WebDoorPeerLeaves, ARequestQueuedForAHandlerIsNotStarted) {
-  TDoorUnderTest door(EightHandlers());
+  TDoorUnderTest door({}, 0, nullptr, FewHandlers);
   door.Door.Start();
   std::vector<std::unique_ptr<TPage>> busy;
-  for (std::size_t page = 0; page < EightHandlers().HandlerThreads; ++page) busy.push_back(std::make_unique<TPage>(door.Port(), false, "block"));
+  for (std::size_t page = 0; page < FewHandlers; ++page) busy.push_back(std::make_unique<TPage>(door.Port(), false, "block"));
   ASSERT_TRUE(Reaches(door.Script.Calls, 8));
   TPage leaving(door.Port(), GetParam(), "left");
   leaving.Leave();
@@ -925,10 +924,10 @@ TEST_P(WebDoorPeerLeaves, ARequestQueuedForAHandlerIsNotStarted) {
 
 // A stop carries out nothing that has not started, though its page still waits.
 TEST_P(WebDoorPeerLeaves, AStopStartsNoRequestStillQueued) {
-  TDoorUnderTest door(EightHandlers());
+  TDoorUnderTest door({}, 0, nullptr, FewHandlers);
   door.Door.Start();
   std::vector<std::unique_ptr<TPage>> busy;
-  for (std::size_t page = 0; page < EightHandlers().HandlerThreads; ++page) busy.push_back(std::make_unique<TPage>(door.Port(), false, "block"));
+  for (std::size_t page = 0; page < FewHandlers; ++page) busy.push_back(std::make_unique<TPage>(door.Port(), false, "block"));
   ASSERT_TRUE(Reaches(door.Script.Calls, 8));
   TPage queued(door.Port(), GetParam(), "queued");
   Settle(door);
