@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <mutex>
 #include <stdexcept>
 #include <system_error>
 #include <unordered_set>
@@ -23,9 +24,9 @@ constexpr std::size_t ReadBufferSize = 4096;
 }  // namespace
 
 struct TTcpPort::TImpl final : TNetworkDoor {
-  // One accepted connection, and the connection its handler is given. Made, used and destroyed
-  // on the network's thread; a handler thread only gives it its reply, asks about its peer, and
-  // holds it on the way back.
+  // One accepted connection, and the connection its handler is given. Made, read, closed and
+  // destroyed on the network's thread; a handler thread gives it its reply, asks about its peer,
+  // sends the reply, and holds it on the way back.
   class TSession final : public TConnection, public std::enable_shared_from_this<TSession> {
    public:
     TSession(TImpl& port, tcp::socket socket) : port_(port), socket_(std::move(socket)) {
@@ -48,6 +49,9 @@ struct TTcpPort::TImpl final : TNetworkDoor {
     void WaitForBytes();
     void Handle();
     void WatchPeer();
+    // Handler thread, once the handler has returned: sends the reply at once, without waiting
+    // for the network's thread; what the socket cannot take at once is left to Send.
+    void SendNow();
     void Send();
 
     TImpl& port_;
@@ -59,8 +63,13 @@ struct TTcpPort::TImpl final : TNetworkDoor {
     // Set when the port closes it (a stop): a reply can no longer go out. A peer that only closed
     // its sending side may still read its reply.
     std::atomic<bool> closed_{false};
-    // The reply with its 0x00; written by the handler thread, sent by the port's.
+    // The reply with its 0x00, and how much of it the handler thread sent; written by the handler
+    // thread, the rest sent by the network's.
     std::string reply_;
+    std::size_t sent_ = 0;
+    // The socket while a handler runs: the handler thread sends, the network's thread only waits
+    // for the peer's leaving, then asks how much there is to read, or closes it (a stop).
+    std::mutex socketLock_;
   };
 
   TImpl(TNetworkCore& network, TExecute execute, TAdmit admit, TLogLine writeLog)
@@ -127,6 +136,9 @@ void TTcpPort::TImpl::TSession::WaitForBytes() {
 }
 
 void TTcpPort::TImpl::TSession::Handle() {
+  // Started before the handler, so that no operation on the socket begins while a handler
+  // thread may use it.
+  WatchPeer();
   TImpl& port = port_;
   try {
     port.Network.Handlers().Run([self = shared_from_this(), &port]() mutable {
@@ -137,7 +149,8 @@ void TTcpPort::TImpl::TSession::Handle() {
       } catch (...) {
         // A handler's failure ends its connection only; a reply it gave before stands.
       }
-      // The connection goes back to the network's thread, which alone touches its socket.
+      self->SendNow();
+      // The connection goes back to the network's thread, which made it.
       net::post(port.Network.Io(), [self = std::move(self)] { self->Send(); });
     });
   } catch (const std::exception& error) {
@@ -145,7 +158,6 @@ void TTcpPort::TImpl::TSession::Handle() {
     port.Log(std::string("TCP port could not start a handler for a request: ") + error.what());
     return Close();
   }
-  WatchPeer();
 }
 
 void TTcpPort::TImpl::TSession::WatchPeer() {
@@ -153,6 +165,7 @@ void TTcpPort::TImpl::TSession::WatchPeer() {
     if (error) return;  // closed
     // Readable with nothing to read: the peer closed its side or broke the connection. Bytes it
     // sent after its request mean it is still there; they stay unread.
+    const std::lock_guard guard(self->socketLock_);
     boost::system::error_code availableError;
     const std::size_t available = self->socket_.available(availableError);
     if (availableError || available == 0) self->peer_.SetGone();
@@ -167,14 +180,26 @@ void TTcpPort::TImpl::TSession::SendReply(std::string reply) {
   reply_.push_back('\0');
 }
 
+void TTcpPort::TImpl::TSession::SendNow() {
+  const std::lock_guard guard(socketLock_);
+  if (!socket_.is_open() || reply_.empty()) return;
+  while (sent_ < reply_.size()) {
+    boost::system::error_code error;
+    // The socket does not block: a peer that does not read never holds the handler thread.
+    sent_ += socket_.send(net::buffer(reply_.data() + sent_, reply_.size() - sent_), 0, error);
+    if (error) return;  // full, or broken: Send goes on with it
+  }
+}
+
 void TTcpPort::TImpl::TSession::Send() {
   if (!socket_.is_open()) return;  // stopped: the reply goes nowhere
-  if (reply_.empty()) return Close();
-  net::async_write(socket_, net::buffer(reply_),
+  if (sent_ == reply_.size()) return Close();  // sent whole, or none
+  net::async_write(socket_, net::buffer(reply_.data() + sent_, reply_.size() - sent_),
                    [self = shared_from_this()](const boost::system::error_code&, std::size_t) { self->Close(); });
 }
 
 void TTcpPort::TImpl::TSession::Close() {
+  const std::lock_guard guard(socketLock_);
   peer_.SetGone();
   closed_ = true;
   if (!socket_.is_open()) return;
