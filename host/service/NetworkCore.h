@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -58,9 +59,8 @@ class TNetworkCore {
   // handlers still running. False when some still run after it. The doors may listen again.
   bool Stop(std::chrono::milliseconds wait);
 
-  struct TImpl;
-
  private:
+  struct TImpl;
   std::unique_ptr<TImpl> impl_;
 };
 

@@ -33,8 +33,7 @@ void ExecuteRequest(const THandlerFactory& newHandler, TConnection& connection, 
 }
 
 TRequestService::TRequestService(TNetworkCore& network, uint16_t port, std::string startLine,
-                                 THandlerFactory newHandler,
-                                 TInfoLine appendInfoLine, std::chrono::milliseconds stopWait,
+                                 THandlerFactory newHandler, TInfoLine appendInfoLine, std::chrono::milliseconds stopWait,
                                  TAddressFilter allowedClients, TLogLine writeLog,
                                  std::chrono::milliseconds peerLineInterval)
     : portNo_(port),

@@ -48,9 +48,10 @@ class TRequestService {
   // StopService waits for handlers; allowedClients: the peers that may connect, any
   // other is closed at once, unread, with the line "拒绝连接: " + its address in writeLog (at
   // most one such line per peerLineInterval, with the count of refusals).
-  TRequestService(TNetworkCore& network, uint16_t port, std::string startLine, THandlerFactory newHandler, TInfoLine appendInfoLine,
-                  std::chrono::milliseconds stopWait = StopWait, TAddressFilter allowedClients = {},
-                  TLogLine writeLog = {}, std::chrono::milliseconds peerLineInterval = PeerLineInterval);
+  TRequestService(TNetworkCore& network, uint16_t port, std::string startLine, THandlerFactory newHandler,
+                  TInfoLine appendInfoLine, std::chrono::milliseconds stopWait = StopWait,
+                  TAddressFilter allowedClients = {}, TLogLine writeLog = {},
+                  std::chrono::milliseconds peerLineInterval = PeerLineInterval);
   // Waits, without limit, for every handler still running.
   ~TRequestService();
 
@@ -58,8 +59,8 @@ class TRequestService {
   // port cannot be bound (the start line is already in the memo).
   void StartService();
   // Deactivates the port (closes every connection, waits up to the stop wait for the network's
-  // handlers still running), then appends the stop line; throws std::runtime_error "Terminate Thread
-  // Timeout", without the stop line, when handlers remain after the wait.
+  // handlers still running), then appends the stop line; throws std::runtime_error "Terminate
+  // Thread Timeout", without the stop line, when handlers remain after the wait.
   void StopService();
 
   // The bound port while listening (the given port, or the one picked for port 0).

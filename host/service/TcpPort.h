@@ -1,11 +1,13 @@
 #pragma once
 // The TCP port: IPv4 on all local addresses, no limit on connections, no read time-out. The
-// network's thread (TNetworkCore, shared with the web door) reads every connection as its bytes arrive, so that a connection that waits costs its
-// socket and the bytes it has sent so far. Once a request is whole (its bytes up to the first 0x00, at most
-// MaxRequestLength of them), it is handed to a handler on a handler thread, since a
-// handler may wait for its device (the network's handler threads: a bounded number, the rest wait in turn); the reply it gives is sent with its 0x00 when it returns,
-// and the connection is closed. A connection that ends early or whose request is too long is closed
-// without a reply and without a handler.
+// network's thread (TNetworkCore, shared with the web door) reads every connection as its bytes
+// arrive, so that a connection that waits costs its socket and the bytes it has sent so far. Once
+// a request is whole (its bytes up to the first 0x00, at most MaxRequestLength of them), it is
+// handed to a handler on one of the network's handler threads, since a handler may wait for its
+// device (a bounded number of them, the rest wait in turn). The reply it gives is sent with its
+// 0x00 by the handler's thread once the handler returns (the rest by the network's thread, when
+// the socket cannot take it all at once), and the connection is closed. A connection that ends
+// early or whose request is too long is closed without a reply and without a handler.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>

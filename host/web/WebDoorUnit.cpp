@@ -89,7 +89,8 @@ bool TWebDoor::TImpl::Run(std::function<std::optional<std::string>()> work,
     // What the work holds (its connection among it) goes here, before done may drop the last
     // hold on the network's thread.
     work = nullptr;
-    net::post(Network.Io(), [done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); });
+    net::post(Network.Io(),
+              [done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); });
     EndCall();
   };
   RunningCalls.Add();
@@ -141,7 +142,8 @@ void TWebDoor::Start() {
   TImpl& impl = *impl_;
   const auto listen = [&impl](const net::ip::address& address, uint16_t port) -> TListener& {
     TListener& listener =
-        impl.Listeners.emplace_back(impl.Network.Io(), "Web door", impl.Settings.WriteLog, impl.Settings.Limits.AcceptRetry);
+        impl.Listeners.emplace_back(impl.Network.Io(), "Web door", impl.Settings.WriteLog,
+                                    impl.Settings.Limits.AcceptRetry);
     try {
       listener.Listen(tcp::endpoint(address, port), net::socket_base::max_listen_connections);
     } catch (...) {
