@@ -90,11 +90,17 @@ struct TBothDoors {
               Note("admitted");
               return true;
             }),
-        Web(Network, TWebDoorSettings{.Origins = {ListedOrigin},
-                                      .NewHandler = [this] { return std::make_unique<TWebHandler>(Handlers); },
-                                      .WriteLog = [this](const std::string& line) { Note(AnsiToUtf8(line)); }}) {
+        Web(Network, WebSettings()) {
     Tcp.Start(0);
     Web.Start();
+  }
+
+  TWebDoorSettings WebSettings() {
+    TWebDoorSettings settings;
+    settings.Origins = {ListedOrigin};
+    settings.NewHandler = [this] { return std::make_unique<TWebHandler>(Handlers); };
+    settings.WriteLog = [this](const std::string& line) { Note(AnsiToUtf8(line)); };
+    return settings;
   }
 
   void Note(const std::string& line) {
