@@ -20,8 +20,9 @@ struct TLookup {
   std::string Error;
 };
 
-// The threads for the lookups: a store connects one at a time and waits a few seconds before it
-// tries again, so a few threads serve even a resolver that holds each of them for long. At the
+// The threads for the lookups: a store looks its server's name up only to connect, and waits a
+// few seconds after a failure before it tries again, so a few threads serve even a resolver that
+// holds each of them for long; further lookups wait in turn within their limit. At the
 // program's end a lookup still running is one its caller gave up on; the end waits a moment for
 // it, not the many seconds the resolver may still take (see TBoundedCalls).
 constexpr std::size_t LookupThreads = 4;
