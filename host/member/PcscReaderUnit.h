@@ -46,7 +46,7 @@ class TPcscContext {
  public:
   // Connects to the smart-card service; throws when it does not run or does not answer by the
   // deadline (see LimitTo). The calls of the connection and its cards are made on calls, which
-  // must outlive them.
+  // must outlive the context and its cards.
   explicit TPcscContext(TBoundedCalls& calls,
                         std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
   ~TPcscContext();
