@@ -8,3 +8,12 @@
 // Raises the soft limit to the hard one. The soft limit in force afterwards, or none where the
 // system has no such limit or it could not be read.
 std::optional<uint64_t> RaiseOpenFileLimit();
+
+// Whether a descriptor the system has just given leaves fewer than reserve below the soft limit.
+// The system gives the lowest free number, so all below descriptor are in use and at most
+// limit - 1 - descriptor are left. Always false where the system has no such limit.
+bool WithinDescriptorReserve(uint64_t descriptor, uint64_t reserve);
+
+// Whether the process could not open one more descriptor now: its limit, or the system's, is
+// reached. Always false where the system has no such limit.
+bool OutOfDescriptors();

@@ -85,7 +85,7 @@ struct TTcpPort::TImpl {
 
   TOwnedThreads Handlers;
   net::io_context Io;
-  TListener Listener{Io, "TCP port", WriteLog};
+  TListener Listener{Io, "TCP port", TcpPortDescriptorReserve, WriteLog};
   std::optional<net::executor_work_guard<net::io_context::executor_type>> Work;
   std::thread IoThread;
   std::atomic<bool> Active{false};
