@@ -2,10 +2,12 @@
 
 #include <cstring>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "frame/TextUnit.h"
 #include "platform/CodePage.h"
+#include "platform/DescriptorLimit.h"
 
 namespace {
 
@@ -14,6 +16,10 @@ namespace {
 template <std::size_t Width>
 std::string CardField(const char (&field)[Width]) {
   return TrimText(std::string_view(field, strnlen(field, Width)));
+}
+
+[[noreturn]] void ThrowOutOfDescriptors(const char* what) {
+  throw std::system_error(std::make_error_code(std::errc::too_many_files_open), what);
 }
 
 }  // namespace
@@ -47,6 +53,9 @@ std::unique_ptr<TGuest> TZRD700KPolice::ReadGuest() {
     result = adapter_.ReadCard(info);
     lastRead_ = result == 0 ? std::optional(clock_()) : std::nullopt;
   }
+  // A read that failed while the process had no descriptor left (for the card's file or its
+  // photo) says nothing about the card: no guest would be a false "no card".
+  if (result != 0 && OutOfDescriptors()) ThrowOutOfDescriptors("the card could not be read");
   seen_.Note(started, result == 0);
   if (result != 0) {
     logFile_.WriteLog(readFailed);
@@ -66,7 +75,9 @@ std::unique_ptr<TGuest> TZRD700KPolice::ReadGuest() {
 std::optional<std::string> TZRD700KPolice::RecentPhoto() {
   const std::lock_guard guard(photoLock_);
   if (!lastRead_ || clock_() - *lastRead_ > PhotoLifetime) return std::nullopt;
-  return adapter_.CardPhoto();
+  std::optional<std::string> photo = adapter_.CardPhoto();
+  if (!photo && OutOfDescriptors()) ThrowOutOfDescriptors("the card photo could not be read");
+  return photo;
 }
 
 TDeviceSeen TZRD700KPolice::LastSeen() const { return seen_.Last(); }

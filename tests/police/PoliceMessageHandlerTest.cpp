@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 #include "FakeConnection.h"
 #include "FakePolice.h"
@@ -113,6 +114,22 @@ TEST_F(PoliceMessageHandler, GuestThatCannotBeWrittenSendsAndLogsNoReply) {
 
   EXPECT_EQ(connection_.Written, "");
   EXPECT_EQ(log_.Text(), LogEntry(Received + "r"));
+}
+
+// A read the program had no descriptor for says nothing about the card: no reply at all (the
+// connection closes), rather than the empty one that says there is no card, and a line why.
+TEST_F(PoliceMessageHandler, ReadWithoutAResourceSendsNoReplyAndLogsWhy) {
+  TFakePolice device([]() -> std::unique_ptr<TGuest> {
+    throw std::system_error(std::make_error_code(std::errc::too_many_files_open), "the card could not be read");
+  });
+  TPoliceMessageHandler handler(log_.Log(), &device);
+
+  EXPECT_THROW(handler.Handle(connection_, u"r"), std::system_error);
+
+  EXPECT_EQ(connection_.Written, "");
+  const std::string why = std::system_error(std::make_error_code(std::errc::too_many_files_open),
+                                            "the card could not be read").what();
+  EXPECT_EQ(log_.Text(), LogEntry(Received + "r") + LogEntry(Utf8ToAnsi(u8"读卡未完成，不回复: ") + why));
 }
 
 TEST_F(PoliceMessageHandler, FailedReplyWriteEndsNormally) {

@@ -10,9 +10,13 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
+#ifndef _WIN32
+#include "DescriptorDrought.h"
+#endif
 #include "PoliceLogTestSupport.h"
 #include "platform/CodePage.h"
 
@@ -335,6 +339,40 @@ TEST_F(ZRD700KPolice, GivesThePhotoOfARecentSuccessfulReadOnly) {
   EXPECT_EQ(driver.ReadGuest(), nullptr);
   EXPECT_EQ(driver.RecentPhoto(), std::nullopt) << "the last read failed";
 }
+
+#ifndef _WIN32
+// A read or a photo that failed while the process had no descriptor left says nothing about the
+// card: the driver throws instead of answering "no card" or "no photo". Once descriptors are
+// free again, a failure is the card's again.
+TEST_F(ZRD700KPolice, AFailureWithoutADescriptorLeftIsNoAnswer) {
+  TZRD700KPolice driver = Driver();
+  ASSERT_NE(driver.ReadGuest(), nullptr);
+  Adapter.SetPhoto(std::nullopt);
+  Adapter.readResult = 1;
+  {
+    TDescriptorDrought drought;
+    ASSERT_TRUE(drought.Dry());
+    // What was thrown is looked at once descriptors are back: the sanitizers' checks need some.
+    std::optional<std::error_code> photoError;
+    try {
+      driver.RecentPhoto();
+    } catch (const std::system_error& error) {
+      photoError = error.code();
+    }
+    std::optional<std::error_code> readError;
+    try {
+      driver.ReadGuest();
+    } catch (const std::system_error& error) {
+      readError = error.code();
+    }
+    drought.End();
+    EXPECT_EQ(photoError, std::make_error_code(std::errc::too_many_files_open));
+    EXPECT_EQ(readError, std::make_error_code(std::errc::too_many_files_open));
+  }
+  EXPECT_EQ(driver.ReadGuest(), nullptr);
+  EXPECT_EQ(log_.Text(), LogEntry(readFailed_));
+}
+#endif
 
 // A photo read while reads rewrite the file is always one read's whole photo.
 TEST(ZRD700KPolicePhoto, IsNeverCutByARead) {
