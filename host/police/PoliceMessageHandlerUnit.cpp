@@ -1,9 +1,9 @@
 #include "police/PoliceMessageHandlerUnit.h"
 
 #include <memory>
-#include <system_error>
 
 #include "platform/CodePage.h"
+#include "platform/DescriptorLimit.h"
 #include "service/ReplyXmlUnit.h"
 
 TPoliceMessageHandler::TPoliceMessageHandler(TLogFile& logFile, TBasePolice* device)
@@ -18,7 +18,7 @@ void TPoliceMessageHandler::Handle(TConnection& connection, const std::u16string
   std::unique_ptr<TGuest> guest;
   try {
     guest = device_ ? device_->ReadGuest() : nullptr;
-  } catch (const std::system_error& error) {
+  } catch (const EOutOfDescriptors& error) {
     // The program lacked a resource: whether a card lies on the reader is not known, and the
     // empty reply would say there is none.
     logFile_.WriteLog(unanswered + error.what());

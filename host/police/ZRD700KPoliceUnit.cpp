@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <string_view>
-#include <system_error>
 #include <utility>
 
 #include "frame/TextUnit.h"
@@ -16,10 +15,6 @@ namespace {
 template <std::size_t Width>
 std::string CardField(const char (&field)[Width]) {
   return TrimText(std::string_view(field, strnlen(field, Width)));
-}
-
-[[noreturn]] void ThrowOutOfDescriptors(const char* what) {
-  throw std::system_error(std::make_error_code(std::errc::too_many_files_open), what);
 }
 
 }  // namespace
@@ -55,7 +50,7 @@ std::unique_ptr<TGuest> TZRD700KPolice::ReadGuest() {
   }
   // A read that failed while the process had no descriptor left (for the card's file or its
   // photo) says nothing about the card: no guest would be a false "no card".
-  if (result != 0 && OutOfDescriptors()) ThrowOutOfDescriptors("the card could not be read");
+  if (result != 0 && OutOfDescriptors()) throw EOutOfDescriptors("the card could not be read: no descriptor left");
   seen_.Note(started, result == 0);
   if (result != 0) {
     logFile_.WriteLog(readFailed);
@@ -76,7 +71,7 @@ std::optional<std::string> TZRD700KPolice::RecentPhoto() {
   const std::lock_guard guard(photoLock_);
   if (!lastRead_ || clock_() - *lastRead_ > PhotoLifetime) return std::nullopt;
   std::optional<std::string> photo = adapter_.CardPhoto();
-  if (!photo && OutOfDescriptors()) ThrowOutOfDescriptors("the card photo could not be read");
+  if (!photo && OutOfDescriptors()) throw EOutOfDescriptors("the card photo could not be read: no descriptor left");
   return photo;
 }
 

@@ -6,12 +6,12 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <system_error>
 
 #include "FakeConnection.h"
 #include "FakePolice.h"
 #include "PoliceLogTestSupport.h"
 #include "platform/CodePage.h"
+#include "platform/DescriptorLimit.h"
 #ifdef _WIN32
 #include "common/Gb18030CodePageWindows.h"
 #endif
@@ -120,16 +120,15 @@ TEST_F(PoliceMessageHandler, GuestThatCannotBeWrittenSendsAndLogsNoReply) {
 // connection closes), rather than the empty one that says there is no card, and a line why.
 TEST_F(PoliceMessageHandler, ReadWithoutAResourceSendsNoReplyAndLogsWhy) {
   TFakePolice device([]() -> std::unique_ptr<TGuest> {
-    throw std::system_error(std::make_error_code(std::errc::too_many_files_open), "the card could not be read");
+    throw EOutOfDescriptors("the card could not be read: no descriptor left");
   });
   TPoliceMessageHandler handler(log_.Log(), &device);
 
-  EXPECT_THROW(handler.Handle(connection_, u"r"), std::system_error);
+  EXPECT_THROW(handler.Handle(connection_, u"r"), EOutOfDescriptors);
 
   EXPECT_EQ(connection_.Written, "");
-  const std::string why = std::system_error(std::make_error_code(std::errc::too_many_files_open),
-                                            "the card could not be read").what();
-  EXPECT_EQ(log_.Text(), LogEntry(Received + "r") + LogEntry(Utf8ToAnsi(u8"读卡未完成，不回复: ") + why));
+  EXPECT_EQ(log_.Text(), LogEntry(Received + "r") + LogEntry(Utf8ToAnsi(u8"读卡未完成，不回复: ") +
+                                                             "the card could not be read: no descriptor left"));
 }
 
 TEST_F(PoliceMessageHandler, FailedReplyWriteEndsNormally) {

@@ -10,7 +10,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #endif
 #include "PoliceLogTestSupport.h"
 #include "platform/CodePage.h"
+#include "platform/DescriptorLimit.h"
 
 namespace {
 
@@ -352,22 +352,22 @@ TEST_F(ZRD700KPolice, AFailureWithoutADescriptorLeftIsNoAnswer) {
   {
     TDescriptorDrought drought;
     ASSERT_TRUE(drought.Dry());
-    // What was thrown is looked at once descriptors are back: the sanitizers' checks need some.
-    std::optional<std::error_code> photoError;
+    // Nothing but flags while the drought lasts: the sanitizers' checks need descriptors.
+    bool photoThrew = false;
     try {
       driver.RecentPhoto();
-    } catch (const std::system_error& error) {
-      photoError = error.code();
+    } catch (const EOutOfDescriptors&) {
+      photoThrew = true;
     }
-    std::optional<std::error_code> readError;
+    bool readThrew = false;
     try {
       driver.ReadGuest();
-    } catch (const std::system_error& error) {
-      readError = error.code();
+    } catch (const EOutOfDescriptors&) {
+      readThrew = true;
     }
     drought.End();
-    EXPECT_EQ(photoError, std::make_error_code(std::errc::too_many_files_open));
-    EXPECT_EQ(readError, std::make_error_code(std::errc::too_many_files_open));
+    EXPECT_TRUE(photoThrew);
+    EXPECT_TRUE(readThrew);
   }
   EXPECT_EQ(driver.ReadGuest(), nullptr);
   EXPECT_EQ(log_.Text(), LogEntry(readFailed_));
