@@ -349,6 +349,12 @@ TEST_F(ZRD700KPolice, AFailureWithoutADescriptorLeftIsNoAnswer) {
   ASSERT_NE(driver.ReadGuest(), nullptr);
   Adapter.SetPhoto(std::nullopt);
   Adapter.readResult = 1;
+  // UBSan checks an object's type once, and needs a descriptor for that: the exception's is
+  // checked here, while there are descriptors.
+  try {
+    throw EOutOfDescriptors("before the drought");
+  } catch (const EOutOfDescriptors&) {
+  }
   {
     TDescriptorDrought drought;
     ASSERT_TRUE(drought.Dry());
