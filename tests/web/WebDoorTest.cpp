@@ -676,9 +676,6 @@ TEST(WebDoorLimits, AWebSocketWithRequestsAheadOfItsReplyGivesWayAtTheCap) {
   EXPECT_EQ(door.Script.Requests, (std::vector<std::string>{"block"}));
 }
 
-#ifndef _WIN32
-// Linux only: under Wine 8 the flood below did not end within minutes (the door's writes to the
-// sockets that are not read did not stall there as they do on Linux); not yet understood.
 TEST(WebDoorLimits, WebSocketsThatDoNotReadTheirRepliesAreClosedAndOthersServed) {
   TWebLimits limits;
   limits.WriteDeadline = std::chrono::milliseconds(500);
@@ -709,7 +706,6 @@ TEST(WebDoorLimits, WebSocketsThatDoNotReadTheirRepliesAreClosedAndOthersServed)
   for (std::thread& flooder : flooders) flooder.join();
   EXPECT_EQ(closed.load(), static_cast<int>(limits.MaxConnections));
 }
-#endif
 
 // Connections that only wait (kept alive without a request, or a WebSocket that answers pings)
 // cannot hold the door shut: at the cap the least recently active one gives way.
