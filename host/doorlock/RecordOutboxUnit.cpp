@@ -74,11 +74,6 @@ void Execute(sqlite3* connection, const char* sql) {
   if (sqlite3_exec(connection, sql, nullptr, nullptr, nullptr) != SQLITE_OK) throw SqliteError(connection);
 }
 
-struct TConnectionCloser {
-  void operator()(sqlite3* connection) const { sqlite3_close_v2(connection); }
-};
-using TOwnedConnection = std::unique_ptr<sqlite3, TConnectionCloser>;
-
 // Why the opened file is not an outbox of ours; empty when it is one, or empty and new.
 std::string NotOurOutbox(sqlite3* connection) {
   std::vector<std::string> tables;
@@ -170,13 +165,10 @@ std::string FileUri(const std::string& path) {
 // Why the file at the path, read without changing anything in it or beside it (immutable: no
 // lock, no log), is not an outbox of ours; empty when it is one, or empty.
 std::string NotOurFile(const std::string& path) {
-  sqlite3* raw = nullptr;
-  const int opened = sqlite3_open_v2((FileUri(path) + "?immutable=1").c_str(), &raw,
-                                     SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
-  const TOwnedConnection connection(raw);
-  if (opened != SQLITE_OK) return raw == nullptr ? "out of memory" : sqlite3_errmsg(raw);
   try {
-    return NotOurOutbox(raw);
+    const TSqliteConnection connection =
+        OpenSqlite(FileUri(path) + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+    return NotOurOutbox(connection.get());
   } catch (const std::runtime_error& error) {
     return error.what();
   }
@@ -185,8 +177,6 @@ std::string NotOurFile(const std::string& path) {
 }  // namespace
 
 TRecordOutbox::TRecordOutbox(std::string path, TNote note) : path_(std::move(path)), note_(std::move(note)) {}
-
-TRecordOutbox::~TRecordOutbox() { sqlite3_close_v2(connection_); }
 
 namespace {
 
@@ -227,7 +217,7 @@ void TRecordOutbox::CheckWritable(TDeadline deadline) {
   sqlite3_exec(connection, "rollback", nullptr, nullptr, nullptr);
 }
 
-sqlite3* TRecordOutbox::OpenChecked() {
+TSqliteConnection TRecordOutbox::OpenChecked() {
   const auto refuse = [this](const std::string& why) -> ERecordOutboxRefused {
     return ERecordOutboxRefused("The outbox " + path_ + " was not made by this program and is not used: " + why +
                                 " (move it away; the program makes a new one)");
@@ -247,11 +237,13 @@ sqlite3* TRecordOutbox::OpenChecked() {
       note_("The outbox's file " + path_ + suffix + " could be read by others: now its owner's alone");
     if (const std::string why = NotOwnerOnlyFile(path_ + suffix); !why.empty()) throw refuse(why);
   }
-  sqlite3* raw = nullptr;
-  const int opened = sqlite3_open_v2(path_.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-  TOwnedConnection connection(raw);
-  if (opened != SQLITE_OK)
-    throw std::runtime_error(path_ + ": " + (raw == nullptr ? "out of memory" : sqlite3_errmsg(raw)));
+  TSqliteConnection connection;
+  try {
+    connection = OpenSqlite(path_, SQLITE_OPEN_READWRITE);
+  } catch (const std::runtime_error& error) {
+    throw std::runtime_error(path_ + ": " + error.what());
+  }
+  sqlite3* raw = connection.get();
   // SQLite falls back to reading a file it may not write (an immutable one, say).
   if (sqlite3_db_readonly(raw, "main") == 1) throw std::runtime_error(path_ + ": the file cannot be written");
   try {
@@ -270,9 +262,9 @@ sqlite3* TRecordOutbox::OpenChecked() {
     if (made) throw std::runtime_error(path_ + ": " + error.what());
     throw refuse(error.what());
   }
-  TakeOver(connection.get());
+  TakeOver(raw);
   openedFile_ = FileIdentityOf(path_).value_or(TFileIdentity{});
-  return connection.release();
+  return connection;
 }
 
 template <typename TChange>
@@ -315,20 +307,19 @@ bool TRecordOutbox::HoldsWhatWasWritten() const {
 
 sqlite3* TRecordOutbox::Connection() {
   if (connection_ != nullptr && FileIdentityOf(path_) == openedFile_) {
-    if (HoldsWhatWasWritten()) return connection_;
+    if (HoldsWhatWasWritten()) return connection_.get();
     // The same file with other contents (a copy put over it): the entries are those the
     // program holds. The log beside the path holds pages of what was there: it is never
     // written into these contents, nor read with them.
     carried_ = held_;
-    sqlite3_db_config(connection_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    sqlite3_close_v2(connection_);
-    connection_ = nullptr;
+    sqlite3_db_config(connection_.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    connection_.reset();
     for (const char* suffix : {"-wal", "-shm"}) std::remove((path_ + suffix).c_str());
     return CarryInto(OpenChecked(), "was overwritten in place while in use");
   }
   if (connection_ == nullptr && carried_.empty()) {
     connection_ = OpenChecked();
-    return connection_;
+    return connection_.get();
   }
   if (connection_ == nullptr) return CarryInto(OpenChecked(), "was removed or replaced while in use");
   // The file that was opened has been removed or replaced: what it holds is read through the
@@ -336,29 +327,28 @@ sqlite3* TRecordOutbox::Connection() {
   // must not be read as the new file's), and carried into the file now at the path. Until that
   // file takes them, they stay here.
   {
-    TSqliteStatement select(connection_, SelectAll);
+    TSqliteStatement select(connection_.get(), SelectAll);
     while (select.Step()) carried_.push_back(ReadEntry(select));
   }
-  if (sqlite3_wal_checkpoint_v2(connection_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) != SQLITE_OK)
-    throw SqliteError(connection_);
-  sqlite3_close_v2(connection_);
-  connection_ = nullptr;
+  if (sqlite3_wal_checkpoint_v2(connection_.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) !=
+      SQLITE_OK)
+    throw SqliteError(connection_.get());
+  connection_.reset();
   return CarryInto(OpenChecked(), "was removed or replaced while in use");
 }
 
-sqlite3* TRecordOutbox::CarryInto(sqlite3* opened, const std::string& how) {
-  TOwnedConnection replacement(opened);
-  Write(replacement.get(), [this](sqlite3* connection) {
+sqlite3* TRecordOutbox::CarryInto(TSqliteConnection opened, const std::string& how) {
+  Write(opened.get(), [this](sqlite3* connection) {
     for (const TRecordOutbox::TStoredEntry& stored : carried_)
       if (!Holds(connection, stored.Entry)) Insert(connection, stored.Entry, stored.SetAside, stored.Reason);
   });
-  held_ = AllEntries(replacement.get());
-  connection_ = replacement.release();
+  held_ = AllEntries(opened.get());
+  connection_ = std::move(opened);
   if (note_)
     note_("The outbox " + path_ + " " + how + ": its " + std::to_string(carried_.size()) +
           " entries were carried into the file now at that path");
   carried_.clear();
-  return connection_;
+  return connection_.get();
 }
 
 void TRecordOutbox::Add(const TOutboxEntry& entry, TDeadline deadline) {
@@ -374,7 +364,7 @@ void TRecordOutbox::AddSetAside(const TOutboxEntry& entry, const std::string& re
 void TRecordOutbox::Keep(const TOutboxEntry& entry, bool setAside, const std::string& reason) {
   Write(Connection(), [&](sqlite3* connection) { Insert(connection, entry, setAside, reason); });
   TStoredEntry stored{entry, setAside, reason};
-  stored.Entry.Id = sqlite3_last_insert_rowid(connection_);
+  stored.Entry.Id = sqlite3_last_insert_rowid(connection_.get());
   held_.push_back(stored);
 }
 

@@ -27,11 +27,10 @@
 #include <vector>
 
 #include "doorlock/RecordStoreEngineUnit.h"
+#include "doorlock/SqliteConnectionUnit.h"
 #include "platform/FileIdentity.h"
 #include "platform/RequestDeadline.h"
 #include "platform/TimedLock.h"
-
-struct sqlite3;
 
 struct TOutboxEntry {
   enum class TKind { RoomTime = 1, IssueCardRecord = 2 };
@@ -52,7 +51,6 @@ class TRecordOutbox {
   // note: writes one line to the log (a file replaced while in use). The file is opened, and
   // made when missing, by Open or by the first call that needs it.
   explicit TRecordOutbox(std::string path, TNote note = {});
-  ~TRecordOutbox();
   TRecordOutbox(const TRecordOutbox&) = delete;
   TRecordOutbox& operator=(const TRecordOutbox&) = delete;
 
@@ -98,7 +96,7 @@ class TRecordOutbox {
   // Puts the entries of a file that went from the path into the file just opened, which
   // becomes the outbox's; they stay in carried_ until it has taken them. how: what happened to
   // the file, for the log.
-  sqlite3* CarryInto(sqlite3* opened, const std::string& how);
+  sqlite3* CarryInto(TSqliteConnection opened, const std::string& how);
   // Runs change on the connection in one transaction that also writes the next generation,
   // then checkpoints.
   template <typename TChange>
@@ -114,13 +112,13 @@ class TRecordOutbox {
   // when the file that was opened has gone from the path.
   sqlite3* Connection();
   // Opens the file at the path after checking that it is ours; makes it when missing.
-  sqlite3* OpenChecked();
+  TSqliteConnection OpenChecked();
 
   const std::string path_;
   const TNote note_;
   TTimedLock lock_;
   TDeadline busyDeadline_ = NoDeadline;
-  sqlite3* connection_ = nullptr;
+  TSqliteConnection connection_;
   TFileIdentity openedFile_;
   std::vector<TStoredEntry> carried_;
   // What the file opened holds, as the program wrote it.

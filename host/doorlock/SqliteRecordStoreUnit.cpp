@@ -32,8 +32,6 @@ std::string InsertIssueCardRecord() {
 TSqliteRecordStore::TSqliteRecordStore(std::string databasePath, const std::atomic<bool>& stopping, TNote note)
     : databasePath_(std::move(databasePath)), stopping_(stopping), note_(std::move(note)) {}
 
-TSqliteRecordStore::~TSqliteRecordStore() { sqlite3_close_v2(connection_); }
-
 void TSqliteRecordStore::Open() { Connection(); }
 
 int TSqliteRecordStore::WaitWhileBusy(void* store, int attempt) {
@@ -53,47 +51,34 @@ void TSqliteRecordStore::DropReplacedFile() {
   // closing a file that has moved. Its rows are written into that file first, wherever it now
   // is, and the log emptied, so that they stay with their file and the file now at the path
   // never reads pages that are not its own. Until that succeeds the old file stays open.
-  if (sqlite3_wal_checkpoint_v2(connection_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) != SQLITE_OK)
-    throw SqliteError(connection_);
-  sqlite3_close_v2(connection_);
-  connection_ = nullptr;
+  if (sqlite3_wal_checkpoint_v2(connection_.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) !=
+      SQLITE_OK)
+    throw SqliteError(connection_.get());
+  connection_.reset();
   note_(databasePath_ + (atPath ? " was replaced by another file" : " was removed") +
         " while in use: the store closed it and uses the file at that path from now on");
 }
 
 sqlite3* TSqliteRecordStore::Connection() {
   DropReplacedFile();
-  if (connection_ != nullptr) return connection_;
-  sqlite3* connection = nullptr;
+  if (connection_ != nullptr) return connection_.get();
   // Read-write without CREATE: a missing file is an error, never a new empty database.
-  if (sqlite3_open_v2(databasePath_.c_str(), &connection, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-    const std::runtime_error failure = connection == nullptr
-                                           ? std::runtime_error("out of memory")
-                                           : SqliteError(connection);
-    sqlite3_close_v2(connection);
-    throw failure;
-  }
+  TSqliteConnection connection = OpenSqlite(databasePath_, SQLITE_OPEN_READWRITE);
   // SQLite falls back to reading a file it may not write: nothing could be kept in it.
-  if (sqlite3_db_readonly(connection, "main") == 1) {
-    sqlite3_close_v2(connection);
-    throw std::runtime_error(databasePath_ + " cannot be written");
-  }
+  if (sqlite3_db_readonly(connection.get(), "main") == 1) throw std::runtime_error(databasePath_ + " cannot be written");
   // Opening reads nothing; these are the first reads, so a file that is no database fails here.
   // WAL lets other programs read while the store writes; FULL makes every commit durable.
   // The file itself takes every commit at once (a checkpoint after each): a copy of the file
   // alone (a move to another file system and back) then holds all that was acknowledged.
-  if (sqlite3_busy_handler(connection, WaitWhileBusy, this) != SQLITE_OK ||
-      sqlite3_wal_autocheckpoint(connection, 1) != SQLITE_OK ||
-      sqlite3_exec(connection, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr) !=
-          SQLITE_OK) {
-    const std::runtime_error failure = SqliteError(connection);
-    sqlite3_close_v2(connection);
-    throw failure;
-  }
+  if (sqlite3_busy_handler(connection.get(), WaitWhileBusy, this) != SQLITE_OK ||
+      sqlite3_wal_autocheckpoint(connection.get(), 1) != SQLITE_OK ||
+      sqlite3_exec(connection.get(), "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr) !=
+          SQLITE_OK)
+    throw SqliteError(connection.get());
   // The file just opened; gone already (removed in between): the next operation lets go of it.
   openedFile_ = FileIdentityOf(databasePath_).value_or(TFileIdentity{});
-  connection_ = connection;
-  return connection_;
+  connection_ = std::move(connection);
+  return connection_.get();
 }
 
 double TSqliteRecordStore::GetLastCheckInTime(const std::string& roomNo) {

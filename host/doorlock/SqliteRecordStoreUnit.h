@@ -18,18 +18,14 @@
 #include <string>
 
 #include "doorlock/RecordStoreEngineUnit.h"
+#include "doorlock/SqliteConnectionUnit.h"
 #include "platform/FileIdentity.h"
-
-struct sqlite3;
 
 class TSqliteRecordStore : public TRecordStoreEngine {
  public:
   // stopping: once true, a wait for a locked database gives up at once. note: writes one line
   // to the log.
   TSqliteRecordStore(std::string databasePath, const std::atomic<bool>& stopping, TNote note);
-  ~TSqliteRecordStore() override;
-  TSqliteRecordStore(const TSqliteRecordStore&) = delete;
-  TSqliteRecordStore& operator=(const TSqliteRecordStore&) = delete;
 
   void LimitWaitsTo(TDeadline deadline) override { deadline_ = deadline; }
   void Open() override;
@@ -54,7 +50,7 @@ class TSqliteRecordStore : public TRecordStoreEngine {
   const std::string databasePath_;
   const std::atomic<bool>& stopping_;
   const TNote note_;
-  sqlite3* connection_ = nullptr;
+  TSqliteConnection connection_;
   TFileIdentity openedFile_;
   TDeadline deadline_ = NoDeadline;
   std::function<void()> betweenUpdateAndCount_;

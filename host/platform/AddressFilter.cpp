@@ -1,5 +1,6 @@
 #include "platform/AddressFilter.h"
 
+#include <boost/asio/ip/network_v4.hpp>
 #include <optional>
 
 #include "common/TrimBlanks.h"
@@ -13,31 +14,22 @@ constexpr std::string_view ClientsForm =
 
 constexpr uint32_t ThisMachine = 0x7F000001;  // 127.0.0.1
 
-// A decimal number from 0 to max, digits only; no sign and no leading zero, so that nobody's
-// "010" is read as one thing here and as octal elsewhere.
-std::optional<uint32_t> Number(std::string_view text, uint32_t max) {
-  if (text.empty() || text.size() > 3 || (text.size() > 1 && text.front() == '0')) return std::nullopt;
-  uint32_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<uint32_t>(c - '0');
+// The range an entry names, taken only in the form Asio writes it back ("a.b.c.d" or "a.b.c.d/n",
+// no leading zeros): some systems' readers also take "10.1", "010.0.0.1" (octal), "0x0a.0.0.1" or
+// a port, and the same line would then admit other addresses on another desk. A prefix of more
+// than two digits is refused before Asio reads it with atoi, whose result beyond int is undefined.
+std::optional<boost::asio::ip::network_v4> Range(const std::string& entry) {
+  boost::system::error_code error;
+  if (entry.find('/') == std::string::npos) {
+    const boost::asio::ip::address_v4 address = boost::asio::ip::make_address_v4(entry, error);
+    if (error || address.to_string() != entry) return std::nullopt;
+    return boost::asio::ip::network_v4(address, 32);
   }
-  if (value > max) return std::nullopt;
-  return value;
-}
-
-// Four numbers from 0 to 255 between three dots.
-std::optional<uint32_t> Address(std::string_view text) {
-  uint32_t address = 0;
-  for (int part = 0; part < 4; ++part) {
-    const std::size_t dot = part < 3 ? text.find('.') : text.size();
-    if (dot == std::string_view::npos) return std::nullopt;
-    const auto number = Number(text.substr(0, dot), 255);
-    if (!number) return std::nullopt;
-    address = address << 8 | *number;
-    text.remove_prefix(part < 3 ? dot + 1 : dot);
-  }
-  return address;
+  constexpr std::size_t LongestPrefix = 2;  // "32"
+  if (entry.size() - entry.find('/') - 1 > LongestPrefix) return std::nullopt;
+  const boost::asio::ip::network_v4 range = boost::asio::ip::make_network_v4(entry, error);
+  if (error || range.to_string() != entry) return std::nullopt;
+  return range;
 }
 
 }  // namespace
@@ -64,15 +56,11 @@ TAddressFilter TAddressFilter::Parse(std::string_view text) {
   filter.ranges_.clear();
   while (true) {
     const std::size_t comma = text.find(',');
-    const std::string_view entry = TrimBlanks(text.substr(0, comma));
-    const std::size_t slash = entry.find('/');
-    const auto address = Address(entry.substr(0, slash));
-    const auto prefix = slash == std::string_view::npos ? std::optional<uint32_t>(32) : Number(entry.substr(slash + 1), 32);
-    if (!address || !prefix)
-      throw EAddressFilterError("Invalid AllowedClients entry: " + std::string(entry) + " " + std::string(ClientsForm));
-    const uint32_t mask = *prefix == 0 ? 0 : ~uint32_t{0} << (32 - *prefix);
-    filter.ranges_.push_back({*address & mask, mask});
-    filter.written_ += (filter.written_.empty() ? "" : ", ") + std::string(entry);
+    const std::string entry(TrimBlanks(text.substr(0, comma)));
+    const auto range = Range(entry);
+    if (!range) throw EAddressFilterError("Invalid AllowedClients entry: " + entry + " " + std::string(ClientsForm));
+    filter.ranges_.push_back({range->network().to_uint(), range->netmask().to_uint()});
+    filter.written_ += (filter.written_.empty() ? "" : ", ") + entry;
     if (comma == std::string_view::npos) break;
     text.remove_prefix(comma + 1);
   }

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -77,6 +79,50 @@ TEST(BaseDoorlockConcurrency, CallsFromManyThreadsReachTheDriverOneAtATime) {
 
   EXPECT_EQ(device.MostInside, 1);
   EXPECT_EQ(device.Calls, Threads * CallsPerThread);
+}
+
+// A driver whose beep lasts until the test lets it go.
+class THeldDoorlock : public TBaseDoorlock {
+ public:
+  std::promise<void> Inside;
+  std::promise<void> Release;
+  std::atomic<int> Reads{0};
+
+ protected:
+  void DoBeep() override {
+    Inside.set_value();
+    Release.get_future().wait();
+  }
+  bool DoReadCard(int64_t& cardNo) override {
+    ++Reads;
+    cardNo = 1;
+    return true;
+  }
+};
+
+TEST(BaseDoorlockConcurrency, ACardCallWhoseDeadlinePassesWhileTheDeviceIsBusyThrowsWithoutCallingIt) {
+  THeldDoorlock device;
+  std::thread holder([&device] { device.Beep(); });
+  device.Inside.get_future().wait();
+
+  int64_t cardNo = 7;
+  try {
+    device.ReadCard(cardNo, {}, std::chrono::steady_clock::now() + std::chrono::milliseconds(20));
+    ADD_FAILURE() << "the call did not throw";
+  } catch (const ERequestOverdue& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "The request was answered as failed at its deadline: it waited for the door lock device, busy with "
+              "another caller");
+  }
+  device.Release.set_value();
+  holder.join();
+
+  EXPECT_EQ(device.Reads, 0);
+  EXPECT_EQ(cardNo, 7);
+  EXPECT_FALSE(device.LastSeen().Answering.has_value());
+  // The device is free again for the next call.
+  EXPECT_TRUE(device.ReadCard(cardNo));
+  EXPECT_EQ(cardNo, 1);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "StoreTestSupport.h"
+#include "doorlock/SqliteConnectionUnit.h"
 #include "platform/CodePage.h"
 #include "platform/DateTimeUnit.h"
 
@@ -287,10 +288,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "file is not a database", "file is not a database", "file is not a database"},
         TBrokenCase{"WithoutTables",
                     [](const TTempFolder& folder) {
-                      sqlite3* connection = nullptr;
-                      sqlite3_open((folder / "Client.mdb").string().c_str(), &connection);
-                      sqlite3_exec(connection, "create table Other(x)", nullptr, nullptr, nullptr);
-                      sqlite3_close(connection);
+                      const TSqliteConnection connection = OpenSqlite(
+                          (folder / "Client.mdb").string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+                      sqlite3_exec(connection.get(), "create table Other(x)", nullptr, nullptr, nullptr);
                     },
                     "", "no such table: T_Room", "no such table: T_IssueCardRecord"}),
     [](const testing::TestParamInfo<TBrokenCase>& info) { return info.param.name; });

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -71,6 +73,51 @@ TEST(BaseMemberConcurrency, CallsFromManyThreadsReachTheDriverOneAtATime) {
 
   EXPECT_EQ(device.MostInside, 1);
   EXPECT_EQ(device.Calls, Threads * CallsPerThread);
+}
+
+// A driver with a short limit for each card call whose beep lasts until the test lets it go.
+class THeldMember : public TBaseMember {
+ public:
+  THeldMember() : TBaseMember(std::chrono::milliseconds(20)) {}
+  std::promise<void> Inside;
+  std::promise<void> Release;
+  std::atomic<int> Calls{0};
+
+ protected:
+  void DoBeep() override {
+    Inside.set_value();
+    Release.get_future().wait();
+  }
+  bool DoWriteCard(const std::string&, const std::string&, const std::string&, const std::string&,
+                   int32_t) override {
+    ++Calls;
+    return true;
+  }
+  bool DoReadCard(bool, std::string& cardNo, std::string&, std::string&, std::string&, std::string&,
+                  int32_t) override {
+    ++Calls;
+    cardNo = "1";
+    return true;
+  }
+};
+
+TEST(BaseMemberConcurrency, ACardCallWhoseLimitPassesWhileTheDeviceIsBusyFailsWithoutCallingIt) {
+  THeldMember device;
+  std::thread holder([&device] { device.Beep(); });
+  device.Inside.get_future().wait();
+
+  std::string cardNo = "old", password = "old", expireDate = "old", guestName = "old", score = "old";
+  EXPECT_FALSE(device.ReadCard(true, cardNo, password, expireDate, guestName, score, -1));
+  EXPECT_FALSE(device.WriteCard("1", "", "", "", -1));
+  device.Release.set_value();
+  holder.join();
+
+  EXPECT_EQ(device.Calls, 0);
+  for (const std::string* outValue : {&cardNo, &password, &expireDate, &guestName, &score}) EXPECT_EQ(*outValue, "");
+  EXPECT_FALSE(device.LastSeen().Answering.has_value());
+  // The device is free again for the next call.
+  EXPECT_TRUE(device.ReadCard(true, cardNo, password, expireDate, guestName, score, -1));
+  EXPECT_EQ(cardNo, "1");
 }
 
 }  // namespace

@@ -40,6 +40,11 @@ INSTANTIATE_TEST_SUITE_P(
         TAllowCase{"HostBitsIgnored", "10.1.2.3/8", {Ip(10, 0, 0, 0), Ip(10, 255, 255, 255)}, {Ip(11, 0, 0, 0)}},
         TAllowCase{"Slash32", "127.0.0.1/32", {Ip(127, 0, 0, 1)}, {Ip(127, 0, 0, 2)}},
         TAllowCase{"Slash0", "0.0.0.0/0", {0, Ip(8, 8, 8, 8), Ip(255, 255, 255, 255)}, {}},
+        TAllowCase{"Slash1", "128.0.0.0/1", {Ip(128, 0, 0, 0), Ip(255, 255, 255, 255)}, {Ip(127, 255, 255, 255)}},
+        TAllowCase{"Slash31", "10.0.0.7/31", {Ip(10, 0, 0, 6), Ip(10, 0, 0, 7)}, {Ip(10, 0, 0, 5), Ip(10, 0, 0, 8)}},
+        TAllowCase{"AllOnes", "255.255.255.255", {Ip(255, 255, 255, 255)}, {Ip(255, 255, 255, 254), 0}},
+        TAllowCase{"AllZeros", "0.0.0.0", {0}, {Ip(0, 0, 0, 1), Ip(127, 0, 0, 1)}},
+        TAllowCase{"Zeros", "10.0.100.0/24", {Ip(10, 0, 100, 0), Ip(10, 0, 100, 9)}, {Ip(10, 0, 10, 0), Ip(10, 0, 1, 0)}},
         TAllowCase{"SeveralWithBlanks", " 127.0.0.1 ,\t10.0.0.0/8 , 172.16.5.4",
                    {Ip(127, 0, 0, 1), Ip(10, 9, 8, 7), Ip(172, 16, 5, 4)},
                    {Ip(172, 16, 5, 5), Ip(127, 0, 0, 2), Ip(192, 168, 1, 1)}}),
@@ -85,7 +90,27 @@ INSTANTIATE_TEST_SUITE_P(
                     TMalformedCase{"EmptyEntry", "127.0.0.1,,10.0.0.1", ""},
                     TMalformedCase{"TrailingComma", "127.0.0.1,", ""},
                     TMalformedCase{"SemicolonSeparated", "127.0.0.1;10.0.0.1", "127.0.0.1;10.0.0.1"},
-                    TMalformedCase{"StarAmongOthers", "127.0.0.1, *", "*"}),
+                    TMalformedCase{"StarAmongOthers", "127.0.0.1, *", "*"},
+                    // Forms some systems' address readers take: a short form, a whole number, octal or
+                    // hexadecimal parts, a port.
+                    TMalformedCase{"TwoParts", "10.1", "10.1"},
+                    TMalformedCase{"OneNumber", "167772161", "167772161"},
+                    TMalformedCase{"OctalPart", "010.0.0.1", "010.0.0.1"},
+                    TMalformedCase{"HexPart", "0x0a.0.0.1", "0x0a.0.0.1"},
+                    TMalformedCase{"WithPort", "10.0.0.1:80", "10.0.0.1:80"},
+                    TMalformedCase{"TrailingDot", "10.0.0.1.", "10.0.0.1."},
+                    TMalformedCase{"PartOver255InRange", "10.0.256.0/24", "10.0.256.0/24"},
+                    TMalformedCase{"PrefixLeadingZero", "10.0.0.0/08", "10.0.0.0/08"},
+                    TMalformedCase{"PrefixZeros", "10.0.0.0/00", "10.0.0.0/00"},
+                    // A number that wraps round to 8 in 32 bits.
+                    TMalformedCase{"PrefixHuge", "10.0.0.0/4294967304", "10.0.0.0/4294967304"},
+                    TMalformedCase{"PrefixNegative", "10.0.0.0/-8", "10.0.0.0/-8"},
+                    TMalformedCase{"PrefixSign", "10.0.0.0/+8", "10.0.0.0/+8"},
+                    TMalformedCase{"PrefixBlank", "10.0.0.0/ 8", "10.0.0.0/ 8"},
+                    TMalformedCase{"BlankBeforePrefix", "10.0.0.0 /8", "10.0.0.0 /8"},
+                    TMalformedCase{"PrefixAlone", "/8", "/8"},
+                    TMalformedCase{"PrefixNotNumber", "10.0.0.0/x", "10.0.0.0/x"},
+                    TMalformedCase{"Ipv4MappedIpv6", "::ffff:10.0.0.1", "::ffff:10.0.0.1"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(AddressFilter, DefaultAdmitsThisMachineOnlyNobodyAdmitsNoOne) {

@@ -20,20 +20,14 @@ void CopyEmptyClientDb(const TTempFolder& folder) {
   std::filesystem::copy_file(ZRD_CLIENT_DB, folder / "Client.mdb");
 }
 
-TSecondConnection::TSecondConnection(const std::filesystem::path& file) {
-  if (sqlite3_open_v2(file.string().c_str(), &connection_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-    const std::string message = sqlite3_errmsg(connection_);
-    sqlite3_close_v2(connection_);
-    throw std::runtime_error(message);
-  }
-  sqlite3_busy_timeout(connection_, 5000);
+TSecondConnection::TSecondConnection(const std::filesystem::path& file)
+    : connection_(OpenSqlite(file.string(), SQLITE_OPEN_READWRITE)) {
+  sqlite3_busy_timeout(connection_.get(), 5000);
 }
-
-TSecondConnection::~TSecondConnection() { sqlite3_close_v2(connection_); }
 
 void TSecondConnection::Execute(const std::string& sql) {
   char* error = nullptr;
-  if (sqlite3_exec(connection_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+  if (sqlite3_exec(connection_.get(), sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
     const std::string message = error == nullptr ? "error" : error;
     sqlite3_free(error);
     throw std::runtime_error(message);
@@ -42,8 +36,8 @@ void TSecondConnection::Execute(const std::string& sql) {
 
 std::vector<std::vector<std::string>> TSecondConnection::Rows(const std::string& sql) {
   sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(connection_, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
-    throw std::runtime_error(sqlite3_errmsg(connection_));
+  if (sqlite3_prepare_v2(connection_.get(), sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+    throw std::runtime_error(sqlite3_errmsg(connection_.get()));
   std::vector<std::vector<std::string>> rows;
   int result;
   while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
@@ -54,6 +48,6 @@ std::vector<std::vector<std::string>> TSecondConnection::Rows(const std::string&
     }
   }
   sqlite3_finalize(statement);
-  if (result != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(connection_));
+  if (result != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(connection_.get()));
   return rows;
 }

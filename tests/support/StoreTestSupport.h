@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "TempFolder.h"
+#include "doorlock/SqliteConnectionUnit.h"
 #include "frame/LogFileUnit.h"
 #include "platform/CodePage.h"
 #include "platform/DateTimeUnit.h"
@@ -47,14 +48,11 @@ void CopyEmptyClientDb(const TTempFolder& folder);
 class TSecondConnection {
  public:
   explicit TSecondConnection(const std::filesystem::path& file);
-  ~TSecondConnection();
-  TSecondConnection(const TSecondConnection&) = delete;
-  TSecondConnection& operator=(const TSecondConnection&) = delete;
 
   void Execute(const std::string& sql);
   // Every row of a select, each column as text ("NULL" for an empty one).
   std::vector<std::vector<std::string>> Rows(const std::string& sql);
 
  private:
-  sqlite3* connection_ = nullptr;
+  TSqliteConnection connection_;
 };

@@ -7,25 +7,17 @@
 #include <string>
 
 #include "TempFolder.h"
+#include "doorlock/SqliteConnectionUnit.h"
 
 namespace {
-
-struct TCloseDatabase {
-  void operator()(sqlite3* database) const { sqlite3_close(database); }
-};
-using TDatabase = std::unique_ptr<sqlite3, TCloseDatabase>;
 
 struct TFinalize {
   void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
 };
 using TStatement = std::unique_ptr<sqlite3_stmt, TFinalize>;
 
-TDatabase Open(const std::string& file) {
-  sqlite3* database = nullptr;
-  const int result = sqlite3_open_v2(file.c_str(), &database, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  TDatabase owned(database);
-  EXPECT_EQ(result, SQLITE_OK) << (database ? sqlite3_errmsg(database) : "no memory");
-  return owned;
+TSqliteConnection Open(const std::string& file) {
+  return OpenSqlite(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
 }
 
 void Execute(sqlite3* database, const char* sql) {
@@ -45,7 +37,7 @@ TEST(SqliteWindows, WalDatabaseKeepsBoundTextAcrossConnections) {
   // GB18030 bytes of a guest's name, as the host keeps its texts.
   const std::string name = "\xD5\xC5\xC8\xFD";
   {
-    const TDatabase database = Open(file);
+    const TSqliteConnection database = Open(file);
     ASSERT_TRUE(database);
     Execute(database.get(), "PRAGMA journal_mode=WAL");
     Execute(database.get(), "CREATE TABLE T_Guest (RoomNo TEXT, GuestName BLOB)");
@@ -58,7 +50,7 @@ TEST(SqliteWindows, WalDatabaseKeepsBoundTextAcrossConnections) {
                       static_cast<int>(name.size()), SQLITE_TRANSIENT);
     ASSERT_EQ(sqlite3_step(insert.get()), SQLITE_DONE);
   }
-  const TDatabase database = Open(file);
+  const TSqliteConnection database = Open(file);
   ASSERT_TRUE(database);
   sqlite3_stmt* raw = nullptr;
   ASSERT_EQ(sqlite3_prepare_v2(database.get(), "SELECT RoomNo, GuestName FROM T_Guest", -1, &raw, nullptr), SQLITE_OK);

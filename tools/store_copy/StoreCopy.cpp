@@ -33,6 +33,7 @@
 #include "doorlock/PostgresLinkUnit.h"
 #include "doorlock/PostgresRecordStoreUnit.h"
 #include "doorlock/RecordOutboxUnit.h"
+#include "doorlock/SqliteConnectionUnit.h"
 #include "doorlock/SqliteStatementUnit.h"
 #include "platform/CodePage.h"
 #include "platform/DateTimeUnit.h"
@@ -66,18 +67,14 @@ std::optional<TArguments> ParseArguments(int argc, char** argv) {
   return arguments;
 }
 
-struct TSqliteCloser {
-  void operator()(sqlite3* connection) const { sqlite3_close_v2(connection); }
-};
-using TSqliteFile = std::unique_ptr<sqlite3, TSqliteCloser>;
-
-TSqliteFile OpenReadOnly(const std::string& file) {
-  sqlite3* raw = nullptr;
-  const int opened = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
-  TSqliteFile connection(raw);
-  if (opened != SQLITE_OK || sqlite3_busy_timeout(raw, 5000) != SQLITE_OK)
-    throw std::runtime_error(file + ": " + SqliteError(raw).what());
-  return connection;
+TSqliteConnection OpenReadOnly(const std::string& file) {
+  try {
+    TSqliteConnection connection = OpenSqlite(file, SQLITE_OPEN_READONLY);
+    if (sqlite3_busy_timeout(connection.get(), 5000) != SQLITE_OK) throw SqliteError(connection.get());
+    return connection;
+  } catch (const std::runtime_error& error) {
+    throw std::runtime_error(file + ": " + error.what());
+  }
 }
 
 // The latest check-in time of each room of the file, compared as times: the texts may be
@@ -140,7 +137,7 @@ const std::atomic<bool> NeverStopping{false};
 
 int Copy(const TArguments& arguments) {
   TPostgresLink store(arguments.ConnectionString, NeverStopping);
-  const TSqliteFile file = OpenReadOnly(arguments.File);
+  const TSqliteConnection file = OpenReadOnly(arguments.File);
   std::map<std::string, double> rooms;
   std::vector<TOutboxEntry> records;
   try {
