@@ -689,12 +689,17 @@ TEST(WebDoorLimits, WebSocketsThatDoNotReadTheirRepliesAreClosedAndOthersServed)
     flooders.emplace_back([&] {
       TWebSocketClient flooder(door.Port());
       if (!flooder.Handshake(ListedOrigin)) return;
-      const auto start = std::chrono::steady_clock::now();
+      // How long filling the way back takes depends on the sockets' speed (under Wine, seconds);
+      // what counts is how soon the door closes once the client can send no more.
+      auto sentLast = std::chrono::steady_clock::now();
       try {
-        for (int sent = 0; sent < 20000; ++sent) flooder.SendText(request);
+        for (int sent = 0; sent < 20000; ++sent) {
+          flooder.SendText(request);
+          sentLast = std::chrono::steady_clock::now();
+        }
       } catch (const std::runtime_error&) {
         // Closed by the door, well before the client's own wait of 30 s would give up.
-        if (std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) ++closed;
+        if (std::chrono::steady_clock::now() - sentLast < std::chrono::seconds(20)) ++closed;
       }
     });
   ASSERT_TRUE(Reaches(door.Script.Calls, 32 * 50));
