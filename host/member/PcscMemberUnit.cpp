@@ -196,7 +196,7 @@ const TPcscContext& TPcscMember::Context() {
   // A card call ends by its deadline, all its calls to the service together.
   if (context_) context_->LimitTo(CallDeadline());
   if (context_ && !context_->Valid()) context_.reset();
-  if (!context_) context_ = std::make_unique<TPcscContext>(CallDeadline());
+  if (!context_) context_ = std::make_unique<TPcscContext>(calls_, CallDeadline());
   return *context_;
 }
 

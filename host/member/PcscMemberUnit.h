@@ -76,5 +76,7 @@ class TPcscMember : public TBaseMember {
   const std::string readerFilter_;
   TLogFile& logFile_;
   const std::function<void(TPcscMember&)> showOptionsDialog_;
+  // Before the connection, which releases through them when it goes.
+  TBoundedCalls calls_{PcscCallThreads, PcscCallLimit};
   std::unique_ptr<TPcscContext> context_;
 };

@@ -4,12 +4,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstdio>
-#include <deque>
 #include <functional>
 #include <mutex>
-#include <thread>
+#include <optional>
+#include <system_error>
 #include <vector>
 
 using TClock = std::chrono::steady_clock;
@@ -17,6 +16,10 @@ using TClock = std::chrono::steady_clock;
 // One connection to the service, shared by the context, the cards connected through it and the
 // calls running on it.
 struct TPcscLink {
+  explicit TPcscLink(TBoundedCalls& calls) : Calls(calls) {}
+
+  // The threads its calls are made on; they outlive the link.
+  TBoundedCalls& Calls;
   SCARDCONTEXT Context = 0;
   // A call on it ran out of time: the service may still be working on it.
   std::atomic<bool> Dead{false};
@@ -47,96 +50,56 @@ void Check(LONG result, const std::string& what) {
   if (result != SCARD_S_SUCCESS) throw EPcscError(what + ": " + ResultText(result));
 }
 
-struct TPendingCall {
-  std::mutex Lock;
-  std::condition_variable Finished;
-  bool Done = false;
-  bool Abandoned = false;
-  LONG Result = SCARD_S_SUCCESS;
-};
-
-// The threads that make the calls to the service: a few, made once and kept for the process.
-// A call that a service which does not answer holds keeps its thread until the service answers;
-// with every thread held, later calls wait in the queue and fail at their deadline, and a call
-// given up on before a thread took it is never made.
-class TCallThreads {
+// A call counted as running on its link from when it is handed to a thread until that thread
+// lets go of it, made or not; the link's deferred releases are sent once none runs.
+class TRunningCall {
  public:
-  static constexpr int Count = 4;
-
-  static TCallThreads& Shared() {
-    // Never destroyed: a thread may still wait for the service when the program ends.
-    static TCallThreads* const threads = new TCallThreads();
-    return *threads;
+  explicit TRunningCall(std::shared_ptr<TPcscLink> link) : link_(std::move(link)) {
+    const std::lock_guard running(link_->Lock);
+    ++link_->Running;
   }
-
-  void Run(std::function<void()> job) {
-    {
-      const std::lock_guard hold(lock_);
-      jobs_.push_back(std::move(job));
-    }
-    wake_.notify_one();
-  }
-
- private:
-  TCallThreads() {
-    for (int i = 0; i < Count; ++i) std::thread([this] { Serve(); }).detach();
-  }
-
-  void Serve() {
-    for (;;) {
-      std::function<void()> job;
-      {
-        std::unique_lock hold(lock_);
-        wake_.wait(hold, [this] { return !jobs_.empty(); });
-        job = std::move(jobs_.front());
-        jobs_.pop_front();
-      }
-      job();
-    }
-  }
-
-  std::mutex lock_;
-  std::condition_variable wake_;
-  std::deque<std::function<void()>> jobs_;
-};
-
-// Runs call on one of the call threads and waits for it at most PcscCallLimit, and no later than
-// the link's deadline; call owns or shares everything it touches. When the wait runs out the
-// link is dead, the call throws, and undo (if given) releases what the call makes should it
-// still succeed later.
-LONG Bounded(const std::shared_ptr<TPcscLink>& link, const std::string& what, std::function<LONG()> call,
-             std::function<void()> undo = {}) {
-  auto pending = std::make_shared<TPendingCall>();
-  TClock::time_point deadline = TClock::now() + PcscCallLimit;
-  {
-    const std::lock_guard running(link->Lock);
-    ++link->Running;
-    deadline = std::min(deadline, link->Deadline);
-  }
-  TCallThreads::Shared().Run([link, pending, call = std::move(call), undo = std::move(undo)] {
-    bool abandoned = false;
-    {
-      const std::lock_guard hold(pending->Lock);
-      abandoned = pending->Abandoned;
-    }
-    const LONG result = abandoned ? SCARD_E_TIMEOUT : call();
-    std::unique_lock hold(pending->Lock);
-    pending->Done = true;
-    pending->Result = result;
-    pending->Finished.notify_all();
-    const bool undoing = pending->Abandoned && !abandoned && result == SCARD_S_SUCCESS && undo;
-    hold.unlock();
-    if (undoing) undo();
+  ~TRunningCall() {
     std::vector<std::function<LONG()>> deferred;
     {
-      const std::lock_guard running(link->Lock);
-      if (--link->Running == 0) deferred.swap(link->Deferred);
+      const std::lock_guard running(link_->Lock);
+      if (--link_->Running == 0) deferred.swap(link_->Deferred);
     }
     for (const auto& release : deferred) release();
-  });
-  std::unique_lock hold(pending->Lock);
-  if (pending->Finished.wait_until(hold, deadline, [&] { return pending->Done; })) return pending->Result;
-  pending->Abandoned = true;
+  }
+  TRunningCall(const TRunningCall&) = delete;
+  TRunningCall& operator=(const TRunningCall&) = delete;
+
+ private:
+  const std::shared_ptr<TPcscLink> link_;
+};
+
+// Runs call on the link's call threads and waits for it at most PcscCallLimit, and no later than
+// the link's deadline; call owns or shares everything it touches. When the wait runs out the
+// link is dead, the call throws, and undo (if given) releases what the call makes should it
+// still succeed later. With every thread held by calls the service does not answer, later calls
+// wait in turn and fail at their deadline; one given up on before a thread took it is never made.
+LONG Bounded(const std::shared_ptr<TPcscLink>& link, const std::string& what, std::function<LONG()> call,
+             std::function<void()> undo = {}) {
+  TClock::time_point deadline = TClock::now() + PcscCallLimit;
+  {
+    const std::lock_guard hold(link->Lock);
+    deadline = std::min(deadline, link->Deadline);
+  }
+  std::function<void(LONG)> late;
+  if (undo)
+    late = [undo = std::move(undo)](LONG result) {
+      if (result == SCARD_S_SUCCESS) undo();
+    };
+  std::optional<LONG> result;
+  try {
+    // The count goes with the call, so that the thread, not this caller, sends deferred releases.
+    result = link->Calls.CallWithin<LONG>(
+        deadline, [running = std::make_shared<TRunningCall>(link), call = std::move(call)] { return call(); },
+        std::move(late));
+  } catch (const std::system_error& error) {
+    throw EPcscError(what + ": " + error.what());
+  }
+  if (result) return *result;
   link->Dead = true;
   throw EPcscError(what + ": the smart-card service did not answer within " +
                    std::to_string(PcscCallLimit.count() / 1000) + " s");
@@ -151,7 +114,8 @@ void Release(const std::shared_ptr<TPcscLink>& link, const char* what, std::func
       link->Deferred.push_back(std::move(call));
       return;
     }
-    TCallThreads::Shared().Run([call = std::move(call)] { call(); });
+    // Cannot throw: a link is dead after a call on it ran out of time, so its threads have one.
+    link->Calls.Run([call = std::move(call)] { call(); });
     return;
   }
   try {
@@ -163,7 +127,8 @@ void Release(const std::shared_ptr<TPcscLink>& link, const char* what, std::func
 
 }  // namespace
 
-TPcscContext::TPcscContext(std::chrono::steady_clock::time_point deadline) : link_(std::make_shared<TPcscLink>()) {
+TPcscContext::TPcscContext(TBoundedCalls& calls, std::chrono::steady_clock::time_point deadline)
+    : link_(std::make_shared<TPcscLink>(calls)) {
   link_->Deadline = deadline;
   auto made = std::make_shared<SCARDCONTEXT>(0);
   Check(Bounded(

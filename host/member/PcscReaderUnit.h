@@ -8,15 +8,18 @@
 // connection is limited to): a service that stops answering (frozen, hung on a reader) fails the
 // call when it runs out, instead of holding the caller and every caller queued behind it. The
 // call itself cannot be taken back from a service that does not answer, so it runs on one of a
-// few threads kept for the calls, owning all it touches, and is left to end when the service
-// answers again; the connection is then dead, and its later calls (the card's release, the
-// connection's close) are sent without waiting for them.
+// few threads that the device keeps for its calls (TBoundedCalls), owning all it touches, and is
+// left to end when the service answers again; the connection is then dead, and its later calls
+// (the card's release, the connection's close) are sent without waiting for them.
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "platform/BoundedCalls.h"
 
 using TBytes = std::vector<uint8_t>;
 
@@ -31,6 +34,10 @@ struct TPcscReaderState {
 };
 
 inline constexpr std::chrono::milliseconds PcscCallLimit{3000};
+// The threads a device keeps for its calls to the service: a call that the service does not
+// answer holds its thread until it does. Their owner's end waits for them at most PcscCallLimit:
+// a call that has not returned by then waits for a service that may never answer.
+inline constexpr std::size_t PcscCallThreads = 4;
 
 class TPcscCard;
 struct TPcscLink;
@@ -38,8 +45,10 @@ struct TPcscLink;
 class TPcscContext {
  public:
   // Connects to the smart-card service; throws when it does not run or does not answer by the
-  // deadline (see LimitTo).
-  explicit TPcscContext(std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
+  // deadline (see LimitTo). The calls of the connection and its cards are made on calls, which
+  // must outlive the context and its cards.
+  explicit TPcscContext(TBoundedCalls& calls,
+                        std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
   ~TPcscContext();
   TPcscContext(const TPcscContext&) = delete;
   TPcscContext& operator=(const TPcscContext&) = delete;

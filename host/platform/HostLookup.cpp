@@ -9,21 +9,50 @@
 #endif
 
 #include <algorithm>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
-#include <thread>
+
+#include "platform/BoundedCalls.h"
 
 namespace {
 
-// What the lookup's thread hands back; shared, so that a lookup given up on may still end.
+// What a lookup's thread hands back: the addresses, or why there are none.
 struct TLookup {
-  std::mutex Lock;
-  std::condition_variable Done;
-  bool Finished = false;
   std::vector<std::string> Addresses;
   std::string Error;
 };
+
+// The threads for the lookups: a store looks its server's name up only to connect, and waits a
+// few seconds after a failure before it tries again, so a few threads serve even a resolver that
+// holds each of them for long; further lookups wait in turn within their limit. At the
+// program's end a lookup still running is one its caller gave up on; the end waits a moment for
+// it, not the many seconds the resolver may still take (see TBoundedCalls).
+constexpr std::size_t LookupThreads = 4;
+constexpr std::chrono::milliseconds LookupEndWait{1000};
+
+TBoundedCalls& LookupCalls() {
+  static TBoundedCalls calls(LookupThreads, LookupEndWait);
+  return calls;
+}
+
+TLookup Resolve(const std::string& host) {
+  addrinfo hints{};
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  const int result = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
+  TLookup lookup;
+  if (result != 0) {
+    lookup.Error = ::gai_strerror(result);
+    return lookup;
+  }
+  for (const addrinfo* at = found; at != nullptr; at = at->ai_next) {
+    char text[NI_MAXHOST] = {};
+    if (::getnameinfo(at->ai_addr, at->ai_addrlen, text, sizeof text, nullptr, 0, NI_NUMERICHOST) == 0 &&
+        std::find(lookup.Addresses.begin(), lookup.Addresses.end(), text) == lookup.Addresses.end())
+      lookup.Addresses.emplace_back(text);
+  }
+  ::freeaddrinfo(found);
+  if (lookup.Addresses.empty()) lookup.Error = "no address";
+  return lookup;
+}
 
 // Windows' resolver is part of its sockets, which a process starts once; elsewhere nothing.
 bool SocketsStarted() {
@@ -52,34 +81,9 @@ bool IsNumericAddress(const std::string& host) {
 
 std::optional<std::vector<std::string>> LookUpHost(const std::string& host, std::chrono::milliseconds limit) {
   if (!SocketsStarted()) throw EHostLookup("could not translate host name \"" + host + "\": no sockets");
-  auto lookup = std::make_shared<TLookup>();
-  std::thread([lookup, host] {
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    const int result = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
-    std::vector<std::string> addresses;
-    std::string error;
-    if (result != 0) {
-      error = ::gai_strerror(result);
-    } else {
-      for (const addrinfo* at = found; at != nullptr; at = at->ai_next) {
-        char text[NI_MAXHOST] = {};
-        if (::getnameinfo(at->ai_addr, at->ai_addrlen, text, sizeof text, nullptr, 0, NI_NUMERICHOST) == 0 &&
-            std::find(addresses.begin(), addresses.end(), text) == addresses.end())
-          addresses.emplace_back(text);
-      }
-      ::freeaddrinfo(found);
-      if (addresses.empty()) error = "no address";
-    }
-    const std::lock_guard hold(lookup->Lock);
-    lookup->Finished = true;
-    lookup->Addresses = addresses;
-    lookup->Error = error;
-    lookup->Done.notify_all();
-  }).detach();
-  std::unique_lock hold(lookup->Lock);
-  if (!lookup->Done.wait_for(hold, limit, [&] { return lookup->Finished; })) return std::nullopt;
+  const std::optional<TLookup> lookup =
+      LookupCalls().CallWithin<TLookup>(std::chrono::steady_clock::now() + limit, [host] { return Resolve(host); });
+  if (!lookup) return std::nullopt;
   if (!lookup->Error.empty()) throw EHostLookup("could not translate host name \"" + host + "\": " + lookup->Error);
   return lookup->Addresses;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // A host name's lookup with a time limit: the system's resolver waits as long as the name
 // servers make it (a hotel's DNS that is down holds it for many seconds), so the lookup runs on
-// a thread of its own that owns all it touches and is left to end by itself when the limit runs
-// out.
+// one of a few threads the program keeps for lookups (TBoundedCalls), owning all it touches, and
+// is left to end there by itself when the limit runs out.
 #include <chrono>
 #include <optional>
 #include <stdexcept>

@@ -284,6 +284,22 @@ TEST_F(PcscMember, ConcurrentCallsAgainstAFrozenServiceEachEndByTheirDeadline) {
   EXPECT_EQ(Read(-1), (TRead{true, "9", "", "", "", "0"})) << Log();
 }
 
+// A device that ends while the service does not answer (the program ends) ends all the same: it
+// waits for its call still inside the service at most PcscCallLimit, then leaves the call its
+// thread, which ends it once the service answers.
+TEST_F(PcscMember, ADeviceEndsWhileTheServiceDoesNotAnswer) {
+  auto member = std::make_unique<TPcscMember>(folder_.Folder(), "", log_);
+  PutCard();
+  ASSERT_TRUE(member->WriteCard("9", "", "", "", -1)) << Log();
+  const bool read = WhileFrozen(daemon_, 2 * PcscCallLimit + Margin, [&] {
+    const bool done = Read(-1, member.get()).Done;
+    member.reset();
+    return done;
+  });
+  EXPECT_FALSE(read);
+  EXPECT_EQ(Read(-1), (TRead{true, "9", "", "", "", "0"})) << Log();
+}
+
 // A read that spent most of its time limit waiting for the device (its options dialog held it)
 // gets only what is left when the service then stops answering: it ends by its own deadline, not
 // a full limit after it took the device.
