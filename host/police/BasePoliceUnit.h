@@ -25,11 +25,13 @@ class TBasePolice {
   virtual ~TBasePolice() = default;
   // Shows the device's options dialog, modally; main thread only.
   virtual void ShowOptions() {}
-  // Reads the guest from the device, or none (the driver has logged why). May run on several
-  // threads at once.
+  // Reads the guest from the device, or none (the driver has logged why). Throws
+  // EOutOfDescriptors when the read could not be done for want of a descriptor of the program's
+  // own: none would say there is no card. May run on several threads at once.
   virtual std::unique_ptr<TGuest> ReadGuest() { return nullptr; }
   // The whole photo of the card read last, when that read succeeded within the last minute;
-  // never a photo that a read is rewriting. None otherwise. May run on several threads at once.
+  // never a photo that a read is rewriting. None otherwise. Throws EOutOfDescriptors as ReadGuest
+  // does. May run on several threads at once.
   virtual std::optional<std::string> RecentPhoto() { return std::nullopt; }
   // What the last read showed: whether the reader started, whether a card was on it.
   virtual TDeviceSeen LastSeen() const { return {}; }

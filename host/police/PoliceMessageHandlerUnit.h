@@ -12,8 +12,9 @@ class TPoliceMessageHandler : public TMessageHandler {
   // device: the police device, or none (every request then gets the empty police reply).
   TPoliceMessageHandler(TLogFile& logFile, TBasePolice* device);
 
-  // Logs the request, reads the guest, logs and sends the reply. A failure while building the
-  // reply (a GenderID that is not a decimal integer) propagates: nothing is sent.
+  // Logs the request, reads the guest, logs and sends the reply. A read that the program lacked
+  // a resource for is logged and propagates, as does a failure while building the reply (a
+  // GenderID that is not a decimal integer): nothing is sent.
   void Handle(TConnection& connection, const std::u16string& request) override;
 
  private:

@@ -6,6 +6,7 @@
 
 #include "frame/TextUnit.h"
 #include "platform/CodePage.h"
+#include "platform/DescriptorLimit.h"
 
 namespace {
 
@@ -47,6 +48,9 @@ std::unique_ptr<TGuest> TZRD700KPolice::ReadGuest() {
     result = adapter_.ReadCard(info);
     lastRead_ = result == 0 ? std::optional(clock_()) : std::nullopt;
   }
+  // A read that failed while the process had no descriptor left (for the card's file or its
+  // photo) says nothing about the card: no guest would be a false "no card".
+  if (result != 0 && OutOfDescriptors()) throw EOutOfDescriptors("the card could not be read: no descriptor left");
   seen_.Note(started, result == 0);
   if (result != 0) {
     logFile_.WriteLog(readFailed);
@@ -66,7 +70,9 @@ std::unique_ptr<TGuest> TZRD700KPolice::ReadGuest() {
 std::optional<std::string> TZRD700KPolice::RecentPhoto() {
   const std::lock_guard guard(photoLock_);
   if (!lastRead_ || clock_() - *lastRead_ > PhotoLifetime) return std::nullopt;
-  return adapter_.CardPhoto();
+  std::optional<std::string> photo = adapter_.CardPhoto();
+  if (!photo && OutOfDescriptors()) throw EOutOfDescriptors("the card photo could not be read: no descriptor left");
+  return photo;
 }
 
 TDeviceSeen TZRD700KPolice::LastSeen() const { return seen_.Last(); }

@@ -32,7 +32,8 @@ class TZRD700KPolice : public TBasePolice {
 
   void ShowOptions() override;
   // Starts the engine (logging the port name when that fails, then reading anyway) and reads
-  // the card; none, logged, when the read fails.
+  // the card; none, logged, when the read fails; EOutOfDescriptors when it failed while the
+  // process had no descriptor left.
   std::unique_ptr<TGuest> ReadGuest() override;
   std::optional<std::string> RecentPhoto() override;
   TDeviceSeen LastSeen() const override;

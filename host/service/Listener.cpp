@@ -2,6 +2,7 @@
 
 #include <boost/asio/ip/v6_only.hpp>
 
+#include "platform/DescriptorLimit.h"
 #include "service/ListeningAddress.h"
 
 namespace net = boost::asio;
@@ -13,8 +14,14 @@ bool AcceptFailedForWantOfDescriptors(const boost::system::error_code& error) {
          error == net::error::no_memory || error == errc::too_many_files_open_in_system;
 }
 
-TListener::TListener(net::io_context& io, std::string door, TWriteLine writeLog, std::chrono::milliseconds shortageWait)
-    : door_(std::move(door)), writeLog_(std::move(writeLog)), shortageWait_(shortageWait), acceptor_(io), retry_(io) {}
+TListener::TListener(net::io_context& io, std::string door, std::size_t descriptorReserve, TWriteLine writeLog,
+                     std::chrono::milliseconds shortageWait)
+    : door_(std::move(door)),
+      descriptorReserve_(descriptorReserve),
+      writeLog_(std::move(writeLog)),
+      shortageWait_(shortageWait),
+      acceptor_(io),
+      retry_(io) {}
 
 void TListener::Listen(const tcp::endpoint& endpoint, int backlog) {
   boost::system::error_code error;
@@ -44,19 +51,31 @@ void TListener::Close() {
   retry_.cancel();
 }
 
+void TListener::NoteShortage(std::string error) {
+  if (!shortage_) shortage_ = TShortage{std::chrono::steady_clock::now(), std::move(error)};
+}
+
 void TListener::AcceptNext() {
   acceptor_.async_accept([this](const boost::system::error_code& error, tcp::socket socket) {
     if (error == net::error::operation_aborted || !acceptor_.is_open()) return;  // closed
     if (AcceptFailedForWantOfDescriptors(error)) {
       // Accepting again at once would fail again at once: wait for descriptors to come free. The
       // log line waits too: the log needs a descriptor of its own to write it.
-      if (!shortage_) shortage_ = TShortage{std::chrono::steady_clock::now(), error.message()};
+      NoteShortage(error.message());
       ++shortageWaits_;
       retry_.expires_after(shortageWait_);
       retry_.async_wait([this](const boost::system::error_code& waitError) {
         if (!waitError && acceptor_.is_open()) AcceptNext();
       });
       return;
+    }
+    if (!error && WithinDescriptorReserve(static_cast<uint64_t>(socket.native_handle()), descriptorReserve_)) {
+      // Unlike a failed accept, this one took its connection out of the queue: the next is
+      // taken at once, and the peer learns at once that it will not be served.
+      NoteShortage("only the " + std::to_string(descriptorReserve_) + " descriptors kept in reserve were left");
+      boost::system::error_code ignored;
+      socket.close(ignored);
+      return AcceptNext();
     }
     if (!error && shortage_) {
       const auto waited =

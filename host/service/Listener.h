@@ -4,6 +4,8 @@
 // buffer) to give for a new connection, it tries again only after a short wait, and says so in
 // one line once it can take connections again; any other failed accept (a connection reset
 // before it was taken, for instance) costs that connection only, and the next is taken at once.
+// A door keeps a reserve of descriptors: a connection that would leave fewer free is closed at
+// once, as a shortage, so that the log, the store and the photo can still open their files.
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -34,14 +36,21 @@ class EListenError : public std::runtime_error {
 // once would only meet again.
 bool AcceptFailedForWantOfDescriptors(const boost::system::error_code& error);
 
+// The descriptors each door leaves free. The TCP port leaves more than the web door, so that
+// peers holding all the TCP port takes leave the web door room for its connections (its /status
+// among them), and what both leave is there for the log, the store and the photo.
+inline constexpr std::size_t TcpPortDescriptorReserve = 96;
+inline constexpr std::size_t WebDoorDescriptorReserve = 32;
+
 class TListener {
  public:
   // Runs on the io_context's thread with each connection taken.
   using TAccepted = std::function<void(boost::asio::ip::tcp::socket socket)>;
 
   // door: how the line about a shortage names the door ("TCP port", "Web door").
+  // descriptorReserve: how many descriptors a connection kept must leave free.
   // shortageWait: how long a try waits after the system had no descriptor to give.
-  TListener(boost::asio::io_context& io, std::string door, TWriteLine writeLog,
+  TListener(boost::asio::io_context& io, std::string door, std::size_t descriptorReserve, TWriteLine writeLog,
             std::chrono::milliseconds shortageWait = std::chrono::milliseconds(100));
 
   TListener(const TListener&) = delete;
@@ -63,8 +72,11 @@ class TListener {
 
  private:
   void AcceptNext();
+  // Notes the start of a shortage; its line is written once a connection is kept again.
+  void NoteShortage(std::string error);
 
   const std::string door_;
+  const std::size_t descriptorReserve_;
   const TWriteLine writeLog_;
   const std::chrono::milliseconds shortageWait_;
   boost::asio::ip::tcp::acceptor acceptor_;

@@ -101,7 +101,7 @@ struct TTcpPort::TImpl final : TNetworkDoor {
   // Network's thread only; see ReadBufferSize.
   std::array<char, ReadBufferSize> ReadBuffer;
 
-  TListener Listener{Network.Io(), "TCP port", WriteLog};
+  TListener Listener{Network.Io(), "TCP port", TcpPortDescriptorReserve, WriteLog};
   std::atomic<bool> Active{false};
   std::atomic<uint16_t> BoundPort{0};
 };

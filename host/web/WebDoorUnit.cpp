@@ -142,7 +142,7 @@ void TWebDoor::Start() {
   TImpl& impl = *impl_;
   const auto listen = [&impl](const net::ip::address& address, uint16_t port) -> TListener& {
     TListener& listener =
-        impl.Listeners.emplace_back(impl.Network.Io(), "Web door", impl.Settings.WriteLog,
+        impl.Listeners.emplace_back(impl.Network.Io(), "Web door", WebDoorDescriptorReserve, impl.Settings.WriteLog,
                                     impl.Settings.Limits.AcceptRetry);
     try {
       listener.Listen(tcp::endpoint(address, port), net::socket_base::max_listen_connections);

@@ -68,6 +68,9 @@ void TWebSocketSession::Close() {
   waiting_.clear();
   watch_.cancel();
   writeDeadline_.cancel();
+  // Closing alone leaves a write that waits for room pending for ever under Wine (there, unlike
+  // Windows, closesocket cancels nothing), and the connection open: cancelled first, it ends.
+  beast::get_lowest_layer(socket_).cancel();
   beast::get_lowest_layer(socket_).close();
 }
 

@@ -2,14 +2,18 @@
 // can send to any local port, and floods of connections that are refused.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "HostProcess.h"
+#include "TempFolder.h"
 
 namespace {
 
@@ -90,6 +94,70 @@ TEST(OpenFiles, TheProgramRaisesItsSoftLimitToTheHardOne) {
   EXPECT_NE(reply->find("<Name>张三</Name>"), std::string::npos) << *reply;
   EXPECT_EQ(host.Terminate(), 0) << host.StandardError();
   for (const TPmsSocket fd : idle) ReadToClose(fd);
+}
+
+// Started with soft and hard limits of open files it cannot raise, and idle TCP peers as many
+// as that limit: the TCP port keeps a reserve and closes the peers beyond it, so that the web
+// door still answers /status and a request already taken is served whole. A request the port
+// could not take gets no reply, never the empty police reply of a read that failed for want of
+// a descriptor, and the shortage is logged once the port takes connections again.
+TEST(OpenFiles, IdlePeersAsManyAsTheLimitLeaveStatusAndTheRequestsTakenWorking) {
+  constexpr rlim_t Limit = 384;
+  constexpr std::size_t Idle = Limit;
+  rlimit own{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &own), 0);
+  // This process holds the peers' ends: it needs room for them, whatever it was started with.
+  if (own.rlim_max < 2 * Limit) GTEST_SKIP() << "this machine's hard limit of open files is too low";
+  rlimit raised = own;
+  raised.rlim_cur = std::max<rlim_t>(own.rlim_cur, 2 * Limit);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &raised), 0);
+
+  THostProcess host;
+  WriteFileBytes(host.Folder() / "Option.ini", "[SysOption]\r\nPolicePortNo=" + std::to_string(host.Port()) +
+                                                   "\r\nPoliceWebPortNo=" + std::to_string(host.WebPort()) + "\r\n");
+  host.PutCard("Name=张三\nSex=男\nIdNumber=110101199001011234\n");
+  host.SetOpenFileLimit(Limit, Limit);
+  ASSERT_TRUE(host.Start()) << host.StandardError();
+  const uint16_t webPort = host.WebPort();
+  const std::string line = "ZRD700KPolice listens on port " + std::to_string(host.Port()) +
+                           " and on http://127.0.0.1:" + std::to_string(webPort) + "/\n";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (host.StandardError().find(line) == std::string::npos && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_NE(host.StandardError().find(line), std::string::npos) << host.StandardError();
+  const auto limits = host.OpenFileLimits();
+  ASSERT_TRUE(limits.has_value());
+  ASSERT_EQ(limits->first, std::to_string(Limit));
+
+  // Taken before the peers came; its request is made whole once they hold all they can.
+  const TPmsSocket taken = OpenRequest(host.Port(), "<GetGuest/>");
+  std::vector<TPmsSocket> idle;
+  for (std::size_t i = 0; i < Idle; ++i) idle.push_back(OpenRequest(host.Port(), ""));
+  // Connections are taken in the order they came: once the last is closed, all were handled.
+  const TPmsSocket last = idle.back();
+  idle.pop_back();
+  EXPECT_EQ(ReadToClose(last), "");
+
+  const std::string status = ReadToClose(OpenRequest(webPort, "GET /status HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                                                  std::to_string(webPort) +
+                                                                  "\r\nConnection: close\r\n\r\n"));
+  EXPECT_TRUE(status.starts_with("HTTP/1.1 200 ")) << status;
+
+  ASSERT_EQ(send(taken, "", 1, 0), 1);
+  const auto takenReply = ReadReply(taken);
+  ASSERT_TRUE(takenReply.has_value());
+  EXPECT_NE(takenReply->find("<Name>张三</Name>"), std::string::npos) << *takenReply;
+  const auto lateReply = SendRequest(host.Port(), "<GetGuest/>");
+  if (lateReply) {
+    EXPECT_NE(lateReply->find("<Name>张三</Name>"), std::string::npos) << *lateReply;
+  }
+
+  for (const TPmsSocket fd : idle) close(fd);
+  const auto reply = SendRequest(host.Port(), "<GetGuest/>");
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_NE(reply->find("<Name>张三</Name>"), std::string::npos) << *reply;
+  EXPECT_EQ(host.Terminate(), 0) << host.StandardError();
+  EXPECT_EQ(CountStartingWith(LogEntries(host.LogBytes()), "TCP port could not accept connections for "), 1u);
 }
 
 }  // namespace

@@ -91,6 +91,7 @@ void THostProcess::Launch() {
       rlimit limit{};
       if (getrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(124);
       limit.rlim_cur = *openFileLimit_;
+      if (hardOpenFileLimit_) limit.rlim_max = *hardOpenFileLimit_;
       if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(124);
     }
     execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));

@@ -44,8 +44,12 @@ class THostProcess {
 
   // The umask the program starts with (its parent's unless set).
   void SetUmask(mode_t mask) { umask_ = mask; }
-  // The soft limit of open files the program starts with (its parent's unless set).
-  void SetOpenFileLimit(rlim_t soft) { openFileLimit_ = soft; }
+  // The soft limit of open files the program starts with (its parent's unless set), and the hard
+  // one when given (its parent's otherwise).
+  void SetOpenFileLimit(rlim_t soft, std::optional<rlim_t> hard = std::nullopt) {
+    openFileLimit_ = soft;
+    hardOpenFileLimit_ = hard;
+  }
 
   // Starts the program with the folder as its current directory; returns once the program says
   // it listens on Port() (false when it ended first or did not listen in time). Another program
@@ -80,6 +84,7 @@ class THostProcess {
   pid_t pid_ = -1;
   std::optional<mode_t> umask_;
   std::optional<rlim_t> openFileLimit_;
+  std::optional<rlim_t> hardOpenFileLimit_;
 };
 
 // The log's entries, each without its time stamp, converted to UTF-8. Fails the test when the

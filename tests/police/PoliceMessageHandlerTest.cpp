@@ -11,6 +11,7 @@
 #include "FakePolice.h"
 #include "PoliceLogTestSupport.h"
 #include "platform/CodePage.h"
+#include "platform/DescriptorLimit.h"
 #ifdef _WIN32
 #include "common/Gb18030CodePageWindows.h"
 #endif
@@ -113,6 +114,21 @@ TEST_F(PoliceMessageHandler, GuestThatCannotBeWrittenSendsAndLogsNoReply) {
 
   EXPECT_EQ(connection_.Written, "");
   EXPECT_EQ(log_.Text(), LogEntry(Received + "r"));
+}
+
+// A read the program had no descriptor for says nothing about the card: no reply at all (the
+// connection closes), rather than the empty one that says there is no card, and a line why.
+TEST_F(PoliceMessageHandler, ReadWithoutAResourceSendsNoReplyAndLogsWhy) {
+  TFakePolice device([]() -> std::unique_ptr<TGuest> {
+    throw EOutOfDescriptors("the card could not be read: no descriptor left");
+  });
+  TPoliceMessageHandler handler(log_.Log(), &device);
+
+  EXPECT_THROW(handler.Handle(connection_, u"r"), EOutOfDescriptors);
+
+  EXPECT_EQ(connection_.Written, "");
+  EXPECT_EQ(log_.Text(), LogEntry(Received + "r") + LogEntry(Utf8ToAnsi(u8"读卡未完成，不回复: ") +
+                                                             "the card could not be read: no descriptor left"));
 }
 
 TEST_F(PoliceMessageHandler, FailedReplyWriteEndsNormally) {

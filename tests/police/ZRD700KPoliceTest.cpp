@@ -13,8 +13,12 @@
 #include <thread>
 #include <vector>
 
+#ifndef _WIN32
+#include "DescriptorDrought.h"
+#endif
 #include "PoliceLogTestSupport.h"
 #include "platform/CodePage.h"
+#include "platform/DescriptorLimit.h"
 
 namespace {
 
@@ -335,6 +339,46 @@ TEST_F(ZRD700KPolice, GivesThePhotoOfARecentSuccessfulReadOnly) {
   EXPECT_EQ(driver.ReadGuest(), nullptr);
   EXPECT_EQ(driver.RecentPhoto(), std::nullopt) << "the last read failed";
 }
+
+#ifndef _WIN32
+// A read or a photo that failed while the process had no descriptor left says nothing about the
+// card: the driver throws instead of answering "no card" or "no photo". Once descriptors are
+// free again, a failure is the card's again.
+TEST_F(ZRD700KPolice, AFailureWithoutADescriptorLeftIsNoAnswer) {
+  TZRD700KPolice driver = Driver();
+  ASSERT_NE(driver.ReadGuest(), nullptr);
+  Adapter.SetPhoto(std::nullopt);
+  Adapter.readResult = 1;
+  // UBSan checks an object's type once, and needs a descriptor for that: the exception's is
+  // checked here, while there are descriptors.
+  try {
+    throw EOutOfDescriptors("before the drought");
+  } catch (const EOutOfDescriptors&) {
+  }
+  {
+    TDescriptorDrought drought;
+    ASSERT_TRUE(drought.Dry());
+    // Nothing but flags while the drought lasts: the sanitizers' checks need descriptors.
+    bool photoThrew = false;
+    try {
+      driver.RecentPhoto();
+    } catch (const EOutOfDescriptors&) {
+      photoThrew = true;
+    }
+    bool readThrew = false;
+    try {
+      driver.ReadGuest();
+    } catch (const EOutOfDescriptors&) {
+      readThrew = true;
+    }
+    drought.End();
+    EXPECT_TRUE(photoThrew);
+    EXPECT_TRUE(readThrew);
+  }
+  EXPECT_EQ(driver.ReadGuest(), nullptr);
+  EXPECT_EQ(log_.Text(), LogEntry(readFailed_));
+}
+#endif
 
 // A photo read while reads rewrite the file is always one read's whole photo.
 TEST(ZRD700KPolicePhoto, IsNeverCutByARead) {

@@ -1,6 +1,12 @@
 #include "service/Listener.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "DescriptorDrought.h"
 #endif
 
@@ -54,8 +60,10 @@ INSTANTIATE_TEST_SUITE_P(
 // A listener on 127.0.0.1 with its own thread; what it takes and logs, for the test to wait for.
 class TListening {
  public:
-  explicit TListening(std::chrono::milliseconds shortageWait = std::chrono::milliseconds(100))
-      : listener_(io_, "Test door", [this](const std::string& line) { Add(lines_, line); }, shortageWait) {
+  explicit TListening(std::chrono::milliseconds shortageWait = std::chrono::milliseconds(100),
+                      std::size_t descriptorReserve = 0)
+      : listener_(io_, "Test door", descriptorReserve, [this](const std::string& line) { Add(lines_, line); },
+                  shortageWait) {
     listener_.Listen(tcp::endpoint(net::ip::address_v4::loopback(), 0), 15);
   }
   ~TListening() {
@@ -86,6 +94,10 @@ class TListening {
   std::vector<std::string> Lines() {
     const std::lock_guard guard(lock_);
     return lines_;
+  }
+  std::size_t Taken() {
+    const std::lock_guard guard(lock_);
+    return peers_.size();
   }
   uint16_t Port() const { return listener_.Port(); }
   const TListener& Listener() const { return listener_; }
@@ -136,7 +148,7 @@ TEST(DoorListener, ConnectionsResetBeforeTheyWereTakenCostNoWait) {
 TEST(DoorListener, ListeningAtAPortTakenFailsAndSaysSo) {
   TListening first;
   net::io_context io;
-  TListener second(io, "Test door", {});
+  TListener second(io, "Test door", 0, {});
   try {
     second.Listen(tcp::endpoint(net::ip::address_v4::loopback(), first.Port()), 15);
     FAIL() << "the second listener listens";
@@ -183,6 +195,93 @@ TEST(DoorListener, OutOfDescriptorsTriesAgainOnlyAfterEachWaitAndSaysSoOnce) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_TRUE(lines[0].starts_with("Test door could not accept connections for ")) << lines[0];
   EXPECT_TRUE(lines[0].ends_with(" ms: Too many open files")) << lines[0];
+}
+
+// How many descriptors from first up to before end this process does not hold.
+std::size_t FreeDescriptors(int first, int end) {
+  std::size_t free = 0;
+  for (int fd = first; fd < end; ++fd)
+    if (fcntl(fd, F_GETFD) == -1) ++free;
+  return free;
+}
+
+// Lowers the soft limit of open files for its lifetime.
+class TLoweredOpenFileLimit {
+ public:
+  explicit TLoweredOpenFileLimit(rlim_t soft) {
+    getrlimit(RLIMIT_NOFILE, &saved_);
+    rlimit lowered = saved_;
+    lowered.rlim_cur = soft;
+    lowered_ = setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+  }
+  ~TLoweredOpenFileLimit() { setrlimit(RLIMIT_NOFILE, &saved_); }
+  bool Lowered() const { return lowered_; }
+
+ private:
+  rlimit saved_{};
+  bool lowered_ = false;
+};
+
+// Whether the other side closes the connection (within the bound), having sent nothing.
+bool ClosedByItsPeer(tcp::socket& socket) {
+  pollfd watched{socket.native_handle(), POLLIN, 0};
+  if (poll(&watched, 1, static_cast<int>(std::chrono::milliseconds(Bound).count())) != 1) return false;
+  char byte = 0;
+  return recv(socket.native_handle(), &byte, 1, 0) == 0;
+}
+
+// How many descriptors this process can still open (up to most).
+std::size_t DescriptorsLeft(std::size_t most) {
+  std::vector<int> opened;
+  for (int fd; opened.size() < most && (fd = dup(STDERR_FILENO)) >= 0;) opened.push_back(fd);
+  for (const int fd : opened) close(fd);
+  return opened.size();
+}
+
+// A connection that would leave fewer descriptors than the reserve is closed at once, the next
+// one taken at once (no wait: the queue lost the connection closed), and the reserve stays free
+// for what the process must still open. One line says so once a connection is kept again.
+TEST(DoorListener, AConnectionThatWouldLeaveLessThanTheReserveIsClosedAndTheReserveKept) {
+  constexpr std::size_t Reserve = 8;
+  constexpr std::size_t RoomLeft = 2;  // descriptor numbers from the lowest free one, before the reserve
+  constexpr std::size_t Clients = 12;  // within the listening queue
+  TListening listening(std::chrono::milliseconds(100), Reserve);
+  net::io_context clientIo;
+  std::vector<tcp::socket> clients;
+  for (std::size_t i = 0; i < Clients; ++i) {
+    clients.emplace_back(clientIo);
+    clients.back().connect({net::ip::address_v4::loopback(), listening.Port()});
+  }
+  // New descriptors take the lowest free numbers; some above it may be held (inherited ones).
+  const int lowest = dup(STDERR_FILENO);
+  ASSERT_GE(lowest, 0);
+  close(lowest);
+  const int limit = lowest + static_cast<int>(RoomLeft + Reserve);
+  const std::size_t room = FreeDescriptors(lowest, limit - static_cast<int>(Reserve));
+  const std::size_t reserveFree = FreeDescriptors(limit - static_cast<int>(Reserve), limit);
+  std::size_t taken = 0;
+  {
+    TLoweredOpenFileLimit lowered(static_cast<rlim_t>(limit));
+    ASSERT_TRUE(lowered.Lowered());
+    listening.Accept();
+    // Connections are taken in the order they came: once the last is closed, all were handled.
+    ASSERT_TRUE(ClosedByItsPeer(clients.back()));
+    taken = listening.Taken();
+    EXPECT_EQ(DescriptorsLeft(Reserve + 1), reserveFree);
+  }
+  EXPECT_EQ(taken, room);
+  for (std::size_t i = 0; i < taken; ++i) EXPECT_TRUE(listening.WaitForPeer(clients[i].local_endpoint().port())) << i;
+  for (std::size_t i = taken; i + 1 < Clients; ++i) EXPECT_TRUE(ClosedByItsPeer(clients[i])) << i;
+  EXPECT_EQ(listening.Listener().ShortageWaits(), 0u);
+  EXPECT_EQ(listening.Lines(), std::vector<std::string>{});
+
+  tcp::socket next(clientIo);
+  next.connect({net::ip::address_v4::loopback(), listening.Port()});
+  ASSERT_TRUE(listening.WaitForPeer(next.local_endpoint().port()));
+  const std::vector<std::string> lines = listening.Lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(lines[0].starts_with("Test door could not accept connections for ")) << lines[0];
+  EXPECT_TRUE(lines[0].ends_with(" ms: only the 8 descriptors kept in reserve were left")) << lines[0];
 }
 #endif
 

@@ -32,6 +32,8 @@ beast::error_code Await(net::io_context& io, beast::tcp_stream& lowest, TStart s
   });
   io.run_for(wait);
   if (!done) {
+    // Cancelled before it is closed: under Wine closing alone leaves the operation pending.
+    lowest.cancel();
     lowest.close();
     io.restart();
     io.run();

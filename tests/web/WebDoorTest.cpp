@@ -679,9 +679,6 @@ TEST(WebDoorLimits, AWebSocketWithRequestsAheadOfItsReplyGivesWayAtTheCap) {
   EXPECT_EQ(door.Script.Requests, (std::vector<std::string>{"block"}));
 }
 
-#ifndef _WIN32
-// Linux only: under Wine 8 the flood below did not end within minutes (the door's writes to the
-// sockets that are not read did not stall there as they do on Linux); not yet understood.
 TEST(WebDoorLimits, WebSocketsThatDoNotReadTheirRepliesAreClosedAndOthersServed) {
   TWebLimits limits;
   limits.WriteDeadline = std::chrono::milliseconds(500);
@@ -695,12 +692,17 @@ TEST(WebDoorLimits, WebSocketsThatDoNotReadTheirRepliesAreClosedAndOthersServed)
     flooders.emplace_back([&] {
       TWebSocketClient flooder(door.Port());
       if (!flooder.Handshake(ListedOrigin)) return;
-      const auto start = std::chrono::steady_clock::now();
+      // How long filling the way back takes depends on the sockets' speed (under Wine, seconds);
+      // what counts is how soon the door closes once the client can send no more.
+      auto sentLast = std::chrono::steady_clock::now();
       try {
-        for (int sent = 0; sent < 20000; ++sent) flooder.SendText(request);
+        for (int sent = 0; sent < 20000; ++sent) {
+          flooder.SendText(request);
+          sentLast = std::chrono::steady_clock::now();
+        }
       } catch (const std::runtime_error&) {
         // Closed by the door, well before the client's own wait of 30 s would give up.
-        if (std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) ++closed;
+        if (std::chrono::steady_clock::now() - sentLast < std::chrono::seconds(20)) ++closed;
       }
     });
   ASSERT_TRUE(Reaches(door.Script.Calls, 32 * 50));
@@ -712,7 +714,6 @@ TEST(WebDoorLimits, WebSocketsThatDoNotReadTheirRepliesAreClosedAndOthersServed)
   for (std::thread& flooder : flooders) flooder.join();
   EXPECT_EQ(closed.load(), static_cast<int>(limits.MaxConnections));
 }
-#endif
 
 // Connections that only wait (kept alive without a request, or a WebSocket that answers pings)
 // cannot hold the door shut: at the cap the least recently active one gives way.
