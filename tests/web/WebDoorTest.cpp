@@ -482,7 +482,9 @@ TEST_F(WebDoor, AKeptAliveConnectionServesRequestsInTurn) {
     const auto response = client.Exchange(WebRequest(http::verb::post, "/request", door_.Port(), "", request));
     ASSERT_TRUE(response.has_value()) << request;
     EXPECT_EQ(response->result_int(), request == "none" ? 422u : 200u) << request;
-    if (request != "none") EXPECT_EQ(response->body(), "<R>" + request + "</R>");
+    if (request != "none") {
+      EXPECT_EQ(response->body(), "<R>" + request + "</R>");
+    }
   }
   EXPECT_EQ(door_.Script.Calls.load(), 3);
 }
