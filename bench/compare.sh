@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Compares the real program (police mode, near-free engine) with the bare reference server under
-# the same load, in one run, alternating between the two: 16 clients for throughput and p99,
-# one client for p50. Prints each round, the medians and their ratios against the targets. With
+# Compares the real program (police mode, near-free engine) with the reference server under the
+# same load, in one run, alternating between the two: 16 clients for throughput and p99, one
+# client for p50. The reference does the file work a request must do (the photo, the two log
+# entries: reference_server --work); REFERENCE=bare measures against the wire alone. Prints each
+# round, the medians and their ratios against the targets. With
 # BEFORE naming the release build folder of another version, that version's program runs in the
 # same rounds too, so that a change is measured side by side with what it replaces.
 #
-#   bench/compare.sh            (BUILD=... to use another build folder; BEFORE, ROUNDS, REQUESTS, SINGLE)
+#   bench/compare.sh            (BUILD=... to use another build folder; BEFORE, ROUNDS, REQUESTS, SINGLE,
+#                                REFERENCE=work|bare)
 set -euo pipefail
 source "$(dirname "$0")/bench-lib.sh"
 
@@ -16,8 +19,14 @@ SINGLE=${SINGLE:-2000}      # one client
 build_bench
 REPLY=$("$BENCH/reference_server" --print-reply)
 make_program_folder
+REFERENCE=${REFERENCE:-work}
 REFERENCE_OUT=$FOLDER/reference.txt
-"$BENCH/reference_server" >"$REFERENCE_OUT" &
+if [ "$REFERENCE" = bare ]; then
+  "$BENCH/reference_server" >"$REFERENCE_OUT" &
+else
+  mkdir "$FOLDER/reference"
+  "$BENCH/reference_server" --work "$FOLDER/reference" >"$REFERENCE_OUT" &
+fi
 REFERENCE_PID=$!
 trap 'stop_program; kill "$REFERENCE_PID" 2>/dev/null || true; rm -rf "$FOLDER"' EXIT
 start_program
@@ -70,10 +79,17 @@ mr=$(median "${ref_rate[@]}"); mp=$(median "${prog_rate[@]}")
 m99r=$(median "${ref_p99[@]}"); m99p=$(median "${prog_p99[@]}")
 m50r=$(median "${ref_p50[@]}"); m50p=$(median "${prog_p50[@]}")
 echo "medians of $ROUNDS rounds (16 clients x $REQUESTS requests; 1 client x $SINGLE requests):"
-awk -v mr="$mr" -v mp="$mp" -v r99="$m99r" -v p99="$m99p" -v r50="$m50r" -v p50="$m50p" 'BEGIN {
-  printf "  16 clients: reference %.0f, program %.0f requests/s, ratio %.2f (target >= 0.6)\n", mr, mp, mp / mr
-  printf "  16 clients p99: reference %d, program %d us, ratio %.2f (target <= 3)\n", r99, p99, p99 / r99
-  printf "  1 client p50: reference %d, program %d us, ratio %.2f (target <= 2.5)\n", r50, p50, p50 / r50
+# The targets: against the work reference the program should keep up with it; against the bare
+# wire, within the earlier, looser bounds.
+if [ "$REFERENCE" = bare ]; then targets="0.6 3 2.5"; else targets="1.0 - 1.1"; fi
+echo "reference: $REFERENCE"
+awk -v mr="$mr" -v mp="$mp" -v r99="$m99r" -v p99="$m99p" -v r50="$m50r" -v p50="$m50p" -v targets="$targets" 'BEGIN {
+  split(targets, t, " ")
+  printf "  16 clients: reference %.0f, program %.0f requests/s, ratio %.2f (target >= %s)\n", mr, mp, mp / mr, t[1]
+  printf "  16 clients p99: reference %d, program %d us, ratio %.2f", r99, p99, p99 / r99
+  if (t[2] != "-") printf " (target <= %s)", t[2]
+  printf "\n"
+  printf "  1 client p50: reference %d, program %d us, ratio %.2f (target <= %s)\n", r50, p50, p50 / r50, t[3]
 }'
 if [ -n "$BEFORE_PID" ]; then
   awk -v mr="$mr" -v mb="$(median "${old_rate[@]}")" -v r99="$m99r" -v b99="$(median "${old_p99[@]}")" \
