@@ -16,12 +16,14 @@ build_bench() {
   fi
 }
 
-# A TCP port nobody listens on.
+# A TCP port no socket uses, below the range the system gives out to outgoing connections: the
+# load makes thousands of those, and one left in TIME_WAIT at a port keeps a listener from it.
 free_port() {
-  local port
+  local port first
+  read -r first _ </proc/sys/net/ipv4/ip_local_port_range
   while :; do
-    port=$((20000 + RANDOM % 40000))
-    ss -Htln "sport = :$port" | grep -q . || { echo "$port"; return; }
+    port=$((10000 + RANDOM % (first - 10000)))
+    ss -Htan "sport = :$port" | grep -q . || { echo "$port"; return; }
   done
 }
 

@@ -65,13 +65,10 @@ EOF
 }
 
 echo "machine: $(nproc) cores, load average at start $(machine_load)"
-# Ports below the range the system gives out to outgoing connections (32768 and above), of which
-# the floods use thousands.
-below_outgoing() { local port; while :; do port=$(free_port); [ "$port" -lt 32768 ] && { echo "$port"; return; }; done; }
 make_program_folder
-PORT=$(below_outgoing)
-WEB_PORT=$(below_outgoing)
-while [ "$WEB_PORT" = "$PORT" ]; do WEB_PORT=$(below_outgoing); done
+PORT=$(free_port)
+WEB_PORT=$(free_port)
+while [ "$WEB_PORT" = "$PORT" ]; do WEB_PORT=$(free_port); done
 printf '[SysOption]\r\nPolicePortNo=%s\r\nPoliceWebPortNo=%s\r\n' "$PORT" "$WEB_PORT" >"$FOLDER/Option.ini"
 start_program
 wait_listening "$WEB_PORT"
