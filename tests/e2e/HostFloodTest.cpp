@@ -119,12 +119,7 @@ TEST(OpenFiles, IdlePeersAsManyAsTheLimitLeaveStatusAndTheRequestsTakenWorking) 
   host.SetOpenFileLimit(Limit, Limit);
   ASSERT_TRUE(host.Start()) << host.StandardError();
   const uint16_t webPort = host.WebPort();
-  const std::string line = "ZRD700KPolice listens on port " + std::to_string(host.Port()) +
-                           " and on http://127.0.0.1:" + std::to_string(webPort) + "/\n";
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (host.StandardError().find(line) == std::string::npos && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  ASSERT_NE(host.StandardError().find(line), std::string::npos) << host.StandardError();
+  ASSERT_TRUE(host.WaitUntilBothDoorsListen()) << host.StandardError();
   const auto limits = host.OpenFileLimits();
   ASSERT_TRUE(limits.has_value());
   ASSERT_EQ(limits->first, std::to_string(Limit));

@@ -148,6 +148,17 @@ THostProcess::EListening THostProcess::WaitUntilListening() {
   return EListening::TimedOut;
 }
 
+bool THostProcess::WaitUntilBothDoorsListen() {
+  const std::string line = programName_ + " listens on port " + std::to_string(port_) + " and on http://127.0.0.1:" +
+                           std::to_string(webPort_) + "/\n";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (StandardError().find(line) == std::string::npos) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
 // Moves port (port_ or webPort_) to another free port, in Option.ini too, wherever a key holds it.
 void THostProcess::MoveToAnotherPort(uint16_t& port) {
   uint16_t next = 0;

@@ -56,6 +56,9 @@ class THostProcess {
   // may take a port between its choice and the program's start: the program is then started
   // again on another one, written over the old one in Option.ini; so too for WebPort().
   bool Start();
+  // After Start with a web door in Option.ini: waits (at most 30 s) until standard error holds the
+  // whole line that names both doors' ports; false when it never did.
+  bool WaitUntilBothDoorsListen();
   // Starts the program and returns once it takes a termination signal in order (its signal
   // thread runs), without waiting for the service; false when it ended first or took too long.
   bool StartWithoutListening();
