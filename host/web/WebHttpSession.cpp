@@ -267,8 +267,23 @@ void TWebHttpSession::ServePhoto() {
     return Send(
         Problem(status::forbidden, "The card photo goes only to a page of an allowed origin (a request with Origin)"));
   BeginCarrying();
-  const bool started = door_.Run(door_.Settings.Photo, [self = shared_from_this()](std::optional<std::string> photo) {
+  // Why the photo could not be read (out of descriptors, for instance): that is no answer that
+  // no card was read. Written on the handler thread, read on the network's thread after it.
+  auto failure = std::make_shared<std::string>();
+  const auto readPhoto = [photo = door_.Settings.Photo, failure]() -> std::optional<std::string> {
+    try {
+      return photo();
+    } catch (const std::exception& error) {
+      *failure = error.what();
+      return std::nullopt;
+    }
+  };
+  const bool started = door_.Run(readPhoto, [self = shared_from_this(), failure](std::optional<std::string> photo) {
     if (self->closed_) return;
+    if (!failure->empty()) {
+      self->door_.Log("Web door answered POST /photo with 500: " + *failure);
+      return self->Send(self->Problem(status::internal_server_error, "The card photo could not be read; try again"));
+    }
     if (!photo || photo->empty())
       return self->Send(self->Problem(status::not_found, "No card was read in the last 60 seconds"));
     static const std::string served = Utf8ToAnsi(u8"网页取得证件照片: ");

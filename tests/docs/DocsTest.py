@@ -167,6 +167,11 @@ def openapi(dist, source):
             for method, operation in item.items():
                 for status, answer in operation["responses"].items():
                     attempt = answer.get("x-try")
+                    # An answer no request from outside can bring about (the system out of
+                    # descriptors) says why instead; the door's own tests cover it.
+                    if attempt is None and answer.get("x-not-tried"):
+                        print("not tried: %s %s %s: %s" % (method.upper(), path, status, answer["x-not-tried"]))
+                        continue
                     check("%s %s %s names the request that gets it" % (method.upper(), path, status), attempt is not None)
                     if attempt is None:
                         continue

@@ -539,6 +539,23 @@ TEST(WebDoorPhoto, GoesToAllowedPagesOnlyAndIsLogged) {
                                                        "拒绝网页来源: https://evil.example"}));
 }
 
+// A photo that could not be read (no descriptor left, for instance) is no "no card was read":
+// the page gets 500 and the log says why.
+TEST(WebDoorPhoto, APhotoThatCouldNotBeReadIsAServerErrorWithALogLine) {
+  TDoorUnderTest door({}, 0, []() -> std::optional<std::string> {
+    throw std::runtime_error("the card photo could not be read: no descriptor left");
+  });
+  door.Door.Start();
+  TWebClient client(door.Port());
+  const auto response = client.Exchange(WebRequest(http::verb::post, "/photo", door.Port(), ListedOrigin));
+  ASSERT_TRUE(response.has_value());
+  EXPECT_EQ(response->result(), http::status::internal_server_error);
+  EXPECT_EQ((*response)[http::field::content_type], "application/problem+json");
+  EXPECT_NE(response->body().find("The card photo could not be read; try again"), std::string::npos) << response->body();
+  EXPECT_EQ(door.LogLines(), (std::vector<std::string>{
+                                 "Web door answered POST /photo with 500: the card photo could not be read: no descriptor left"}));
+}
+
 // --- WebSocket -------------------------------------------------------------------------------
 
 TEST_F(WebDoor, AWebSocketAnswersInOrderWithAnEmptyMessageForNoReply) {
