@@ -178,10 +178,6 @@ TEST(BoundedCalls, TheOwnersEndWaitsForALateCall) {
   owner.join();
 }
 
-// Linux only: under Wine, mingw-w64's threads were seen to destroy their thread_local objects
-// after the join that waited for them had returned, so this way of seeing a thread end fails
-// there whatever the owner does.
-#ifndef _WIN32
 // Marks the thread it runs on, which counts itself into ended when it ends.
 class TThreadEnd {
  public:
@@ -201,6 +197,10 @@ class TThreadEnd {
 thread_local TThreadEnd ThreadEnd;
 
 TEST(BoundedCalls, TheOwnersEndEndsItsThreads) {
+#ifdef _WIN32
+  GTEST_SKIP() << "under Wine, mingw-w64's threads were seen to destroy their thread_local objects after the "
+                  "join that waited for them had returned, so a thread's end cannot be seen this way there";
+#endif
   std::atomic<int> marked{0};
   std::atomic<int> ended{0};
   {
@@ -221,7 +221,6 @@ TEST(BoundedCalls, TheOwnersEndEndsItsThreads) {
   EXPECT_GT(marked, 0);
   EXPECT_EQ(ended, marked) << "a thread outlived its owner";
 }
-#endif
 
 TEST(BoundedCalls, TheOwnersEndGivesUpAtItsBoundAndLeavesTheCallItsThread) {
   constexpr std::chrono::milliseconds EndWait{50};
