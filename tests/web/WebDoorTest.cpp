@@ -966,6 +966,12 @@ INSTANTIATE_TEST_SUITE_P(Doors, WebDoorPeerLeaves, testing::Values(false, true),
 #ifndef _WIN32
 // Descriptor limits (RLIMIT_NOFILE, EMFILE) are Linux's: Windows has no per-process limit on sockets.
 TEST(WebDoorAccept, OutOfDescriptorsWaitsWithOneLogLineAndServesAfter) {
+#if defined(__SANITIZE_ADDRESS__)
+  // UBSan checks the failed accept's error category by reading its vtable through a pipe, which
+  // cannot be opened while no descriptor is left: it then reports a bad object. The run under
+  // ThreadSanitizer covers the test.
+  GTEST_SKIP() << "needs descriptors the sanitizers take";
+#endif
   TWebLimits limits;
   limits.AcceptRetry = std::chrono::milliseconds(10);
   TDoorUnderTest door(limits);
