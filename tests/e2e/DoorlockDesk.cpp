@@ -49,15 +49,19 @@ std::size_t CountLinesWith(const std::vector<std::string>& logEntries, const std
   return count;
 }
 
-bool WaitForLogLines(const THostProcess& desk, const std::string& text, std::size_t count) {
+std::size_t LogOccurrences(const THostProcess& desk, const std::string& text) {
   // The raw bytes, since an entry may be half written while the program runs.
   const std::string ansiText = Utf8ToAnsi(text);
+  const std::string log = desk.LogBytes();
+  std::size_t found = 0;
+  for (std::size_t at = log.find(ansiText); at != std::string::npos; at = log.find(ansiText, at + 1)) ++found;
+  return found;
+}
+
+bool WaitForLogLines(const THostProcess& desk, const std::string& text, std::size_t count) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (std::chrono::steady_clock::now() < deadline) {
-    const std::string log = desk.LogBytes();
-    std::size_t found = 0;
-    for (std::size_t at = log.find(ansiText); at != std::string::npos; at = log.find(ansiText, at + 1)) ++found;
-    if (found >= count) return true;
+    if (LogOccurrences(desk, text) >= count) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return false;

@@ -33,6 +33,8 @@ std::string NotIssuedCard();
 
 // The log entries (UTF-8) that hold text.
 std::size_t CountLinesWith(const std::vector<std::string>& logEntries, const std::string& text);
+// How many times text (UTF-8) stands in the desk's log now.
+std::size_t LogOccurrences(const THostProcess& desk, const std::string& text);
 // Polls the desk's log until text (UTF-8) occurs count times; false when that does not happen in 30 s.
 bool WaitForLogLines(const THostProcess& desk, const std::string& text, std::size_t count);
 

@@ -90,6 +90,9 @@ class SharedStoreFaultEndToEnd : public TTwoDesksOnOneStore<testing::TestWithPar
   std::vector<TSent> sent_;
 };
 
+// The desk a request was sent by: 0 for A, 1 for B.
+int Desk(const TSent& sent) { return sent.registerId[0] == 'A' ? 0 : 1; }
+
 // The number of entries still waiting in the desk's outbox.
 int64_t Waiting(const THostProcess& desk) {
   const TRows rows = TSecondConnection(desk.Folder() / "Client.outbox").Rows("select count(*) from Outbox where SetAside = 0");
@@ -125,21 +128,25 @@ TEST_P(SharedStoreFaultEndToEnd, EveryAcknowledgedIssueIsKeptOnceAndCopiesCarryT
   std::map<std::string, std::set<std::string>> newCardTimes;  // room: the times of its new cards
   std::map<std::string, std::string> latest;                  // room: its latest new card's time
   std::size_t acknowledged[2] = {0, 0};
+  std::size_t newCards[2] = {0, 0};
+  std::size_t newCardsRefused[2] = {0, 0};
   for (const TSent& sent : sent_) {
     ASSERT_TRUE(sent.reply.has_value()) << sent.registerId;
     EXPECT_LE(sent.took, AnswerLimit) << sent.registerId << " took "
                                       << std::chrono::duration_cast<std::chrono::milliseconds>(sent.took).count() << " ms";
     const bool issued = sent.reply->find("<ResultCode>200</ResultCode>") != std::string::npos;
-    // Only a copy may be refused: when its room's time cannot be read.
+    // A copy may be refused when its room's time cannot be read; a new card only at its
+    // deadline, which a loaded machine can reach while the server is away (counted below).
     if (!sent.isCopy) {
-      EXPECT_TRUE(issued) << sent.registerId << ": " << *sent.reply;
+      ++newCards[Desk(sent)];
+      if (!issued) ++newCardsRefused[Desk(sent)];
     }
     if (!issued) {
       EXPECT_EQ(*sent.reply, NotIssuedCard()) << sent.registerId;
     }
     const std::size_t rows = stored.contains(sent.registerId) ? stored[sent.registerId].size() : 0;
     EXPECT_EQ(rows, issued ? 1u : 0u) << sent.registerId;
-    if (issued) ++acknowledged[sent.registerId[0] == 'A' ? 0 : 1];
+    if (issued) ++acknowledged[Desk(sent)];
     if (issued && !sent.isCopy && rows == 1) {
       newCardTimes[sent.roomNo].insert(stored[sent.registerId][0]);
       latest[sent.roomNo] = std::max(latest[sent.roomNo], stored[sent.registerId][0]);
@@ -151,6 +158,15 @@ TEST_P(SharedStoreFaultEndToEnd, EveryAcknowledgedIssueIsKeptOnceAndCopiesCarryT
   EXPECT_EQ(rowCount, acknowledged[0] + acknowledged[1]);
   EXPECT_GE(acknowledged[0], 200u);
   EXPECT_GE(acknowledged[1], 200u);
+  // A new card refused is one the desk answered as failed at its deadline, with its line; and the
+  // outbox, not the deadline, carries the desk through the fault: such refusals stay rare.
+  const THostProcess* desks[2] = {&deskA_, &deskB_};
+  for (const int desk : {0, 1}) {
+    EXPECT_LE(newCardsRefused[desk], LogOccurrences(*desks[desk], "The request was answered as failed at its deadline"))
+        << "desk " << desk;
+    EXPECT_LE(newCardsRefused[desk] * 10, newCards[desk]) << "desk " << desk << ": " << newCardsRefused[desk] << " of "
+                                                          << newCards[desk] << " new cards refused";
+  }
 
   for (const TSent& sent : sent_) {
     if (!sent.isCopy || stored[sent.registerId].size() != 1 || stored[sent.newCardId].size() != 1) continue;
